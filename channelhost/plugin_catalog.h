@@ -1,0 +1,31 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/module_loader.h"
+
+namespace channelhost {
+
+// The plug-in modules of one folder, by type name.
+class PluginCatalog {
+public:
+    // Opens every plug-in library in `folder`. Problems (a library that does not load or lacks
+    // an entry point) are collected, one line each, in `problems`.
+    bool Load(const std::string& folder, std::vector<std::string>& problems);
+
+    // The module whose type is `typeName`, or null.
+    const PluginModule* Find(const std::string& typeName) const;
+    // Every module, ordered by type name.
+    std::vector<const PluginModule*> All() const;
+
+private:
+    std::map<std::string, std::unique_ptr<PluginModule>> modules_;
+};
+
+// The plug-in folder: `option` when given, else $CHANNELHOST_PLUGINS, else the plugins folder
+// beside the folder of this program (build/bin/channelhost finds build/plugins).
+std::string ResolvePluginFolder(const std::string& option);
+
+}  // namespace channelhost

@@ -1,0 +1,75 @@
+#include "channelhost/types_command.h"
+
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "host/debug_message.h"
+
+namespace channelhost {
+
+namespace {
+std::string GuidText(const GUID& g) {
+    char text[37];
+    FormatGuid(g, text);
+    return text;
+}
+
+void Discard(void*, const DebugLine&) {}
+
+nlohmann::ordered_json Describe(const PluginModule& module) {
+    const ChannelType type = *module.GetType();
+    nlohmann::ordered_json entry;
+    entry["type"] = type.typeName;
+    entry["typeGuid"] = GuidText(type.typeGuid);
+    entry["baseTypeGuid"] = GuidText(type.baseTypeGuid);
+    entry["hostWords"] = std::vector<int>(std::begin(type.hostWords), std::end(type.hostWords));
+    entry["library"] = module.Path();
+    entry["slots"] = nlohmann::ordered_json::array();
+    // The instance's banner and count lines are not what this command shows.
+    DebugMessageHandler previous = nullptr;
+    void* previousContext = nullptr;
+    SetDebugMessageHandler(Discard, nullptr, &previous, &previousContext);
+    std::unique_ptr<A3d_Channel> instance(module.CreateInstance());
+    if (instance) {
+        for (int slot = 0; slot < instance->GetSlotCount(); ++slot) {
+            const ChildCreation* d = instance->GetSlotDefinition(slot);
+            if (!d) continue;
+            entry["slots"].push_back({{"slot", slot},
+                                      {"typeName", d->childType.typeName},
+                                      {"typeGuid", GuidText(d->childType.typeGuid)},
+                                      {"childIndex", d->childIndex},
+                                      {"slotMode", d->slotMode},
+                                      {"description", d->description}});
+        }
+    }
+    instance.reset();
+    SetDebugMessageHandler(previous, previousContext);
+    return entry;
+}
+}  // namespace
+
+int RunTypes(const PluginCatalog& catalog, bool json, std::ostream& out) {
+    nlohmann::ordered_json all = nlohmann::ordered_json::array();
+    for (const PluginModule* module : catalog.All()) all.push_back(Describe(*module));
+    if (json) {
+        out << all.dump(2) << "\n";
+        return 0;
+    }
+    for (const auto& t : all) {
+        out << t["type"].get<std::string>() << "\n";
+        out << "  typeGuid      " << t["typeGuid"].get<std::string>() << "\n";
+        out << "  baseTypeGuid  " << t["baseTypeGuid"].get<std::string>() << "\n";
+        out << "  hostWords    ";
+        for (int w : t["hostWords"]) out << " " << w;
+        out << "\n  library       " << t["library"].get<std::string>() << "\n";
+        for (const auto& s : t["slots"]) {
+            out << "  slot " << s["slot"].get<int>() << ": " << s["typeName"].get<std::string>() << " {"
+                << s["typeGuid"].get<std::string>() << "} childIndex " << s["childIndex"].get<int>() << " slotMode "
+                << s["slotMode"].get<int>() << " " << nlohmann::ordered_json(s["description"]).dump() << "\n";
+        }
+        out << "\n";
+    }
+    return 0;
+}
+
+}  // namespace channelhost

@@ -1,0 +1,53 @@
+#pragma once
+#include <new>
+
+#include "frame/plugin_frame.h"
+#include "host/channel_type.h"
+
+// Symbol visibility of what a plug-in library exports: the two entry points and its channel class.
+#if defined(_WIN32)
+#  define PLUGIN_API __declspec(dllexport)
+#else
+#  define PLUGIN_API __attribute__((visibility("default")))
+#endif
+
+namespace frame {
+
+// InitDLL's body: a new instance from the class's default constructor, or null when no memory
+// could be had (no exception leaves the library).
+template <typename Channel>
+A3d_Channel* CreateInstance() {
+    try {
+        return new (std::nothrow) Channel();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+}  // namespace frame
+
+#if defined(_WIN32)
+#  include <windows.h>
+// At process attach the library asks for no thread attach and detach notifications; nothing
+// else runs at load.
+#  define FRAME_DLL_ENTRY                                                           \
+    extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {      \
+        if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);      \
+        return TRUE;                                                                \
+    }
+#else
+#  define FRAME_DLL_ENTRY
+#endif
+
+// The library's one static type record and its two entry points, exported under their
+// undecorated names. `ClassName::spec` is the plug-in's frame::PluginSpec.
+#define FRAME_EXPORT_PLUGIN(ClassName)                                              \
+    namespace {                                                                     \
+    ChannelType pluginTypeRecord;                                                   \
+    }                                                                               \
+    extern "C" PLUGIN_API ChannelType* GetType() {                                  \
+        frame::FillChannelType(pluginTypeRecord, ClassName::spec);                  \
+        return &pluginTypeRecord;                                                   \
+    }                                                                               \
+    extern "C" PLUGIN_API A3d_Channel* InitDLL() { return frame::CreateInstance<ClassName>(); } \
+    FRAME_DLL_ENTRY

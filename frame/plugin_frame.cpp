@@ -1,0 +1,60 @@
+#include "frame/plugin_frame.h"
+
+#include <cstring>
+
+#include "frame/bounded_copy.h"
+
+namespace frame {
+
+void FillChannelType(ChannelType& record, const PluginSpec& spec) {
+    std::memset(record.typeName, 0, sizeof record.typeName);
+    CuttingCopy(record.typeName, sizeof record.typeName, spec.typeName);
+    record.typeGuid = spec.typeGuid;
+    record.baseTypeGuid = spec.baseTypeGuid;
+    record.hostWords[2] = 1;
+    record.hostWords[4] = 0;
+}
+
+void DefineSlots(A3d_Channel& channel, const PluginSpec& spec) {
+    ChildCreation record;
+    for (std::int32_t slot = 0; slot < spec.slotCount; ++slot) {
+        const SlotSpec& s = spec.slots[slot];
+        record.Reset();
+        BoundedCopy(record.childType.typeName, s.typeName);
+        record.childType.typeGuid = s.typeGuid;
+        record.childIndex = s.childIndex;
+        BoundedCopy(record.description, s.description);
+        record.slotMode = s.slotMode;
+        channel.SetChildCreateType(record, slot);
+    }
+}
+
+void ConstructValueChannel(Aco_FloatChannel& channel, const PluginSpec& spec, const char* buildDate, bool verbose,
+                           InstanceCounting counting) {
+    channel.SetChannelName(spec.typeName);
+    channel.infoSink(" ");
+    channel.infoSink("Plug-in ", channel.GetChannelName());
+    channel.infoSink(authorLine, buildDate);
+    if (verbose) channel.debugSink("vebose TRUE");
+    if (counting.instanceCount) {
+        *counting.instanceNumber = ++*counting.instanceCount;
+        channel.debugSink("instance= ", *counting.instanceNumber);
+    }
+    channel.SetChildCreationCount(0);
+    DefineSlots(channel, spec);
+}
+
+bool SaveThroughBase(A3d_Channel& channel, A3dFileSaver& saver) { return channel.A3d_Channel::SaveChannel(saver); }
+
+bool LoadThroughBase(A3d_Channel& channel, A3dFileLoader& loader, A3d_ChannelGroup* group) {
+    return channel.A3d_Channel::LoadChannel(loader, group);
+}
+
+void RegisterDependencies(A3d_Channel& channel, A3d_List* list) {
+    channel.AddDLLDepend("MSVCR80.DLL", list);
+    channel.AddDLLDepend("MSVCP80.DLL", list);
+    channel.AddDLLDepend("MSVCM80.DLL", list);
+    channel.AddDLLDepend("Microsoft.VC80.CRT.manifest", list);
+}
+
+}  // namespace frame

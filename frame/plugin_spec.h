@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+
+#include "host/guid.h"
+
+namespace frame {
+
+// One child slot as a plug-in defines it.
+struct SlotSpec {
+    const char* typeName;
+    GUID typeGuid;
+    std::int32_t childIndex;  // the slot number, or -1 for a repeating slot
+    std::int32_t slotMode;
+    const char* description;
+};
+
+// What the frame needs to know of a plug-in: its type and its slots, in slot order.
+struct PluginSpec {
+    const char* typeName;
+    GUID typeGuid;
+    GUID baseTypeGuid;
+    const SlotSpec* slots;
+    std::int32_t slotCount;
+};
+
+template <std::int32_t N>
+constexpr PluginSpec MakePluginSpec(const char* typeName, GUID typeGuid, GUID baseTypeGuid, const SlotSpec (&slots)[N]) {
+    return PluginSpec{typeName, typeGuid, baseTypeGuid, slots, N};
+}
+
+}  // namespace frame

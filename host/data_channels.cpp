@@ -1,0 +1,133 @@
+#include "host/data_channels.h"
+
+#include <cstring>
+
+namespace {
+ChannelType MakeType(const char* name, const GUID& guid) {
+    ChannelType t;
+    std::strncpy(t.typeName, name, sizeof t.typeName - 1);
+    t.typeGuid = guid;
+    t.baseTypeGuid = guid;
+    t.hostWords[2] = 1;
+    return t;
+}
+}  // namespace
+
+const ChannelType& ValueChannelType() {
+    static const ChannelType t = MakeType("Value", valueTypeGuid);
+    return t;
+}
+const ChannelType& TextChannelType() {
+    static const ChannelType t = MakeType("Text", textTypeGuid);
+    return t;
+}
+const ChannelType& BufferChannelType() {
+    static const ChannelType t = MakeType("Buffer", bufferTypeGuid);
+    return t;
+}
+const ChannelType& VectorChannelType() {
+    static const ChannelType t = MakeType("Value Vector", vectorTypeGuid);
+    return t;
+}
+const ChannelType& MatrixChannelType() {
+    static const ChannelType t = MakeType("Matrix", matrixTypeGuid);
+    return t;
+}
+const ChannelType& TextureChannelType() {
+    static const ChannelType t = MakeType("Texture", textureTypeGuid);
+    return t;
+}
+
+A3d_ValueChannel::A3d_ValueChannel(float value) {
+    SetChannelInterfaceType(ValueChannelType());
+    SetChannelName("Value");
+    currentValue = value;
+}
+
+A3d_TextChannel::A3d_TextChannel() {
+    AddInterface(TextInterface);
+    SetChannelInterfaceType(TextChannelType());
+    SetChannelName("Text");
+    SetTimeStamp(NextTimeStamp());
+}
+
+A3d_TextChannel::A3d_TextChannel(const char* text) : A3d_TextChannel() { SetText(text); }
+
+void A3d_TextChannel::SetText(const char* text) {
+    if (!text) {
+        if (hasText_) {
+            hasText_ = false;
+            SetTimeStamp(NextTimeStamp());
+        }
+        return;
+    }
+    if (hasText_ && std::strcmp(text, storage_.data()) == 0) return;
+    std::size_t length = std::strlen(text);
+    if (length + 1 > storage_.size()) {
+        // Grow into new storage first: `text` may lie inside the old one.
+        std::vector<char> larger(length + 1);
+        std::memcpy(larger.data(), text, length + 1);
+        storage_.swap(larger);
+    } else {
+        std::memmove(storage_.data(), text, length + 1);
+    }
+    hasText_ = true;
+    SetTimeStamp(NextTimeStamp());
+}
+
+const std::uint8_t A3d_BufferChannel::emptyBytes_[1] = {0};
+
+A3d_BufferChannel::A3d_BufferChannel() {
+    AddInterface(BufferInterface);
+    SetChannelInterfaceType(BufferChannelType());
+    SetChannelName("Buffer");
+}
+
+void A3d_BufferChannel::SetData(const void* data, std::int32_t size) {
+    if (!data || size <= 0) {
+        size_ = 0;
+        return;
+    }
+    std::size_t n = static_cast<std::size_t>(size);
+    if (n > storage_.size()) {
+        // Grow into new storage first: `data` may lie inside the old one.
+        std::vector<std::uint8_t> larger(n);
+        std::memcpy(larger.data(), data, n);
+        storage_.swap(larger);
+    } else {
+        std::memmove(storage_.data(), data, n);
+    }
+    size_ = size;
+}
+
+A3d_VectorChannel::A3d_VectorChannel() {
+    AddInterface(VectorInterface);
+    SetChannelInterfaceType(VectorChannelType());
+    SetChannelName("Value Vector");
+}
+
+A3d_MatrixChannel::A3d_MatrixChannel() {
+    AddInterface(MatrixInterface);
+    SetChannelInterfaceType(MatrixChannelType());
+    SetChannelName("Matrix");
+}
+
+A3d_TextureChannel::A3d_TextureChannel() {
+    AddInterface(TextureInterface);
+    SetChannelInterfaceType(TextureChannelType());
+    SetChannelName("Texture");
+}
+
+A3d_TextureChannel::~A3d_TextureChannel() = default;
+
+TextureSurfaceDesc A3d_TextureChannel::GetLevelDesc(std::uint32_t level) const {
+    if (!texture_) return TextureSurfaceDesc{};
+    return texture_->GetLevelDesc(level);
+}
+
+A3d_Texture* A3d_TextureChannel::CreateTexture(std::int32_t width, std::int32_t height, TextureFormat format) {
+    texture_ = std::make_unique<A3d_Texture>(width, height, format);
+    return texture_.get();
+}
+
+void A3d_TextureChannel::ReleaseTexture() { texture_.reset(); }

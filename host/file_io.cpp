@@ -1,0 +1,134 @@
+#include "host/file_io.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+constexpr char fileMagic[4] = {'A', '3', 'D', 'F'};
+constexpr std::uint32_t fileVersion = 1;
+
+void PutU32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+}  // namespace
+
+A3dFileSaver::A3dFileSaver(const std::string& path) {
+    file_ = std::fopen(path.c_str(), "wb");
+    WriteBytes(fileMagic, sizeof fileMagic);
+    WriteU32(fileVersion);
+}
+
+A3dFileSaver::~A3dFileSaver() { Close(); }
+
+void A3dFileSaver::BeginChunk(const char (&tag)[5]) {
+    WriteBytes(tag, 4);
+    openChunks_.push_back(bytes_.size());
+    WriteU32(0);
+}
+
+void A3dFileSaver::EndChunk() {
+    if (openChunks_.empty()) return;
+    std::size_t at = openChunks_.back();
+    openChunks_.pop_back();
+    PutU32(bytes_, at, static_cast<std::uint32_t>(bytes_.size() - at - 4));
+}
+
+void A3dFileSaver::WriteBytes(const void* data, std::size_t size) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    bytes_.insert(bytes_.end(), p, p + size);
+}
+
+void A3dFileSaver::WriteU32(std::uint32_t value) {
+    std::size_t at = bytes_.size();
+    bytes_.resize(at + 4);
+    PutU32(bytes_, at, value);
+}
+
+void A3dFileSaver::WriteString(const char* text) {
+    std::size_t length = text ? std::strlen(text) : 0;
+    WriteU32(static_cast<std::uint32_t>(length));
+    WriteBytes(text, length);
+}
+
+bool A3dFileSaver::Close() {
+    if (!file_) return false;
+    while (!openChunks_.empty()) EndChunk();
+    auto* f = static_cast<std::FILE*>(file_);
+    bool ok = std::fwrite(bytes_.data(), 1, bytes_.size(), f) == bytes_.size();
+    ok = std::fclose(f) == 0 && ok;
+    file_ = nullptr;
+    return ok;
+}
+
+A3dFileLoader::A3dFileLoader(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return;
+    std::uint8_t block[4096];
+    std::size_t got;
+    while ((got = std::fread(block, 1, sizeof block, f)) > 0) bytes_.insert(bytes_.end(), block, block + got);
+    bool readError = std::ferror(f) != 0;
+    std::fclose(f);
+    if (readError) return;
+    char magic[4];
+    std::uint32_t version = 0;
+    open_ = ReadBytes(magic, 4) && std::memcmp(magic, fileMagic, 4) == 0 && ReadU32(version) && version == fileVersion;
+    if (!open_) failed_ = true;
+}
+
+bool A3dFileLoader::Take(std::size_t size, const std::uint8_t*& where) {
+    std::size_t limit = chunkEnds_.empty() ? bytes_.size() : chunkEnds_.back();
+    if (failed_ || position_ > limit || size > limit - position_) {
+        failed_ = true;
+        return false;
+    }
+    where = bytes_.data() + position_;
+    position_ += size;
+    return true;
+}
+
+bool A3dFileLoader::ReadBytes(void* out, std::size_t size) {
+    const std::uint8_t* where = nullptr;
+    if (!Take(size, where)) return false;
+    if (size) std::memcpy(out, where, size);
+    return true;
+}
+
+bool A3dFileLoader::ReadU32(std::uint32_t& value) {
+    std::uint8_t b[4];
+    if (!ReadBytes(b, 4)) return false;
+    value = std::uint32_t{b[0]} | (std::uint32_t{b[1]} << 8) | (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[3]} << 24);
+    return true;
+}
+
+bool A3dFileLoader::ReadString(std::string& out, std::size_t maxLength) {
+    std::uint32_t length = 0;
+    if (!ReadU32(length)) return false;
+    if (length > maxLength) {
+        failed_ = true;
+        return false;
+    }
+    const std::uint8_t* where = nullptr;
+    if (!Take(length, where)) return false;
+    out.assign(reinterpret_cast<const char*>(where), length);
+    return true;
+}
+
+bool A3dFileLoader::BeginChunk(const char (&tag)[5]) {
+    char found[4];
+    std::uint32_t size = 0;
+    if (!open_ || !ReadBytes(found, 4) || !ReadU32(size)) return false;
+    std::size_t limit = chunkEnds_.empty() ? bytes_.size() : chunkEnds_.back();
+    if (std::memcmp(found, tag, 4) != 0 || size > limit - position_) {
+        failed_ = true;
+        return false;
+    }
+    chunkEnds_.push_back(position_ + size);
+    return true;
+}
+
+bool A3dFileLoader::EndChunk() {
+    if (chunkEnds_.empty() || failed_) return false;
+    position_ = chunkEnds_.back();
+    chunkEnds_.pop_back();
+    return true;
+}
