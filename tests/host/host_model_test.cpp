@@ -1,0 +1,210 @@
+// The host model that plug-ins rely on: the child list, slot type checks, unlinking when a channel
+// goes, the data channels, the sinks' line format and the once-per-frame guard.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/a3d_channel.h"
+#include "host/aco_float_channel.h"
+#include "host/data_channels.h"
+#include "host/guid.h"
+#include "tests/support/sink_capture.h"
+
+using testing_support::SinkCapture;
+
+namespace {
+
+// A channel with slots like a decoder's: ordinary, ordinary, repeating, repeating, ordinary.
+class SlottedChannel : public Aco_FloatChannel {
+public:
+    SlottedChannel() {
+        Define(0, bufferTypeGuid, 0);
+        Define(1, textTypeGuid, 1);
+        Define(2, textTypeGuid, -1);
+        Define(3, valueTypeGuid, -1);
+        Define(4, anyTypeGuid, 4);
+    }
+
+private:
+    void Define(int slot, const GUID& type, int childIndex) {
+        ChildCreation record;
+        record.childType.typeGuid = type;
+        record.childIndex = childIndex;
+        SetChildCreateType(record, slot);
+    }
+};
+
+TEST(ChildList, OrdinarySlotsTakeOnePositionRepeatingSlotsOnePerChild) {
+    SlottedChannel parent;
+    A3d_BufferChannel buffer;
+    A3d_TextChannel address, s0, s1;
+    A3d_ValueChannel v0;
+    A3d_VectorChannel tree;
+    // Empty: the three ordinary slots, nothing for the repeating ones.
+    EXPECT_EQ(3, parent.GetChildCount());
+    EXPECT_EQ(nullptr, parent.GetChild(0));
+
+    ASSERT_EQ(LinkResult::Linked, parent.LinkChild(0, &buffer));
+    ASSERT_EQ(LinkResult::Linked, parent.LinkChild(2, &s0));
+    ASSERT_EQ(LinkResult::Linked, parent.LinkChild(2, &s1));
+    ASSERT_EQ(LinkResult::Linked, parent.LinkChild(3, &v0));
+    ASSERT_EQ(LinkResult::Linked, parent.LinkChild(4, &tree));
+    // [buffer, (slot 1 empty), s0, s1, v0, tree]
+    std::vector<A3d_Channel*> expected{&buffer, nullptr, &s0, &s1, &v0, &tree};
+    ASSERT_EQ(6, parent.GetChildCount());
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(expected[static_cast<std::size_t>(i)], parent.GetChild(i)) << i;
+    EXPECT_EQ(nullptr, parent.GetChild(6));
+    EXPECT_EQ(nullptr, parent.GetChild(-1));
+    EXPECT_EQ(&s1, parent.GetChildFromLinkPosition(2, 1));
+    EXPECT_EQ(nullptr, parent.GetChildFromLinkPosition(2, 2));
+    EXPECT_EQ(&tree, parent.GetChildFromLinkPosition(4, 0));
+    EXPECT_EQ(nullptr, parent.GetChildFromLinkPosition(9, 0));
+
+    ASSERT_EQ(LinkResult::Linked, parent.LinkChild(1, &address));
+    EXPECT_EQ(&address, parent.GetChild(1));
+    parent.ClearSlot(2);
+    EXPECT_EQ(&v0, parent.GetChild(2));
+}
+
+TEST(ChildList, SlotsAcceptTheirTypeByTypeOrBaseTypeAndAnyTypeAcceptsAll) {
+    SlottedChannel parent;
+    A3d_TextChannel text;
+    A3d_ValueChannel value;
+    SlottedChannel valueLikePlugin;  // a value channel of another type, offering the Value interface
+    ChannelType pluginType;
+    pluginType.typeGuid = GUID{0x12345678, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
+    pluginType.baseTypeGuid = valueTypeGuid;
+    valueLikePlugin.SetChannelInterfaceType(pluginType);
+
+    EXPECT_EQ(LinkResult::TypeNotAccepted, parent.LinkChild(0, &text));
+    EXPECT_EQ(LinkResult::TypeNotAccepted, parent.LinkChild(3, &text));
+    EXPECT_EQ(LinkResult::Linked, parent.LinkChild(3, &value));
+    EXPECT_EQ(LinkResult::Linked, parent.LinkChild(3, &valueLikePlugin));
+    EXPECT_EQ(LinkResult::Linked, parent.LinkChild(4, &text));
+    EXPECT_EQ(LinkResult::SlotOccupied, parent.LinkChild(4, &value));
+    EXPECT_EQ(LinkResult::NoSuchSlot, parent.LinkChild(5, &value));
+    EXPECT_EQ(LinkResult::NullChild, parent.LinkChild(1, nullptr));
+}
+
+TEST(ChildList, AChannelThatGoesIsUnlinkedFromBothSides) {
+    auto parent = std::make_unique<SlottedChannel>();
+    auto child = std::make_unique<A3d_TextChannel>();
+    auto other = std::make_unique<A3d_TextChannel>();
+    parent->LinkChild(1, child.get());
+    parent->LinkChild(2, other.get());
+    parent->LinkChild(2, child.get());
+    child.reset();
+    EXPECT_EQ(nullptr, parent->GetChild(1));
+    EXPECT_EQ(other.get(), parent->GetChildFromLinkPosition(2, 0));
+    EXPECT_EQ(nullptr, parent->GetChildFromLinkPosition(2, 1));
+    // A copy is linked to the same children, and may outlive the original or not.
+    auto copy = std::make_unique<SlottedChannel>(*parent);
+    EXPECT_EQ(other.get(), copy->GetChildFromLinkPosition(2, 0));
+    parent.reset();
+    other.reset();
+    EXPECT_EQ(nullptr, copy->GetChildFromLinkPosition(2, 0));
+}
+
+TEST(DataChannels, ChecketCastsGiveNullForOtherKinds) {
+    A3d_TextChannel text;
+    A3d_ValueChannel value(2.5f);
+    EXPECT_EQ(&text, A3d_TextChannel::From(&text));
+    EXPECT_EQ(nullptr, A3d_BufferChannel::From(&text));
+    EXPECT_EQ(nullptr, Aco_FloatChannel::From(&text));
+    EXPECT_EQ(nullptr, A3d_TextChannel::From(nullptr));
+    ASSERT_EQ(&value, Aco_FloatChannel::From(&value));
+    EXPECT_EQ(2.5f, Aco_FloatChannel::From(&value)->GetFloat());
+    EXPECT_STREQ("Value", value.GetChannelType().typeName);
+    EXPECT_EQ(textTypeGuid, text.GetChannelType().typeGuid);
+}
+
+TEST(DataChannels, TextTimeStampChangesWithEveryChangeOfTheText) {
+    A3d_TextChannel text;
+    EXPECT_EQ(nullptr, text.GetText());
+    std::uint32_t stamp = text.GetTimeStamp();
+    EXPECT_NE(0u, stamp);
+    text.SetText("");
+    EXPECT_STREQ("", text.GetText());
+    EXPECT_NE(stamp, text.GetTimeStamp());
+    stamp = text.GetTimeStamp();
+    text.SetText("");
+    EXPECT_EQ(stamp, text.GetTimeStamp()) << "the same text again is no change";
+    text.SetText("10.0.0.2");
+    EXPECT_NE(stamp, text.GetTimeStamp());
+    stamp = text.GetTimeStamp();
+    text.SetText(nullptr);
+    EXPECT_EQ(nullptr, text.GetText());
+    EXPECT_NE(stamp, text.GetTimeStamp());
+    // Two texts never share a stamp.
+    A3d_TextChannel another("10.0.0.2");
+    EXPECT_NE(text.GetTimeStamp(), another.GetTimeStamp());
+    // A text that lies inside the channel's own storage.
+    another.SetText(another.GetText() + 3);
+    EXPECT_STREQ("0.0.2", another.GetText());
+}
+
+TEST(DataChannels, BufferCopiesAtOnceAndAcceptsItsOwnBytes) {
+    A3d_BufferChannel buffer;
+    EXPECT_EQ(0, buffer.GetSize());
+    EXPECT_NE(nullptr, buffer.GetData());
+    std::vector<std::uint8_t> bytes{1, 2, 3, 4, 5};
+    buffer.SetData(bytes.data(), 5);
+    bytes[0] = 9;
+    EXPECT_EQ(5, buffer.GetSize());
+    EXPECT_EQ(1, buffer.GetData()[0]);
+    buffer.SetData(buffer.GetData() + 1, 3);
+    EXPECT_EQ(3, buffer.GetSize());
+    EXPECT_EQ((std::vector<std::uint8_t>{2, 3, 4}), std::vector<std::uint8_t>(buffer.GetData(), buffer.GetData() + 3));
+    buffer.SetData(bytes.data(), -1);
+    EXPECT_EQ(0, buffer.GetSize());
+    buffer.SetData(nullptr, 4);
+    EXPECT_EQ(0, buffer.GetSize());
+}
+
+TEST(Sinks, LinesAreTheTextFollowedByItsSecondPart) {
+    SinkCapture capture;
+    A3d_ValueChannel channel;
+    channel.debugSink("Harkport: bind failed: ", -10048);
+    channel.debugSink("Bundlesieve: abort initiated bySifter ", -3.0f);
+    channel.infoSink("Portfling: remote IP:   ", "10.0.0.2");
+    channel.warningSink("Argsifter: Value data loss, provide sufficient # children");
+    channel.debugSink("x= ", 0.1f);
+    channel.debugSink("n= ", INT32_MIN);
+    std::vector<testing_support::CapturedLine> expected{
+        {SinkLevel::Debug, "Harkport: bind failed: -10048"},
+        {SinkLevel::Debug, "Bundlesieve: abort initiated bySifter -3"},
+        {SinkLevel::Info, "Portfling: remote IP:   10.0.0.2"},
+        {SinkLevel::Warning, "Argsifter: Value data loss, provide sufficient # children"},
+        {SinkLevel::Debug, "x= 0.1"},
+        {SinkLevel::Debug, "n= -2147483648"},
+    };
+    EXPECT_EQ(expected, capture.Lines());
+}
+
+TEST(RenderCount, OncePerFrameRefusesTheSecondCallInAFrame) {
+    A3d_ValueChannel channel;
+    EXPECT_TRUE(channel.CheckRenderCount());
+    EXPECT_TRUE(channel.CheckRenderCount()) << "without the setting every call passes";
+    channel.SetOncePerFrame(true);
+    EXPECT_TRUE(channel.CheckRenderCount());
+    EXPECT_FALSE(channel.CheckRenderCount());
+    AdvanceRenderCount();
+    EXPECT_TRUE(channel.CheckRenderCount());
+    EXPECT_FALSE(channel.CheckRenderCount());
+}
+
+TEST(Guids, RegistryFormRoundTrips) {
+    char text[37];
+    FormatGuid(valueTypeGuid, text);
+    EXPECT_STREQ("BE69CCC4-CFC1-4362-AC81-767D199BBFC3", text);
+    GUID parsed{};
+    ASSERT_TRUE(ParseGuid("{be69ccc4-cfc1-4362-ac81-767d199bbfc3}", parsed));
+    EXPECT_EQ(valueTypeGuid, parsed);
+    for (const char* bad : {"", "BE69CCC4-CFC1-4362-AC81-767D199BBFC", "BE69CCC4-CFC1-4362-AC81-767D199BBFC3x",
+                            "BE69CCC4_CFC1-4362-AC81-767D199BBFC3", "GE69CCC4-CFC1-4362-AC81-767D199BBFC3"})
+        EXPECT_FALSE(ParseGuid(bad, parsed)) << bad;
+}
+
+}  // namespace
