@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -14,27 +15,44 @@ std::int32_t BytesPerPixelOf(TextureFormat format) {
     }
     return 4;
 }
+
+std::int32_t BoundedSize(std::int32_t size) {
+    if (size < 1) return 1;
+    return size > textureMaxSize ? textureMaxSize : size;
+}
+
+// Rows start on this boundary, as the platform's often do.
+constexpr std::int32_t rowAlignment = 16;
+// Bytes of pattern before and after the level.
+constexpr std::size_t guardBytes = 64;
+constexpr std::uint8_t outsidePattern = 0xA5;
 }  // namespace
 
 A3d_Texture::A3d_Texture(std::int32_t width, std::int32_t height, TextureFormat format)
-    : width_(width < 1 ? 1 : width),
-      height_(height < 1 ? 1 : height),
+    : width_(BoundedSize(width)),
+      height_(BoundedSize(height)),
       bytesPerPixel_(BytesPerPixelOf(format)),
-      pitch_(width_ * bytesPerPixel_),
+      pitch_((width_ * bytesPerPixel_ + rowAlignment - 1) / rowAlignment * rowAlignment),
       format_(format),
-      pixels_(static_cast<std::size_t>(pitch_) * static_cast<std::size_t>(height_), 0) {}
+      storage_(2 * guardBytes + static_cast<std::size_t>(pitch_) * static_cast<std::size_t>(height_), outsidePattern) {
+    const std::size_t rowBytes = static_cast<std::size_t>(width_) * static_cast<std::size_t>(bytesPerPixel_);
+    for (std::int32_t y = 0; y < height_; ++y) {
+        std::uint8_t* row = PixelAt(0, y);
+        std::fill(row, row + rowBytes, std::uint8_t{0});
+    }
+}
 
 std::int32_t A3d_Texture::LockRect(std::uint32_t level, TextureLockedRect* locked, const TextureRect* rect,
                                    std::uint32_t) {
     TextureRect r = rect ? *rect : TextureRect{0, 0, width_, height_};
     bool inside = r.left >= 0 && r.top >= 0 && r.left < width_ && r.top < height_ && r.right >= r.left &&
                   r.bottom >= r.top && r.right <= width_ && r.bottom <= height_;
-    if (level != 0 || !inside || !locked) {
+    if (level != 0 || !inside) {
         ++record_.refusedLocks;
-        if (!inside || level != 0) ++record_.outOfBounds;
+        ++record_.outOfBounds;
         return textureInvalidCall;
     }
-    if (locked_) {
+    if (!locked || locked_ || refuseLocks_) {
         ++record_.refusedLocks;
         return textureInvalidCall;
     }
@@ -73,12 +91,27 @@ TextureSurfaceDesc A3d_Texture::GetLevelDesc(std::uint32_t level) const {
 
 const std::uint8_t* A3d_Texture::PixelAt(std::int32_t x, std::int32_t y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return nullptr;
-    return pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(pitch_) +
+    return storage_.data() + guardBytes + static_cast<std::size_t>(y) * static_cast<std::size_t>(pitch_) +
            static_cast<std::size_t>(x) * static_cast<std::size_t>(bytesPerPixel_);
 }
 
 std::uint8_t* A3d_Texture::PixelAt(std::int32_t x, std::int32_t y) {
     return const_cast<std::uint8_t*>(static_cast<const A3d_Texture*>(this)->PixelAt(x, y));
+}
+
+bool A3d_Texture::OutsideBytesIntact() const {
+    auto intact = [](const std::uint8_t* from, const std::uint8_t* to) {
+        return std::all_of(from, to, [](std::uint8_t b) { return b == outsidePattern; });
+    };
+    const std::uint8_t* begin = storage_.data();
+    const std::uint8_t* end = begin + storage_.size();
+    if (!intact(begin, begin + guardBytes) || !intact(end - guardBytes, end)) return false;
+    const std::size_t rowBytes = static_cast<std::size_t>(width_) * static_cast<std::size_t>(bytesPerPixel_);
+    for (std::int32_t y = 0; y < height_; ++y) {
+        const std::uint8_t* row = PixelAt(0, y);
+        if (!intact(row + rowBytes, row + pitch_)) return false;
+    }
+    return true;
 }
 
 bool A3d_Texture::WritePng(const std::string& path, std::string* error) const {

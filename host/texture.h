@@ -8,10 +8,17 @@
 // A small in-memory stand-in for the 3D API's texture: one level of pixels that can be locked
 // a rectangle at a time, unlocked and marked dirty, with the result codes the platform gives.
 // It records what was done to it so that tests can check a channel's use of it.
+//
+// Like the platform's, its rows may be longer than their pixels: each row starts on a 16-byte
+// boundary. The bytes outside the pixels (row padding, and guard bands before and after the
+// level) hold a fixed pattern, so a writer that strays past a pixel shows up.
 
 // The platform's codes: success, and the refusal of an invalid call.
 inline constexpr std::int32_t textureOk = 0;
 inline constexpr std::int32_t textureInvalidCall = static_cast<std::int32_t>(0x8876086Cu);
+
+// The largest width or height the stand-in makes; larger sizes are taken as this.
+inline constexpr std::int32_t textureMaxSize = 8192;
 
 // Pixel formats the stand-in knows, with the platform's numbers.
 enum TextureFormat : std::uint32_t {
@@ -49,20 +56,27 @@ struct TextureLockedRect {
 
 class HOST_API A3d_Texture {
 public:
-    // A texture of `width` x `height` pixels, all bytes zero. Sizes below 1 are taken as 1.
+    // A texture of `width` x `height` pixels, all pixel bytes zero. Sizes below 1 are taken as 1,
+    // sizes above textureMaxSize as textureMaxSize.
     A3d_Texture(std::int32_t width, std::int32_t height, TextureFormat format = textureFormatA8R8G8B8);
 
-    // Locks `rect` of level 0 (the whole level for a null rect) and hands out the address of
-    // its pixel (left, top). Refused with textureInvalidCall, and counted as an out-of-bounds
-    // access when the rectangle leaves the pixels: for another level, a rectangle not inside
-    // the level, or while a lock is outstanding.
+    // Locks `rect` of level 0 (the whole level for a null rect) and hands out the row pitch and
+    // the address of its pixel (left, top); right and bottom may equal left and top (a single
+    // pixel) or reach one past the last pixel. Refused with textureInvalidCall: for another
+    // level or a rectangle not inside the level (both also counted as out of bounds), without
+    // a place for the result, while a lock is outstanding, or while locks are made to fail.
     std::int32_t LockRect(std::uint32_t level, TextureLockedRect* locked, const TextureRect* rect, std::uint32_t flags);
     // Ends the outstanding lock of `level`; textureInvalidCall, and no harm, when none is.
     std::int32_t UnlockRect(std::uint32_t level);
     // Marks `rect` as changed; a null rect marks the whole texture.
     std::int32_t AddDirtyRect(const TextureRect* rect);
 
+    // The description of `level`: format, width and height of level 0; all zero for another.
     TextureSurfaceDesc GetLevelDesc(std::uint32_t level) const;
+
+    // Tests: makes every following lock fail (true) as the platform refuses one, or lets locks
+    // succeed again (false).
+    void RefuseLocks(bool on) { refuseLocks_ = on; }
 
     std::int32_t Width() const { return width_; }
     std::int32_t Height() const { return height_; }
@@ -72,6 +86,9 @@ public:
     // The bytes of pixel (x, y), or null outside the texture.
     const std::uint8_t* PixelAt(std::int32_t x, std::int32_t y) const;
     std::uint8_t* PixelAt(std::int32_t x, std::int32_t y);
+    // Whether every byte outside the pixels still holds its pattern: false once anything wrote
+    // into the row padding or the guard bands.
+    bool OutsideBytesIntact() const;
 
     // What has been done to the texture.
     struct Record {
@@ -97,7 +114,9 @@ private:
     std::int32_t bytesPerPixel_;
     std::int32_t pitch_;
     TextureFormat format_;
-    std::vector<std::uint8_t> pixels_;
+    // Guard band, then height_ rows of pitch_ bytes, then another guard band.
+    std::vector<std::uint8_t> storage_;
     bool locked_ = false;
+    bool refuseLocks_ = false;
     Record record_;
 };
