@@ -7,7 +7,8 @@
 #include "host/data_channels.h"
 
 // Writes one RGBA pixel, at a row and column taken from Value children, into level 0 of the
-// texture of a Texture child.
+// texture of a Texture child. The texture is locked only around that one pixel, and its size is
+// read once per texture object, not per evaluation.
 class PLUGIN_API Dotdabber : public A3d_Channel {
 public:
     static const frame::PluginSpec spec;
@@ -23,7 +24,15 @@ public:
     void DoDependencyInit(A3d_List* list) override;
 
 private:
+    // Reads the size and format of level 0 of `texture`, the texture of `textureChild`.
+    void Measure(A3d_TextureChannel& textureChild, const A3d_Texture* texture);
+
     std::int32_t internWidth = 0;
     std::int32_t internHeight = 0;
     bool initialPending = true;
+    // The texture object the dimensions were read from. Only compared, never used: a texture
+    // that replaces it has its own size, which must be read before anything is written into it.
+    const A3d_Texture* measuredTexture = nullptr;
+    // Whether the measured texture takes our 4-byte pixels and has any.
+    bool textureUsable = false;
 };

@@ -1,0 +1,178 @@
+#include "host/texture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/texture/png_reader.h"
+
+namespace {
+
+using Rgba = std::vector<std::uint8_t>;
+
+TEST(TextureStandIn, LockHandsOutTheAddressOfTheRectanglesFirstPixel) {
+    A3d_Texture texture(3, 2);
+    // Rows of 12 bytes of pixels start 16 bytes apart, as the platform may lay them out.
+    EXPECT_EQ(texture.Pitch(), 16);
+    EXPECT_EQ(texture.PixelAt(2, 1) - texture.PixelAt(0, 0), 16 + 2 * 4);
+
+    TextureLockedRect locked{};
+    TextureRect pixel{2, 1, 2, 1};
+    ASSERT_EQ(texture.LockRect(0, &locked, &pixel, 0), textureOk);
+    EXPECT_TRUE(texture.IsLocked());
+    EXPECT_EQ(locked.Pitch, 16);
+    EXPECT_EQ(locked.pBits, texture.PixelAt(2, 1));
+    std::memset(locked.pBits, 0x11, 4);
+    EXPECT_EQ(texture.UnlockRect(0), textureOk);
+    EXPECT_FALSE(texture.IsLocked());
+    EXPECT_TRUE(texture.OutsideBytesIntact());
+
+    const A3d_Texture::Record& record = texture.GetRecord();
+    EXPECT_EQ(record.locks, 1);
+    EXPECT_EQ(record.unlocks, 1);
+    EXPECT_EQ(record.lastLockRect.left, 2);
+    EXPECT_EQ(record.lastLockRect.top, 1);
+}
+
+TEST(TextureStandIn, LocksOutsideThePixelsAreRefusedAndCounted) {
+    struct Case {
+        std::uint32_t level;
+        TextureRect rect;
+        bool inside;
+    };
+    const Case cases[] = {
+        {0, {3, 3, 3, 3}, true},    // the last pixel
+        {0, {0, 0, 4, 4}, true},    // the whole level, right and bottom one past
+        {0, {4, 0, 4, 0}, false},   // one column past
+        {0, {0, 4, 0, 4}, false},   // one row past
+        {0, {-1, 0, -1, 0}, false},
+        {0, {0, 0, 5, 1}, false},   // reaching past the right edge
+        {0, {2, 2, 1, 1}, false},   // turned inside out
+        {1, {0, 0, 0, 0}, false},   // a level the texture does not have
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "level " << c.level << " rect " << c.rect.left << "," << c.rect.top << ","
+                                        << c.rect.right << "," << c.rect.bottom);
+        A3d_Texture texture(4, 4);
+        TextureLockedRect locked{0, nullptr};
+        std::int32_t result = texture.LockRect(c.level, &locked, &c.rect, 0);
+        EXPECT_EQ(result, c.inside ? textureOk : textureInvalidCall);
+        EXPECT_EQ(texture.IsLocked(), c.inside);
+        EXPECT_EQ(texture.GetRecord().outOfBounds, c.inside ? 0 : 1);
+        EXPECT_EQ(texture.GetRecord().refusedLocks, c.inside ? 0 : 1);
+        if (!c.inside) {
+            EXPECT_EQ(locked.pBits, nullptr);
+        }
+    }
+}
+
+TEST(TextureStandIn, RefusesASecondLockAndAnUnlockWithoutLock) {
+    A3d_Texture texture(2, 2);
+    TextureLockedRect locked{};
+    EXPECT_EQ(texture.UnlockRect(0), textureInvalidCall);
+    EXPECT_EQ(texture.GetRecord().unlocksWithoutLock, 1);
+
+    ASSERT_EQ(texture.LockRect(0, &locked, nullptr, 0), textureOk);
+    EXPECT_EQ(texture.LockRect(0, &locked, nullptr, 0), textureInvalidCall);
+    EXPECT_EQ(texture.UnlockRect(1), textureInvalidCall);
+    EXPECT_TRUE(texture.IsLocked());
+    EXPECT_EQ(texture.UnlockRect(0), textureOk);
+
+    texture.RefuseLocks(true);
+    EXPECT_EQ(texture.LockRect(0, &locked, nullptr, 0), textureInvalidCall);
+    EXPECT_FALSE(texture.IsLocked());
+    texture.RefuseLocks(false);
+    EXPECT_EQ(texture.LockRect(0, &locked, nullptr, 0), textureOk);
+
+    const A3d_Texture::Record& record = texture.GetRecord();
+    EXPECT_EQ(record.locks, 2);
+    EXPECT_EQ(record.unlocks, 1);
+    EXPECT_EQ(record.refusedLocks, 2);
+    EXPECT_EQ(record.outOfBounds, 0);
+    EXPECT_EQ(record.unlocksWithoutLock, 2);
+}
+
+TEST(TextureStandIn, DirtyMarksAreRecorded) {
+    A3d_Texture texture(2, 2);
+    TextureRect part{0, 0, 1, 1};
+    EXPECT_EQ(texture.AddDirtyRect(&part), textureOk);
+    EXPECT_EQ(texture.AddDirtyRect(nullptr), textureOk);
+    EXPECT_EQ(texture.GetRecord().dirtyMarks, 2);
+    EXPECT_EQ(texture.GetRecord().wholeDirtyMarks, 1);
+}
+
+TEST(TextureStandIn, AWriteBesideThePixelsIsNoticed) {
+    struct Case {
+        std::int32_t width, height;
+    };
+    // Three pixels a row leave row padding behind the last pixel; four leave none, so the
+    // write past the last row lands in the guard band.
+    for (const Case& c : {Case{3, 2}, Case{4, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        A3d_Texture texture(c.width, c.height);
+        EXPECT_TRUE(texture.OutsideBytesIntact());
+        std::uint8_t* last = texture.PixelAt(c.width - 1, c.height - 1);
+        std::memset(last, 0xFF, 4);
+        EXPECT_TRUE(texture.OutsideBytesIntact());
+        last[4] = 0;
+        EXPECT_FALSE(texture.OutsideBytesIntact());
+    }
+}
+
+TEST(TextureStandIn, DescribesItsLevelAndBoundsItsSize) {
+    A3d_Texture texture(5, 3, textureFormatR5G6B5);
+    TextureSurfaceDesc desc = texture.GetLevelDesc(0);
+    EXPECT_EQ(desc.Format, static_cast<std::uint32_t>(textureFormatR5G6B5));
+    EXPECT_EQ(desc.Width, 5u);
+    EXPECT_EQ(desc.Height, 3u);
+    EXPECT_EQ(texture.BytesPerPixel(), 2);
+    TextureSurfaceDesc other = texture.GetLevelDesc(1);
+    EXPECT_EQ(other.Width + other.Height + other.Format, 0u);
+
+    A3d_Texture small(0, -5);
+    EXPECT_EQ(small.Width(), 1);
+    EXPECT_EQ(small.Height(), 1);
+    A3d_Texture wide(textureMaxSize + 1, 1);
+    EXPECT_EQ(wide.Width(), textureMaxSize);
+    EXPECT_EQ(wide.PixelAt(textureMaxSize, 0), nullptr);
+}
+
+TEST(TextureStandIn, PngHoldsRedGreenBlueAlphaOfEachFormat) {
+    struct Case {
+        TextureFormat format;
+        std::vector<std::uint8_t> bytes;  // pixel (1, 0) in memory
+        Rgba want;
+    };
+    const Case cases[] = {
+        {textureFormatA8R8G8B8, {10, 20, 30, 40}, {30, 20, 10, 40}},
+        {textureFormatX8R8G8B8, {10, 20, 30, 40}, {30, 20, 10, 255}},
+        {textureFormatR5G6B5, {0x1F, 0xF8}, {255, 0, 255, 255}},  // red and blue full, green none
+        {textureFormatL8, {77}, {77, 77, 77, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << c.format);
+        A3d_Texture texture(2, 1, c.format);
+        std::memcpy(texture.PixelAt(1, 0), c.bytes.data(), c.bytes.size());
+        const std::string path = testing::TempDir() + "texture_standin_" + std::to_string(c.format) + ".png";
+        std::string error;
+        ASSERT_TRUE(texture.WritePng(path, &error)) << error;
+        texture_tests::RgbaImage image = texture_tests::ReadPng(path);
+        ASSERT_TRUE(image.ok) << image.error;
+        EXPECT_EQ(image.width, 2u);
+        EXPECT_EQ(image.height, 1u);
+        EXPECT_EQ(image.At(1, 0), c.want);
+        std::remove(path.c_str());
+    }
+}
+
+TEST(TextureStandIn, PngToAnUnwritablePlaceFailsWithAReason) {
+    A3d_Texture texture(1, 1);
+    std::string error;
+    EXPECT_FALSE(texture.WritePng(testing::TempDir() + "no_such_folder/texture.png", &error));
+    EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
