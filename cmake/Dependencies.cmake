@@ -1,4 +1,9 @@
 # Third-party libraries, all from Debian's packages (scripts/bootstrap installs them).
+if(WIN32)
+  # The 32-bit Windows build brings its own (scripts/test-windows).
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsDependencies.cmake)
+  return()
+endif()
 find_package(PNG REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(CLI11 CONFIG REQUIRED)

@@ -4,6 +4,11 @@
 
 #include "host/host_api.h"
 
+#if defined(_WIN32)
+// On Windows the platform's own GUID, with its == and != (all 16 bytes equal), is the one the
+// host and the plug-ins share.
+#  include <guiddef.h>
+#else
 // The standard 16-byte GUID structure: a 32-bit, two 16-bit and eight 8-bit fields.
 struct GUID {
     std::uint32_t Data1;
@@ -15,6 +20,7 @@ struct GUID {
 // Two GUIDs are the same exactly when all 16 bytes are.
 inline bool operator==(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 inline bool operator!=(const GUID& a, const GUID& b) { return !(a == b); }
+#endif
 
 // The host's type GUIDs: a child slot names the type it accepts by one of these.
 inline constexpr GUID anyTypeGuid{0x11111111, 0x1111, 0x1111, {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11}};
