@@ -1,5 +1,10 @@
 #include "udp/harkport.h"
 
+#include <cstring>
+
+#include "frame/bounded_copy.h"
+#include "frame/conversions.h"
+
 namespace {
 const frame::SlotSpec slots[] = {
     {"Text", textTypeGuid, 0, 1, "IN local IP address"},
@@ -13,12 +18,79 @@ const frame::SlotSpec slots[] = {
     {"Text", textTypeGuid, 8, 0, "OUT sender IP address (text)"},
     {"Value", valueTypeGuid, 9, 0, "OUT sender port (value)"},
 };
+
+// The lines Harkport writes.
+constexpr const char* modeOutOfRangeLine = "Harkport: mode out of range";
+constexpr const char* unsupportedFormatLine = "Harkport: unsupported OSC format ";
+constexpr const char* notUnderstoodLine = "Harkport: OSC format not understood";
+
+// Harkport's endpoint: "socket failed" at every evaluation in the failed state, and a failed
+// set-up leaves the channel's value alone.
+const udp::ReaderPolicy readerPolicy{
+    "Harkport: WSAstartup failed: ",
+    "Harkport: bind failed: ",
+    "Harkport: ioctrlsocket failed: ",
+    "Harkport: socket failed ",
+    "Harkport: recvfrom failed: ",
+    "Harkport: socketsetup OK.",
+    "Port = ",
+    false,
+    false,
+    &Harkport::verbose,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+enum DecodeMode : std::int16_t { oscMode, hexMode };
+
+// Offsets in an OSC message are multiples of 4.
+constexpr std::size_t Padd4(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
+
+// The received message as Harkport reads it: the whole receive area (the datagram, zero
+// bytes after it, and the area's closing zero byte). Every read is bounded by the area;
+// whatever lies beyond it reads as zero bytes, as the unused rest of the area does.
+class MessageView {
+public:
+    explicit MessageView(const std::uint8_t* area) : area_(area) {}
+
+    // An OSC argument word at `offset`, turned from the wire's big-endian order.
+    std::uint32_t Word(std::size_t offset) const {
+        std::uint32_t word = 0;
+        for (std::size_t i = 0; i < 4; ++i) word = (word << 8) | Byte(offset + i);
+        return word;
+    }
+    float FloatWord(std::size_t offset) const {
+        std::uint32_t bits = Word(offset);
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    float IntWordAsFloat(std::size_t offset) const {
+        return static_cast<float>(static_cast<std::int32_t>(Word(offset)));
+    }
+    // Copies the text beginning at `offset` into `field` (refused when it does not fit).
+    template <std::size_t N>
+    void CopyText(char (&field)[N], std::size_t offset) const {
+        if (offset >= size)
+            field[0] = '\0';
+        else
+            frame::BoundedCopyFrom(field, area_ + offset, size - offset);
+    }
+
+    static constexpr std::size_t size = udp::receiveAreaSize + 1;
+
+private:
+    std::uint8_t Byte(std::size_t offset) const { return offset < size ? area_[offset] : 0; }
+    const std::uint8_t* area_;
+};
 }  // namespace
 
 const frame::PluginSpec Harkport::spec = frame::MakePluginSpec(
     "Harkport", GUID{0x8CD5C5D4, 0x1F75, 0x4CCD, {0x87, 0x42, 0x7F, 0x1B, 0x9A, 0x60, 0x51, 0x39}}, valueTypeGuid, slots);
 
-Harkport::Harkport() {
+Harkport::Harkport() : endpoint(readerPolicy) {
     frame::ConstructValueChannel(*this, spec, __DATE__, verbose, {&instanceCount, &instanceNumber});
     if (verbose) debugSink("Harkport constructor end ...");
 }
@@ -26,6 +98,7 @@ Harkport::Harkport() {
 Harkport::~Harkport() {
     debugSink("Harkport: destructor call ...");
     --instanceCount;
+    endpoint.Release();
 }
 
 bool Harkport::SaveChannel(A3dFileSaver& saver) { return frame::SaveThroughBase(*this, saver); }
@@ -34,5 +107,92 @@ bool Harkport::LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) {
 }
 void Harkport::DoDependencyInit(A3d_List* list) { frame::RegisterDependencies(*this, list); }
 
-// The evaluation is built on the receive endpoint.
-float Harkport::GetFloat() { return currentValue; }
+float Harkport::GetFloat() {
+    return endpoint.Evaluate(*this, currentValue, fields, [this](std::int32_t n) { DecodeDatagram(n); });
+}
+
+void Harkport::DecodeDatagram(std::int32_t n) {
+    const std::uint8_t* area = endpoint.ReceiveArea();
+    decodeMode = 0;
+    if (Aco_FloatChannel* modeChild = Aco_FloatChannel::From(GetChild(2)))
+        decodeMode = frame::LowSigned16(modeChild->GetFloat());
+
+    switch (decodeMode) {
+    case oscMode:
+        DecodeMessage(n);
+        break;
+    case hexMode:
+        debugSink(hexdump(area, n));
+        if (A3d_TextChannel* patternChild = A3d_TextChannel::From(GetChild(7))) patternChild->SetText(fields.hexText);
+        frame::BoundedCopyFrom(fields.textData, area, static_cast<std::size_t>(n));
+        if (A3d_TextChannel* textChild = A3d_TextChannel::From(GetChild(3))) textChild->SetText(fields.textData);
+        endpoint.SetStatus(n);
+        break;
+    default:
+        // The status stays what the previous evaluation left.
+        debugSink(modeOutOfRangeLine, static_cast<std::int32_t>(decodeMode));
+        break;
+    }
+}
+
+void Harkport::Refuse(const char* line) {
+    debugSink(line);
+    // The address pattern was handed on before the message turned out unreadable.
+    if (A3d_TextChannel* patternChild = A3d_TextChannel::From(GetChild(7))) patternChild->SetText("");
+    endpoint.SetStatus(-1);
+}
+
+void Harkport::DecodeMessage(std::int32_t n) {
+    const std::size_t length = static_cast<std::size_t>(n);
+    const MessageView message(endpoint.ReceiveArea());
+
+    // The address pattern: the datagram's bytes up to the first zero byte. A pattern too long
+    // for tagText is refused, and the type tag string is then looked for right behind an
+    // empty pattern.
+    frame::BoundedCopyFrom(tagText, endpoint.ReceiveArea(), length);
+    if (A3d_TextChannel* patternChild = A3d_TextChannel::From(GetChild(7))) patternChild->SetText(tagText);
+    const std::size_t tagOffset = Padd4(std::strlen(tagText) + 1);
+
+    message.CopyText(tagText, tagOffset);
+    const std::size_t tagLength = std::strlen(tagText);
+    const std::size_t firstArgument = tagOffset + Padd4(tagLength + 1);
+    const char firstTag = tagText[0] == ',' ? tagText[1] : '\0';
+
+    if (firstTag == 'f' || firstTag == 'i') {
+        if (length == tagOffset + 8) {
+            // Exactly as long as a message with one argument.
+            const std::size_t word = tagOffset + 4;
+            if (firstTag == 'f') {
+                fields.valueData = message.FloatWord(word);
+                if (Aco_FloatChannel* valueChild = Aco_FloatChannel::From(GetChild(4)))
+                    valueChild->SetFloat(fields.valueData);
+            } else if (Aco_FloatChannel* valueChild = Aco_FloatChannel::From(GetChild(4))) {
+                valueChild->SetFloat(message.IntWordAsFloat(word));
+            }
+            endpoint.SetStatus(2);
+            return;
+        }
+        const std::size_t count = tagLength - 1;
+        if (count >= 4) {
+            Refuse(notUnderstoodLine);
+            return;
+        }
+        for (std::size_t j = 0; j < count; ++j) {
+            const std::size_t word = firstArgument + 4 * j;
+            fields.vectorData[j] = tagText[j + 1] == 'f' ? message.FloatWord(word) : message.IntWordAsFloat(word);
+        }
+        if (A3d_VectorChannel* vectorChild = A3d_VectorChannel::From(GetChild(5)))
+            vectorChild->SetVector(A3d_Vector{fields.vectorData[0], fields.vectorData[1], fields.vectorData[2]});
+        endpoint.SetStatus(3);
+        return;
+    }
+
+    if (firstTag == 's') {
+        // Only the first string is read; the status stays what the previous evaluation left.
+        message.CopyText(fields.textData, firstArgument);
+        if (A3d_TextChannel* textChild = A3d_TextChannel::From(GetChild(3))) textChild->SetText(fields.textData);
+        return;
+    }
+
+    Refuse(unsupportedFormatLine);
+}

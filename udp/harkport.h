@@ -5,6 +5,7 @@
 #include "frame/plugin_spec.h"
 #include "host/aco_float_channel.h"
 #include "host/data_channels.h"
+#include "udp/receive_endpoint.h"
 
 // Listens on a local UDP port and reads each arriving datagram as a simple OSC message.
 class PLUGIN_API Harkport : public Aco_FloatChannel {
@@ -24,7 +25,20 @@ public:
     float GetFloat() override;
 
     std::int32_t InstanceNumber() const { return instanceNumber; }
+    // The endpoint as it stands, for inspection (its address, its state, what it holds).
+    const udp::ReceiveEndpoint& Endpoint() const { return endpoint; }
 
 private:
+    // Step 7 of an evaluation: the n received bytes by the decode mode of child 2.
+    void DecodeDatagram(std::int32_t n);
+    void DecodeMessage(std::int32_t n);
+    void Refuse(const char* line);
+    const char* hexdump(const std::uint8_t* data, std::int32_t length) { return fields.HexDump(data, length); }
+
+    udp::ReceiveEndpoint endpoint;
     std::int32_t instanceNumber = 0;
+    std::int16_t decodeMode = 0;
+    udp::DatagramFields fields;
+    // The address pattern, then the type tag string, of the current message.
+    char tagText[128] = {};
 };

@@ -1,5 +1,10 @@
 #include "udp/portcatch.h"
 
+#include <cstring>
+
+#include "frame/bounded_copy.h"
+#include "frame/conversions.h"
+
 namespace {
 const frame::SlotSpec slots[] = {
     {"Text", textTypeGuid, 0, 1, "IN local IP address"},
@@ -13,16 +18,44 @@ const frame::SlotSpec slots[] = {
     {"Text", textTypeGuid, 8, 0, "OUT sender IP address (text)"},
     {"Value", valueTypeGuid, 9, 0, "OUT sender port (value)"},
 };
+
+// The lines Portcatch writes.
+constexpr const char* oscNotSupportedLine = "Portcatch: OSC not supported, see dedicated Harkport channel ";
+constexpr const char* modeOutOfRangeLine = "Portcatch: mode out of range";
+
+// Portcatch's endpoint: "socket failed" once until a receive completes again, and every
+// failure exit of the set-up stores its status as the channel's value.
+const udp::ReaderPolicy readerPolicy{
+    "Portcatch: WSAstartup failed: ",
+    "Portcatch: bind failed: ",
+    "Portcatch: ioctrlsocket failed: ",
+    "Portcatch: socket failed ",
+    "Portcatch: recvfrom failed: ",
+    "Portcatch: socketsetup OK.",
+    "Portcatch: Port = ",
+    true,
+    true,
+    &Portcatch::verbose,
+    "---- new IP to handle ---",
+    "Portcatch: ---- new port to handle ---",
+    "Portcatch: WSAstartup LO: ",
+    "Portcatch: WSAstartup HI: ",
+};
+
+enum DecodeMode : std::int16_t { textMode, valueMode, vectorMode, matrixMode, oscMode, hexMode, bufferMode };
 }  // namespace
 
 const frame::PluginSpec Portcatch::spec = frame::MakePluginSpec(
     "Portcatch", GUID{0x540F1B17, 0xC43A, 0x49A5, {0x9E, 0x0B, 0xA3, 0x40, 0xD7, 0x56, 0x26, 0x4B}}, valueTypeGuid, slots);
 
-Portcatch::Portcatch() {
+Portcatch::Portcatch() : endpoint(readerPolicy) {
     frame::ConstructValueChannel(*this, spec, __DATE__, verbose, {&instanceCount, &instanceNumber});
 }
 
-Portcatch::~Portcatch() { debugSink("Portcatch: destructor call ..."); }
+Portcatch::~Portcatch() {
+    debugSink("Portcatch: destructor call ...");
+    endpoint.Release();
+}
 
 bool Portcatch::SaveChannel(A3dFileSaver& saver) { return frame::SaveThroughBase(*this, saver); }
 bool Portcatch::LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) {
@@ -30,5 +63,69 @@ bool Portcatch::LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) {
 }
 void Portcatch::DoDependencyInit(A3d_List* list) { frame::RegisterDependencies(*this, list); }
 
-// The evaluation is built on the receive endpoint.
-float Portcatch::GetFloat() { return currentValue; }
+float Portcatch::GetFloat() {
+    return endpoint.Evaluate(*this, currentValue, fields, [this](std::int32_t n) { DecodeDatagram(n); });
+}
+
+void Portcatch::DecodeText(std::int32_t n) {
+    // The area is zero past the datagram, so the text ends at its first zero byte or at n.
+    frame::BoundedCopyFrom(fields.textData, endpoint.ReceiveArea(), static_cast<std::size_t>(n));
+    if (A3d_TextChannel* textChild = A3d_TextChannel::From(GetChild(3))) textChild->SetText(fields.textData);
+}
+
+void Portcatch::DecodeDatagram(std::int32_t n) {
+    const std::uint8_t* area = endpoint.ReceiveArea();
+    decodeMode = 0;
+    if (Aco_FloatChannel* modeChild = Aco_FloatChannel::From(GetChild(2)))
+        decodeMode = frame::LowSigned16(modeChild->GetFloat());
+
+    std::int32_t status = n;
+    switch (decodeMode) {
+    case textMode:
+        DecodeText(n);
+        break;
+    case valueMode:
+        if (n != fields.valueSize) {
+            status = 0;
+            break;
+        }
+        std::memcpy(&fields.valueData, area, sizeof fields.valueData);
+        if (Aco_FloatChannel* valueChild = Aco_FloatChannel::From(GetChild(4))) valueChild->SetFloat(fields.valueData);
+        break;
+    case vectorMode:
+        if (n != fields.vectorSize) {
+            status = 0;
+            break;
+        }
+        std::memcpy(fields.vectorData, area, sizeof fields.vectorData);
+        if (A3d_VectorChannel* vectorChild = A3d_VectorChannel::From(GetChild(5)))
+            vectorChild->SetVector(A3d_Vector{fields.vectorData[0], fields.vectorData[1], fields.vectorData[2]});
+        break;
+    case matrixMode:
+        if (n != fields.matrixSize) {
+            status = 0;
+            break;
+        }
+        std::memcpy(fields.matrixData, area, sizeof fields.matrixData);
+        if (A3d_MatrixChannel* matrixChild = A3d_MatrixChannel::From(GetChild(6))) {
+            A3d_Matrix matrix;
+            std::memcpy(matrix.m, fields.matrixData, sizeof matrix.m);
+            matrixChild->SetMatrix(matrix);
+        }
+        break;
+    case oscMode:
+        debugSink(oscNotSupportedLine, static_cast<std::int32_t>(oscMode));
+        break;
+    case hexMode:
+        debugSink(hexdump(area, n));
+        DecodeText(n);
+        break;
+    case bufferMode:
+        if (A3d_BufferChannel* bufferChild = A3d_BufferChannel::From(GetChild(7))) bufferChild->SetData(area, n);
+        break;
+    default:
+        debugSink(modeOutOfRangeLine, static_cast<std::int32_t>(decodeMode));
+        break;
+    }
+    endpoint.SetStatus(status);
+}

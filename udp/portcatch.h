@@ -5,6 +5,7 @@
 #include "frame/plugin_spec.h"
 #include "host/aco_float_channel.h"
 #include "host/data_channels.h"
+#include "udp/receive_endpoint.h"
 
 // Listens on a local UDP port and presents each arriving datagram as text, value, vector,
 // matrix, hex text or raw bytes in a Buffer.
@@ -25,7 +26,17 @@ public:
     float GetFloat() override;
 
     std::int32_t InstanceNumber() const { return instanceNumber; }
+    // The endpoint as it stands, for inspection (its address, its state, what it holds).
+    const udp::ReceiveEndpoint& Endpoint() const { return endpoint; }
 
 private:
+    // Step 7 of an evaluation: the n received bytes by the decode mode of child 2.
+    void DecodeDatagram(std::int32_t n);
+    void DecodeText(std::int32_t n);
+    const char* hexdump(const std::uint8_t* data, std::int32_t length) { return fields.HexDump(data, length); }
+
+    udp::ReceiveEndpoint endpoint;
     std::int32_t instanceNumber = 0;
+    std::int16_t decodeMode = 0;
+    udp::DatagramFields fields;
 };

@@ -1,5 +1,10 @@
 #include "udp/portfling.h"
 
+#include <cstring>
+
+#include "frame/bounded_copy.h"
+#include "frame/conversions.h"
+
 namespace {
 const frame::SlotSpec slots[] = {
     {"Text", textTypeGuid, 0, 1, "IN remote IP address"},
@@ -11,6 +16,23 @@ const frame::SlotSpec slots[] = {
     {"Matrix", matrixTypeGuid, 6, 1, "IN  data (matrix)"},
     {"Buffer", bufferTypeGuid, 7, 1, "IN buffer"},
 };
+
+// The lines Portfling writes.
+constexpr const char* startupLowLine = "Portfling: WSAstartup LO: ";
+constexpr const char* startupHighLine = "Portfling: WSAstartup HI: ";
+constexpr const char* instanceLine = "Portfling -> ";
+constexpr const char* startupFailedLine = "Portfling: WSAstartup failed: ";
+constexpr const char* remoteIpLine = "Portfling: remote IP:   ";
+constexpr const char* remotePortLine = "Portfling: remote Port: ";
+constexpr const char* defaultPortLine = "Portfling: default remote Port: ";
+constexpr const char* bufferMissingLine = "Portfling:  Buffer child missing";
+constexpr const char* bufferTooLargeLine = "Portfling: Buffer too large for one datagram, nothing sent: ";
+constexpr const char* modeOutOfRangeLine = "Portfling: mode out of range";
+constexpr const char* sendFailedLine = "Portfling: sendto failed";
+
+constexpr std::uint16_t defaultRemotePort = 5000;
+
+enum EncodeMode : std::int16_t { textMode, valueMode, vectorMode, matrixMode, bufferMode };
 }  // namespace
 
 const frame::PluginSpec Portfling::spec = frame::MakePluginSpec(
@@ -18,9 +40,29 @@ const frame::PluginSpec Portfling::spec = frame::MakePluginSpec(
 
 Portfling::Portfling() {
     frame::ConstructValueChannel(*this, spec, __DATE__, verbose, {&instanceCount, &instanceNumber});
+    startupResult = udp::WSAStartup(MAKEWORD(2, 2), &startupData);
+    if (verbose) {
+        debugSink(startupLowLine, static_cast<std::int32_t>(LOBYTE(startupData.wVersion)));
+        debugSink(startupHighLine, static_cast<std::int32_t>(HIBYTE(startupData.wHighVersion)));
+    }
+    if (startupResult != 0) {
+        status = -udp::WSAGetLastError();
+        debugSink(instanceLine, instanceNumber);
+        debugSink(startupFailedLine, status);
+        started = false;
+        // Reported negative like every other Windows Sockets failure: the start-up's own
+        // result is a positive error number, which a graph would take for a count of bytes sent.
+        status = -startupResult;
+        return;
+    }
+    startup.Adopt(true);
 }
 
-Portfling::~Portfling() { debugSink("Portfling: destructor call ..."); }
+Portfling::~Portfling() {
+    debugSink("Portfling: destructor call ...");
+    socketHandle.Release();
+    startup.Release();
+}
 
 bool Portfling::SaveChannel(A3dFileSaver& saver) { return frame::SaveThroughBase(*this, saver); }
 bool Portfling::LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) {
@@ -28,5 +70,133 @@ bool Portfling::LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) {
 }
 void Portfling::DoDependencyInit(A3d_List* list) { frame::RegisterDependencies(*this, list); }
 
-// The evaluation is built on the socket layer.
-float Portfling::GetFloat() { return currentValue; }
+void Portfling::TakeRemoteAddress() {
+    addressChanged = false;
+
+    // The IP text is taken over only when child 0's text has changed since it last was.
+    A3d_TextChannel* ipChild = A3d_TextChannel::From(GetChild(0));
+    if (ipChild && (!ipTimeStampTaken || ipChild->GetTimeStamp() != ipTimeStamp) && ipChild->GetText()) {
+        frame::BoundedCopy(remoteIpText, ipChild->GetText());
+        addressChanged = true;
+        ipTimeStamp = ipChild->GetTimeStamp();
+        ipTimeStampTaken = true;
+        infoSink(remoteIpLine, remoteIpText);
+    }
+
+    if (Aco_FloatChannel* portChild = Aco_FloatChannel::From(GetChild(1))) {
+        previousRemotePort = remotePort;
+        remotePort = frame::LowUnsigned16(portChild->GetFloat());
+        if (!remotePortTaken || remotePort != previousRemotePort) {
+            addressChanged = true;
+            infoSink(remotePortLine, static_cast<std::int32_t>(remotePort));
+        }
+        remotePortTaken = true;
+    } else {
+        remotePort = defaultRemotePort;
+        if (addressChanged) {
+            infoSink(defaultPortLine, static_cast<std::int32_t>(defaultRemotePort));
+            addressChanged = false;
+        }
+    }
+
+    remoteAddress = sockaddr_in{};
+    remoteAddress.sin_family = AF_INET;
+    remoteAddress.sin_port = udp::htons(remotePort);
+    remoteAddress.sin_addr.s_addr = static_cast<std::uint32_t>(udp::inet_addr(remoteIpText));
+}
+
+std::int32_t Portfling::BuildDatagram() {
+    encodeMode = 0;
+    if (Aco_FloatChannel* modeChild = Aco_FloatChannel::From(GetChild(2)))
+        encodeMode = frame::LowSigned16(modeChild->GetFloat());
+
+    switch (encodeMode) {
+    case textMode: {
+        A3d_TextChannel* textChild = A3d_TextChannel::From(GetChild(3));
+        if (!textChild) return 0;
+        frame::BoundedCopy(textData, textChild->GetText());
+        std::size_t length = std::strlen(textData);
+        std::memcpy(sendArea, textData, length);
+        return static_cast<std::int32_t>(length);
+    }
+    case valueMode: {
+        Aco_FloatChannel* valueChild = Aco_FloatChannel::From(GetChild(4));
+        if (!valueChild) return 0;
+        valueData = valueChild->GetFloat();
+        std::memcpy(sendArea, &valueData, sizeof valueData);
+        return sizeof valueData;
+    }
+    case vectorMode: {
+        A3d_VectorChannel* vectorChild = A3d_VectorChannel::From(GetChild(5));
+        if (!vectorChild) return 0;
+        A3d_Vector vector = vectorChild->GetVector();
+        vectorData[0] = vector.x;
+        vectorData[1] = vector.y;
+        vectorData[2] = vector.z;
+        std::memcpy(sendArea, vectorData, sizeof vectorData);
+        return sizeof vectorData;
+    }
+    case matrixMode: {
+        A3d_MatrixChannel* matrixChild = A3d_MatrixChannel::From(GetChild(6));
+        if (!matrixChild) return 0;
+        A3d_Matrix matrix = matrixChild->GetMatrix();
+        std::memcpy(matrixData, matrix.m, sizeof matrixData);
+        std::memcpy(sendArea, matrixData, sizeof matrixData);
+        return sizeof matrixData;
+    }
+    case bufferMode: {
+        A3d_BufferChannel* bufferChild = A3d_BufferChannel::From(GetChild(7));
+        if (!bufferChild) {
+            debugSink(bufferMissingLine);
+            return 0;
+        }
+        std::int32_t size = bufferChild->GetSize();
+        if (size <= 0) return 0;
+        if (size > sendAreaSize) {
+            // A cut OSC packet would be corrupt data for the peer: nothing is sent.
+            debugSink(bufferTooLargeLine, size);
+            return -WSAEMSGSIZE;
+        }
+        std::memcpy(sendArea, bufferChild->GetData(), static_cast<std::size_t>(size));
+        return size;
+    }
+    default:
+        infoSink(modeOutOfRangeLine, static_cast<std::int32_t>(encodeMode));
+        return 0;
+    }
+}
+
+float Portfling::GetFloat() {
+    TakeRemoteAddress();
+
+    // A channel whose start-up failed has no use of Windows Sockets: it sends nothing and
+    // makes no socket.
+    if (!started) {
+        SetStatus(status);
+        return static_cast<float>(status);
+    }
+
+    // A fresh socket for every datagram; the previous one is closed first. The platform picks
+    // the local address and port when it sends.
+    socketHandle.Release();
+    SOCKET s = udp::socket(AF_INET, SOCK_DGRAM, 0);
+    if (s != INVALID_SOCKET) socketHandle.Adopt(s);
+
+    std::memset(sendArea, 0, sizeof sendArea);
+    std::int32_t length = BuildDatagram();
+    if (length < 0) {
+        SetStatus(length);
+        return static_cast<float>(status);
+    }
+
+    // Sent even when empty: an empty datagram is a datagram.
+    int sent = udp::sendto(s, sendArea, length, 0, reinterpret_cast<const sockaddr*>(&remoteAddress),
+                           sizeof remoteAddress);
+    if (sent >= 0) {
+        SetStatus(sent);
+    } else {
+        SetStatus(-udp::WSAGetLastError());
+        debugSink(sendFailedLine, status);
+    }
+    return static_cast<float>(status);
+}

@@ -5,6 +5,8 @@
 #include "frame/plugin_spec.h"
 #include "host/aco_float_channel.h"
 #include "host/data_channels.h"
+#include "udp/socket_hold.h"
+#include "udp/socket_layer.h"
 
 // Sends a text, a value, a vector, a matrix or a Buffer's bytes as one UDP datagram.
 class PLUGIN_API Portfling : public Aco_FloatChannel {
@@ -12,6 +14,9 @@ public:
     static const frame::PluginSpec spec;
     inline static bool verbose = false;
     inline static std::int32_t instanceCount = 0;
+
+    // The largest datagram the channel sends.
+    static constexpr std::int32_t sendAreaSize = 1518;
 
     Portfling();
     Portfling(const Portfling&) = default;
@@ -24,7 +29,44 @@ public:
     float GetFloat() override;
 
     std::int32_t InstanceNumber() const { return instanceNumber; }
+    // Where the next datagram goes, and what the channel holds (for inspection).
+    const char* RemoteIpText() const { return remoteIpText; }
+    std::uint16_t RemotePort() const { return remotePort; }
+    bool HoldsSocket() const { return socketHandle.Held(); }
+    SOCKET Socket() const { return socketHandle.Get(); }
+    bool HoldsStartup() const { return startup.Held(); }
 
 private:
+    void TakeRemoteAddress();
+    // The datagram's length, built into sendArea by the encode mode; negative: refused.
+    std::int32_t BuildDatagram();
+    void SetStatus(std::int32_t value) {
+        status = value;
+        currentValue = static_cast<float>(value);
+    }
+
+    std::uint32_t ipTimeStamp = 0;
+    bool ipTimeStampTaken = false;
+    std::int32_t startupResult = 0;
+    sockaddr_in remoteAddress{};
+    char sendArea[sendAreaSize] = {};
+    WSADATA startupData{};
+    // The start-up is declared first so that the socket is let go of before it.
+    udp::StartupHold startup;
+    udp::SocketHold socketHandle;
+    std::uint16_t remotePort = 5000;
+    std::uint16_t previousRemotePort = 5000;
+    bool remotePortTaken = false;
+    char remoteIpText[16] = "127.0.0.1";
+    bool started = true;
+    std::int32_t status = 0;
     std::int32_t instanceNumber = 0;
+    std::int16_t encodeMode = 0;
+    float valueData = 0.0f;
+    char textData[sendAreaSize] = {};
+    float vectorData[3] = {};
+    float matrixData[16] = {};
+    std::int32_t valueSize = 4;
+    std::int32_t matrixSize = 64;
+    bool addressChanged = false;
 };

@@ -1,0 +1,306 @@
+// The socket layer on this platform: the Windows Sockets behaviour the channels rely on, on
+// real loopback sockets, and the seam that makes any call fail.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/udp/udp_rig.h"
+#include "udp/socket_layer.h"
+#include "udp/socket_seam.h"
+
+namespace {
+
+using udp_testing::Bytes;
+using udp_testing::Peer;
+
+// One start-up and one bound, non-blocking socket on 127.0.0.1, released at the end.
+class LayerSocket : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(udp::WSAStartup(MAKEWORD(2, 2), &data), 0);
+        s = udp::socket(AF_INET, SOCK_DGRAM, 0);
+        ASSERT_NE(s, INVALID_SOCKET);
+        sockaddr_in local = udp_testing::Loopback(0);
+        ASSERT_EQ(udp::bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+        socklen_t length = sizeof local;
+        ASSERT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&local), &length), 0);
+        port = ::ntohs(local.sin_port);
+        unsigned long on = 1;
+        ASSERT_EQ(udp::ioctlsocket(s, FIONBIO, &on), 0);
+    }
+    void TearDown() override {
+        udp::seam::ClearFailures();
+        if (udp::seam::IsOpen(s)) udp::closesocket(s);
+        udp::WSACleanup();
+    }
+
+    // A receive into an area of `size` bytes; the byte count or SOCKET_ERROR.
+    int Receive(std::vector<char>& area, sockaddr_in& from, int wait = udp_testing::deliveryTimeoutMilliseconds) {
+        udp::seam::WaitReadable(s, wait);
+        int fromLength = sizeof from;
+        return udp::recvfrom(s, area.data(), static_cast<int>(area.size()), 0, reinterpret_cast<sockaddr*>(&from),
+                             &fromLength);
+    }
+
+    WSADATA data{};
+    SOCKET s = INVALID_SOCKET;
+    std::uint16_t port = 0;
+    Peer peer;
+};
+
+TEST_F(LayerSocket, NoDatagramWaitingIsWouldBlock) {
+    std::vector<char> area(1518);
+    sockaddr_in from{};
+    int fromLength = sizeof from;
+    EXPECT_EQ(udp::recvfrom(s, area.data(), 1518, 0, reinterpret_cast<sockaddr*>(&from), &fromLength), SOCKET_ERROR);
+    EXPECT_EQ(udp::WSAGetLastError(), WSAEWOULDBLOCK);
+}
+
+TEST_F(LayerSocket, DatagramFillingTheAreaExactlyArrivesWhole) {
+    Bytes sent(1518);
+    for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<std::uint8_t>(i * 7);
+    ASSERT_TRUE(peer.SendTo(port, sent));
+    std::vector<char> area(1518);
+    sockaddr_in from{};
+    ASSERT_EQ(Receive(area, from), 1518);
+    EXPECT_EQ(std::memcmp(area.data(), sent.data(), sent.size()), 0);
+}
+
+TEST_F(LayerSocket, LongerDatagramFailsWithMessageSizeAndIsGone) {
+    ASSERT_TRUE(peer.SendTo(port, Bytes(1519, 'x')));
+    ASSERT_TRUE(peer.SendTo(port, udp_testing::BytesOf("next")));
+    std::vector<char> area(1518);
+    sockaddr_in from{};
+    EXPECT_EQ(Receive(area, from), SOCKET_ERROR);
+    EXPECT_EQ(udp::WSAGetLastError(), WSAEMSGSIZE);
+    // Not cut and handed over later: the next receive is the next datagram.
+    ASSERT_EQ(Receive(area, from), 4);
+    EXPECT_EQ(std::string(area.data(), 4), "next");
+}
+
+TEST_F(LayerSocket, EmptyDatagramIsZeroBytesFromItsSender) {
+    ASSERT_TRUE(peer.SendTo(port, Bytes{}));
+    std::vector<char> area(1518);
+    sockaddr_in from{};
+    EXPECT_EQ(Receive(area, from), 0);
+    EXPECT_STREQ(udp::inet_ntoa(from.sin_addr), "127.0.0.1");
+    EXPECT_EQ(udp::ntohs(from.sin_port), peer.Port());
+}
+
+TEST_F(LayerSocket, SendToReachesThePeer) {
+    sockaddr_in to = udp_testing::Loopback(peer.Port());
+    const char bytes[] = "abc";
+    EXPECT_EQ(udp::sendto(s, bytes, 3, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 3);
+    Bytes received;
+    std::uint16_t senderPort = 0;
+    ASSERT_TRUE(peer.Receive(received, udp_testing::deliveryTimeoutMilliseconds, &senderPort));
+    EXPECT_EQ(received, udp_testing::BytesOf("abc"));
+    EXPECT_EQ(senderPort, port);
+}
+
+TEST_F(LayerSocket, SecondBindOnTheSamePortIsAddressInUse) {
+    SOCKET second = udp::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in local = udp_testing::Loopback(port);
+    EXPECT_EQ(udp::bind(second, reinterpret_cast<sockaddr*>(&local), sizeof local), SOCKET_ERROR);
+    EXPECT_EQ(udp::WSAGetLastError(), WSAEADDRINUSE);
+    EXPECT_EQ(udp::closesocket(second), 0);
+}
+
+TEST_F(LayerSocket, LocalAddressesThatAreNotThisMachinesAreNotAvailable) {
+    for (const char* text : {"192.0.2.1", "", "not an address"}) {
+        SCOPED_TRACE(text);
+        SOCKET other = udp::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = static_cast<std::uint32_t>(udp::inet_addr(text));
+        EXPECT_EQ(udp::bind(other, reinterpret_cast<sockaddr*>(&local), sizeof local), SOCKET_ERROR);
+        EXPECT_EQ(udp::WSAGetLastError(), WSAEADDRNOTAVAIL);
+        udp::closesocket(other);
+    }
+}
+
+TEST_F(LayerSocket, ClosedOrUnknownHandlesAreNotSockets) {
+    const auto before = udp::seam::Snapshot();
+    SOCKET other = udp::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_NE(other, INVALID_SOCKET);
+    EXPECT_TRUE(udp::seam::IsOpen(other));
+    EXPECT_EQ(udp::closesocket(other), 0);
+    EXPECT_FALSE(udp::seam::IsOpen(other));
+    // Closed twice: refused, and never passed on to whatever the platform reuses the number for.
+    EXPECT_EQ(udp::closesocket(other), SOCKET_ERROR);
+    EXPECT_EQ(udp::WSAGetLastError(), WSAENOTSOCK);
+    EXPECT_EQ(udp::closesocket(INVALID_SOCKET), SOCKET_ERROR);
+    char byte = 0;
+    sockaddr_in to = udp_testing::Loopback(peer.Port());
+    EXPECT_EQ(udp::sendto(other, &byte, 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), SOCKET_ERROR);
+    EXPECT_EQ(udp::WSAGetLastError(), WSAENOTSOCK);
+    const auto after = udp::seam::Snapshot();
+    EXPECT_EQ(after.unknownCloses - before.unknownCloses, 2);
+    EXPECT_EQ(after.socketsOpened - before.socketsOpened, 1);
+    EXPECT_EQ(after.socketsClosed - before.socketsClosed, 1);
+}
+
+TEST_F(LayerSocket, OnlyNonBlockingModeIsUnderstood) {
+    unsigned long value = 1;
+    EXPECT_EQ(udp::ioctlsocket(s, 0x12345, &value), SOCKET_ERROR);
+    EXPECT_EQ(udp::WSAGetLastError(), WSAEINVAL);
+}
+
+// Each call the seam can fail: it fails once with the chosen error, without reaching the
+// platform, and the next call works again.
+struct PlannedFailureRow {
+    const char* name;
+    udp::seam::Call call;
+    int error;
+};
+
+class PlannedFailures : public LayerSocket, public ::testing::WithParamInterface<PlannedFailureRow> {
+protected:
+    // Runs the call the row names; true when it failed.
+    bool RunCall(udp::seam::Call call) {
+        switch (call) {
+        case udp::seam::Call::Startup: {
+            WSADATA more{};
+            int result = udp::WSAStartup(MAKEWORD(2, 2), &more);
+            if (result == 0) udp::WSACleanup();
+            return result != 0;
+        }
+        case udp::seam::Call::Cleanup: {
+            WSADATA more{};
+            udp::WSAStartup(MAKEWORD(2, 2), &more);
+            bool failed = udp::WSACleanup() == SOCKET_ERROR;
+            // A clean-up that failed on purpose left the start-up open; end it for real.
+            if (failed) udp::WSACleanup();
+            return failed;
+        }
+        case udp::seam::Call::Socket: {
+            SOCKET other = udp::socket(AF_INET, SOCK_DGRAM, 0);
+            if (other == INVALID_SOCKET) return true;
+            udp::closesocket(other);
+            return false;
+        }
+        case udp::seam::Call::Bind: {
+            SOCKET other = udp::socket(AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in local = udp_testing::Loopback(0);
+            bool failed = udp::bind(other, reinterpret_cast<sockaddr*>(&local), sizeof local) == SOCKET_ERROR;
+            udp::closesocket(other);
+            return failed;
+        }
+        case udp::seam::Call::NonBlocking: {
+            unsigned long on = 1;
+            return udp::ioctlsocket(s, FIONBIO, &on) == SOCKET_ERROR;
+        }
+        case udp::seam::Call::Receive: {
+            // A datagram is waiting: a planned failure must not take it.
+            peer.SendTo(port, udp_testing::BytesOf("kept"));
+            std::vector<char> area(1518);
+            sockaddr_in from{};
+            return Receive(area, from) == SOCKET_ERROR;
+        }
+        case udp::seam::Call::Send: {
+            sockaddr_in to = udp_testing::Loopback(peer.Port());
+            return udp::sendto(s, "x", 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) == SOCKET_ERROR;
+        }
+        case udp::seam::Call::Close: {
+            SOCKET other = udp::socket(AF_INET, SOCK_DGRAM, 0);
+            bool failed = udp::closesocket(other) == SOCKET_ERROR;
+            if (failed) udp::closesocket(other);
+            return failed;
+        }
+        }
+        return false;
+    }
+};
+
+TEST_P(PlannedFailures, FailOnceWithTheChosenError) {
+    const PlannedFailureRow& row = GetParam();
+    const udp_testing::Holdings before;
+    udp::seam::FailNext(row.call, row.error);
+    EXPECT_TRUE(RunCall(row.call));
+    EXPECT_EQ(udp::WSAGetLastError(), row.error);
+    EXPECT_FALSE(RunCall(row.call)) << "the failure is planned once only";
+    if (row.call == udp::seam::Call::Receive) {
+        std::vector<char> area(1518);
+        sockaddr_in from{};
+        // Two datagrams were sent, one was taken: the planned failure left its datagram waiting.
+        EXPECT_EQ(Receive(area, from), 4);
+        EXPECT_EQ(Receive(area, from, 0), SOCKET_ERROR);
+    }
+    EXPECT_TRUE(udp_testing::Holdings() == before) << "nothing acquired by a failed call stays held";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCall, PlannedFailures,
+    ::testing::Values(PlannedFailureRow{"Startup", udp::seam::Call::Startup, WSASYSNOTREADY},
+                      PlannedFailureRow{"Cleanup", udp::seam::Call::Cleanup, WSAENETDOWN},
+                      PlannedFailureRow{"Socket", udp::seam::Call::Socket, WSAEMFILE},
+                      PlannedFailureRow{"Bind", udp::seam::Call::Bind, WSAEACCES},
+                      PlannedFailureRow{"NonBlocking", udp::seam::Call::NonBlocking, WSAEINVAL},
+                      PlannedFailureRow{"Receive", udp::seam::Call::Receive, WSAENETDOWN},
+                      PlannedFailureRow{"Send", udp::seam::Call::Send, WSAEHOSTUNREACH},
+                      PlannedFailureRow{"Close", udp::seam::Call::Close, WSAENOTSOCK}),
+    [](const ::testing::TestParamInfo<PlannedFailureRow>& info) { return std::string(info.param.name); });
+
+TEST(SocketLayerStartups, EverySocketCallNeedsAnOpenStartup) {
+    // Whatever other tests left open is theirs; this test needs none open to begin with.
+    ASSERT_EQ(udp::seam::OpenStartups(), 0);
+    EXPECT_EQ(udp::socket(AF_INET, SOCK_DGRAM, 0), INVALID_SOCKET);
+    EXPECT_EQ(udp::WSAGetLastError(), WSANOTINITIALISED);
+    EXPECT_EQ(udp::WSACleanup(), SOCKET_ERROR);
+    EXPECT_EQ(udp::WSAGetLastError(), WSANOTINITIALISED);
+
+    WSADATA first{}, second{};
+    ASSERT_EQ(udp::WSAStartup(MAKEWORD(2, 2), &first), 0);
+    ASSERT_EQ(udp::WSAStartup(MAKEWORD(2, 2), &second), 0);
+    EXPECT_EQ(udp::seam::OpenStartups(), 2);
+    EXPECT_EQ(udp::WSACleanup(), 0);
+    // One start-up is still open: sockets can still be made.
+    SOCKET s = udp::socket(AF_INET, SOCK_DGRAM, 0);
+    EXPECT_NE(s, INVALID_SOCKET);
+    EXPECT_EQ(udp::closesocket(s), 0);
+    EXPECT_EQ(udp::WSACleanup(), 0);
+    EXPECT_EQ(udp::seam::OpenStartups(), 0);
+    EXPECT_EQ(udp::socket(AF_INET, SOCK_DGRAM, 0), INVALID_SOCKET);
+}
+
+TEST(SocketLayerStartups, GrantedVersionIsTheOneAskedForUpToTwoTwo) {
+    struct Row {
+        WORD asked;
+        int result;
+        WORD granted;
+    };
+    for (const Row& row : {Row{MAKEWORD(2, 2), 0, MAKEWORD(2, 2)}, Row{MAKEWORD(1, 1), 0, MAKEWORD(1, 1)},
+                           Row{MAKEWORD(3, 0), 0, MAKEWORD(2, 2)}, Row{MAKEWORD(0, 9), WSAVERNOTSUPPORTED, 0}}) {
+        SCOPED_TRACE(row.asked);
+        WSADATA data{};
+        int result = udp::WSAStartup(row.asked, &data);
+        EXPECT_EQ(result, row.result);
+        if (result != 0) continue;
+        EXPECT_EQ(data.wVersion, row.granted);
+        EXPECT_EQ(LOBYTE(data.wHighVersion), 2u);
+        EXPECT_EQ(HIBYTE(data.wHighVersion), 2u);
+        udp::WSACleanup();
+    }
+}
+
+TEST(SocketLayerConversions, AddressesAndPorts) {
+    EXPECT_EQ(udp::inet_addr("127.0.0.1"), ::htonl(INADDR_LOOPBACK));
+    EXPECT_EQ(udp::inet_addr("0.0.0.0"), 0u);
+    EXPECT_EQ(udp::inet_addr("300.1.1.1"), INADDR_NONE);
+    EXPECT_EQ(udp::inet_addr(""), INADDR_NONE);
+    in_addr a{};
+    a.s_addr = ::htonl(0xC0A80114);
+    EXPECT_STREQ(udp::inet_ntoa(a), "192.168.1.20");
+    EXPECT_EQ(udp::htons(0x1234), ::htons(0x1234));
+    EXPECT_EQ(udp::ntohs(udp::htons(5000)), 5000);
+}
+
+TEST(SocketLayerSleep, WaitsAndIsCounted) {
+    const auto before = udp::seam::Snapshot();
+    udp::Sleep(20);
+    const auto after = udp::seam::Snapshot();
+    EXPECT_EQ(after.sleeps - before.sleeps, 1);
+    EXPECT_EQ(after.sleptMilliseconds - before.sleptMilliseconds, 20);
+}
+
+}  // namespace

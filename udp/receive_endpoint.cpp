@@ -1,0 +1,180 @@
+#include "udp/receive_endpoint.h"
+
+#include <cstring>
+
+#include "frame/bounded_copy.h"
+#include "frame/conversions.h"
+#include "host/aco_float_channel.h"
+#include "host/data_channels.h"
+
+namespace udp {
+namespace {
+
+// Lines both readers write alike.
+constexpr const char* ipLine = "IP = ";
+
+constexpr int bindPauseMilliseconds = 300;
+
+// Windows Sockets errors as the endpoint reports them (negated).
+constexpr std::int32_t nothingWaiting = -WSAEWOULDBLOCK;
+constexpr std::int32_t earlierDatagramRefused = -WSAECONNRESET;
+constexpr std::int32_t datagramTooLong = -WSAEMSGSIZE;
+
+std::int32_t LastErrorStatus() { return -udp::WSAGetLastError(); }
+
+}  // namespace
+
+void DatagramFields::ClearNumbers() {
+    valueData = 0.0f;
+    std::memset(vectorData, 0, sizeof vectorData < static_cast<std::size_t>(vectorSize) ? sizeof vectorData : vectorSize);
+    std::memset(matrixData, 0, sizeof matrixData < static_cast<std::size_t>(matrixSize) ? sizeof matrixData : matrixSize);
+}
+
+void DatagramFields::ClearForDatagram() {
+    textData[0] = '\0';
+    ClearNumbers();
+}
+
+const char* DatagramFields::HexDump(const void* data, std::int32_t length) {
+    std::size_t count = length > 0 ? static_cast<std::size_t>(length) : 0;
+    if (count > (sizeof hexText - 1) / 2) count = (sizeof hexText - 1) / 2;
+    return HexText(data, count, hexText);
+}
+
+char* HexText(const void* data, std::size_t length, char* text) {
+    static const char digits[] = "0123456789ABCDEF";
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    for (std::size_t i = 0; i < length; ++i) {
+        text[2 * i] = digits[bytes[i] >> 4];
+        text[2 * i + 1] = digits[bytes[i] & 0x0F];
+    }
+    text[2 * length] = '\0';
+    return text;
+}
+
+void ReceiveEndpoint::Configure(A3d_Channel& channel) {
+    const ReaderPolicy& policy = *policy_;
+    A3d_TextChannel* ipChild = A3d_TextChannel::From(channel.GetChild(0));
+    if (ipChild && ipChild->GetText()) {
+        frame::BoundedCopy(localIpText, ipChild->GetText());
+        if (Verbose() && policy.newIpLine) channel.debugSink(policy.newIpLine, localIpText);
+    }
+    channel.debugSink(ipLine, localIpText);
+
+    if (Aco_FloatChannel* portChild = Aco_FloatChannel::From(channel.GetChild(1))) {
+        previousLocalPort = localPort;
+        localPort = frame::LowUnsigned16(portChild->GetFloat());
+        if (localPort != previousLocalPort && Verbose() && policy.newPortLine)
+            channel.debugSink(policy.newPortLine, static_cast<std::int32_t>(localPort));
+    }
+    channel.debugSink(policy.portLine, static_cast<std::int32_t>(localPort));
+}
+
+bool ReceiveEndpoint::SetUp(A3d_Channel& channel) {
+    const ReaderPolicy& policy = *policy_;
+    startupResult = udp::WSAStartup(MAKEWORD(2, 2), &startupData);
+    if (Verbose() && policy.startupLowLine) {
+        channel.debugSink(policy.startupLowLine, static_cast<std::int32_t>(LOBYTE(startupData.wVersion)));
+        channel.debugSink(policy.startupHighLine, static_cast<std::int32_t>(HIBYTE(startupData.wHighVersion)));
+    }
+    if (startupResult != 0) {
+        status = LastErrorStatus();
+        channel.debugSink(policy.startupFailedLine, status);
+        ready = false;
+        // A failure is reported negative, as every other Windows Sockets failure is: the
+        // start-up's own result is a positive error number, which a graph would take for a
+        // count of bytes received.
+        status = -startupResult;
+        return false;
+    }
+    startup.Adopt(true);
+
+    localAddress = sockaddr_in{};
+    localAddress.sin_family = AF_INET;
+    localAddress.sin_port = udp::htons(localPort);
+    localAddress.sin_addr.s_addr = static_cast<std::uint32_t>(udp::inet_addr(localIpText));
+
+    SOCKET s = udp::socket(AF_INET, SOCK_DGRAM, 0);
+    if (s != INVALID_SOCKET) socketHandle.Adopt(s);
+
+    if (udp::bind(s, reinterpret_cast<const sockaddr*>(&localAddress), sizeof localAddress) == SOCKET_ERROR) {
+        ready = false;
+        status = LastErrorStatus();
+        channel.debugSink(policy.bindFailedLine, status);
+        udp::Sleep(bindPauseMilliseconds);
+        Release();
+        return false;
+    }
+
+    unsigned long nonBlocking = 1;
+    if (udp::ioctlsocket(s, FIONBIO, &nonBlocking) != 0) {
+        status = LastErrorStatus();
+        channel.debugSink(policy.nonBlockingFailedLine, status);
+        Release();
+        ready = false;
+        return false;
+    }
+
+    channel.debugSink(policy.setupOkLine);
+    ready = true;
+    return true;
+}
+
+ReceiveEndpoint::Exit ReceiveEndpoint::Receive(A3d_Channel& channel) {
+    const ReaderPolicy& policy = *policy_;
+    const bool storeFailure = policy.storesFailureStatus;
+    if (firstEvaluation) {
+        firstEvaluation = false;
+        Configure(channel);
+        if (!SetUp(channel)) return Exit{false, status, storeFailure};
+    }
+
+    if (!ready) {
+        if (!policy.socketFailedOnce || !socketFailedShown) channel.debugSink(policy.socketFailedLine, status);
+        socketFailedShown = true;
+        return Exit{false, status, storeFailure};
+    }
+
+    int received = udp::recvfrom(socketHandle.Get(), reinterpret_cast<char*>(receiveArea), receiveAreaSize, 0,
+                                 reinterpret_cast<sockaddr*>(&senderAddress), &senderAddressLength);
+    if (received == SOCKET_ERROR) {
+        std::int32_t error = LastErrorStatus();
+        socketFailedShown = false;
+        if (error == nothingWaiting || error == earlierDatagramRefused) {
+            status = 0;
+            return Exit{false, 0, true};
+        }
+        // Whatever the platform left in the area must be cleared before the next datagram.
+        receiveAreaUsed = receiveAreaSize;
+        channel.debugSink(policy.recvfromFailedLine, error);
+        if (error == datagramTooLong) {
+            // The oversized datagram is already discarded; the socket stays open for the next
+            // one, so a stray packet cannot silence the channel. Nothing usable arrived.
+            status = 0;
+            return Exit{false, error, false};
+        }
+        status = error;
+        socketHandle.Release();
+        ready = false;
+        return Exit{false, error, false};
+    }
+
+    // The area beyond the datagram reads as zero bytes, as far as anything was ever written.
+    if (received < receiveAreaUsed) std::memset(receiveArea + received, 0, receiveAreaUsed - received);
+    receiveAreaUsed = received;
+    return Exit{true, received, true};
+}
+
+void ReceiveEndpoint::WriteSender(A3d_Channel& channel) {
+    if (A3d_TextChannel* addressChild = A3d_TextChannel::From(channel.GetChild(8)))
+        addressChild->SetText(udp::inet_ntoa(senderAddress.sin_addr));
+    if (Aco_FloatChannel* portChild = Aco_FloatChannel::From(channel.GetChild(9)))
+        portChild->SetFloat(static_cast<float>(udp::ntohs(senderAddress.sin_port)));
+}
+
+void ReceiveEndpoint::Release() {
+    socketHandle.Release();
+    startup.Release();
+}
+
+}  // namespace udp

@@ -1,0 +1,136 @@
+#pragma once
+// The receive endpoint that Portcatch and Harkport share: configured from children 0 (local IP
+// text) and 1 (local port) at the first evaluation, then one non-blocking IPv4 UDP socket from
+// which each evaluation takes at most one datagram. What differs between the two readers is a
+// ReaderPolicy value; the decoding of a datagram is the channel's own.
+#include <cstddef>
+#include <cstdint>
+
+#include "host/a3d_channel.h"
+#include "udp/socket_hold.h"
+#include "udp/socket_layer.h"
+
+namespace udp {
+
+// The largest datagram the readers take (an Ethernet frame's worth).
+inline constexpr int receiveAreaSize = 1518;
+
+// The lines of one reader and the few ways its endpoint behaves differently.
+struct ReaderPolicy {
+    const char* startupFailedLine;
+    const char* bindFailedLine;
+    const char* nonBlockingFailedLine;
+    const char* socketFailedLine;
+    const char* recvfromFailedLine;
+    const char* setupOkLine;
+    const char* portLine;
+    // "socket failed" once until the next completed receive attempt (else at every evaluation).
+    bool socketFailedOnce;
+    // The set-up failures and the not-ready exit store their status as the channel's value.
+    bool storesFailureStatus;
+    // The channel's verbose switch, and the lines it gates (null: the channel has none).
+    const bool* verbose;
+    const char* newIpLine;
+    const char* newPortLine;
+    const char* startupLowLine;
+    const char* startupHighLine;
+};
+
+// The scratch both readers decode into, with the frame's size fields.
+struct DatagramFields {
+    float valueData = 0.0f;
+    char textData[receiveAreaSize] = {};
+    char hexText[2 * receiveAreaSize + 2] = {};
+    float vectorData[3] = {};
+    float matrixData[16] = {};
+    std::int32_t valueSize = 4;
+    std::int32_t vectorSize = 12;
+    std::int32_t matrixSize = 64;
+
+    // Every evaluation starts from zero numbers; every datagram also from an empty text.
+    void ClearNumbers();
+    void ClearForDatagram();
+    // The hex text of `length` bytes (two uppercase digits each) in hexText, which it returns.
+    const char* HexDump(const void* data, std::int32_t length);
+};
+
+// Two uppercase hex digits per byte into `text` (room for 2 * length + 1); returns `text`.
+char* HexText(const void* data, std::size_t length, char* text);
+
+class ReceiveEndpoint {
+public:
+    explicit ReceiveEndpoint(const ReaderPolicy& policy) : policy_(&policy) {}
+
+    // One evaluation of `channel`. `decode(n)` decodes the n bytes now in ReceiveArea() and
+    // sets the status (Status()/SetStatus()); `value` is the channel's current value, written
+    // on the exits that store the status. Allocates nothing.
+    template <typename Decode>
+    float Evaluate(A3d_Channel& channel, float& value, DatagramFields& fields, Decode&& decode) {
+        fields.ClearNumbers();
+        Exit exit = Receive(channel);
+        if (!exit.arrived) {
+            if (exit.storeValue) value = static_cast<float>(exit.status);
+            return static_cast<float>(exit.status);
+        }
+        fields.ClearForDatagram();
+        decode(exit.status);
+        WriteSender(channel);
+        socketFailedShown = false;
+        value = static_cast<float>(status);
+        return value;
+    }
+
+    // The received bytes, followed by zero bytes to the end and one zero byte beyond.
+    std::uint8_t* ReceiveArea() { return receiveArea; }
+    const std::uint8_t* ReceiveArea() const { return receiveArea; }
+    std::int32_t Status() const { return status; }
+    void SetStatus(std::int32_t value) { status = value; }
+    bool Ready() const { return ready; }
+    std::uint16_t LocalPort() const { return localPort; }
+    const char* LocalIpText() const { return localIpText; }
+    // Whether the endpoint still holds a socket / a start-up of its own.
+    bool HoldsSocket() const { return socketHandle.Held(); }
+    bool HoldsStartup() const { return startup.Held(); }
+
+    // Lets go of the socket, then of the start-up (destruction).
+    void Release();
+
+private:
+    struct Exit {
+        bool arrived;      // a datagram of `status` bytes is in receiveArea
+        std::int32_t status;
+        bool storeValue;   // the status becomes the channel's value
+    };
+
+    Exit Receive(A3d_Channel& channel);
+    void Configure(A3d_Channel& channel);
+    // True when the socket is bound and non-blocking; otherwise status holds the failure.
+    bool SetUp(A3d_Channel& channel);
+    void WriteSender(A3d_Channel& channel);
+    bool Verbose() const { return policy_->verbose && *policy_->verbose; }
+
+    const ReaderPolicy* policy_;
+
+    std::int32_t startupResult = 0;
+    sockaddr_in localAddress{};
+    sockaddr_in senderAddress{};
+    // One byte more than a datagram can fill, always zero, so a text read anywhere ends inside.
+    std::uint8_t receiveArea[receiveAreaSize + 1] = {};
+    // Bytes of receiveArea that may be non-zero: only those need zeroing before the next
+    // datagram is laid over them.
+    std::int32_t receiveAreaUsed = 0;
+    bool firstEvaluation = true;
+    WSADATA startupData{};
+    // The start-up is declared first so that the socket is let go of before it.
+    StartupHold startup;
+    SocketHold socketHandle;
+    std::uint16_t localPort = 5000;
+    std::uint16_t previousLocalPort = 5000;
+    char localIpText[16] = "0.0.0.0";
+    bool ready = true;
+    std::int32_t status = 0;
+    std::int32_t senderAddressLength = sizeof(sockaddr_in);
+    bool socketFailedShown = false;
+};
+
+}  // namespace udp

@@ -1,0 +1,44 @@
+#pragma once
+// What tests see of the socket layer beyond the Windows Sockets calls: failures made on purpose,
+// and counts of what the channels acquired and released. Nothing here is used by a channel.
+#include <cstdint>
+
+#include "udp/socket_layer.h"
+
+namespace udp::seam {
+
+// The calls that can be made to fail.
+enum class Call { Startup, Cleanup, Socket, Bind, NonBlocking, Receive, Send, Close };
+
+// The next `times` calls of `call` fail with Windows Sockets error `error` without reaching
+// the platform: WSAStartup returns `error`, socket returns INVALID_SOCKET, the others
+// SOCKET_ERROR, and WSAGetLastError gives `error` afterwards (after WSAStartup too, so that a
+// start-up failure has an error to report). A failed socket call makes no socket.
+void FailNext(Call call, int error, int times = 1);
+// Forgets every failure still planned.
+void ClearFailures();
+
+// Running totals for the process; tests compare them before and after.
+struct Counts {
+    std::int64_t calls;          // every call of the layer, whatever it is
+    std::int64_t startups;       // successful WSAStartup calls
+    std::int64_t cleanups;       // successful WSACleanup calls
+    std::int64_t socketsOpened;  // sockets made
+    std::int64_t socketsClosed;  // sockets released
+    std::int64_t unknownCloses;  // closesocket on a handle that was not an open socket
+    std::int64_t sleeps;         // Sleep calls
+    std::int64_t sleptMilliseconds;
+};
+Counts Snapshot();
+
+// Start-ups not yet cleaned up, and sockets not yet closed, across the process.
+std::int64_t OpenStartups();
+std::int64_t OpenSockets();
+// The socket made most recently (INVALID_SOCKET before the first one).
+SOCKET NewestSocket();
+// Whether `s` is a socket of the layer that is still open.
+bool IsOpen(SOCKET s);
+// Waits at most `timeoutMilliseconds` for a datagram to be waiting on `s`; true when one is.
+bool WaitReadable(SOCKET s, int timeoutMilliseconds);
+
+}  // namespace udp::seam
