@@ -1,0 +1,212 @@
+// Reads the Google Benchmark JSON files of one run of the benchmark binaries, writes them merged
+// into one file, and prints, per pair, our time against the peer's time doing the same work.
+//
+//   bench_report --out MERGED.json [--markdown] RESULTS.json...
+//
+// Times are the medians of the repetitions (the single run when there were none), in ns.
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using nlohmann::json;
+
+// One of our benchmarks against one peer; the ratio target is ours / peer at most (none: shown
+// for information).
+struct Pair {
+    const char* ours;
+    const char* peer;
+    std::optional<double> target;
+};
+
+const Pair pairs[] = {
+    {"decode/argsifter/pos3f", "decode/oscpack/pos3f", 1.0},
+    {"decode/argsifter/pos3f", "decode/liblo/pos3f", 0.4},
+    {"decode/argsifter/x_is", "decode/oscpack/x_is", 1.0},
+    {"decode/argsifter/x_is", "decode/liblo/x_is", 0.4},
+    {"decode/argsifter/long10", "decode/oscpack/long10", 1.0},
+    {"decode/argsifter/long10", "decode/liblo/long10", 0.4},
+    {"bundle/bundlesieve/3msg", "bundle/oscpack/3msg", 1.0},
+    {"encode/packetsmith/pos3f", "encode/oscpack/pos3f", 1.3},
+    {"encode/packetsmith/pos3f", "encode/liblo/pos3f", std::nullopt},
+    {"udp/portcatch/idle", "udp/recvfrom/idle", 1.1},
+    {"udp/harkport/idle", "udp/recvfrom/idle", 1.1},
+    {"udp/portcatch/receive28", "udp/recvfrom/receive28", 1.1},
+    {"udp/harkport/receive28", "udp/recvfrom/receive28", 1.1},
+    {"udp/portfling/send28", "udp/socket_sendto_close/send28", 1.1},
+    {"udp/portfling/send28", "udp/sendto_kept/send28", std::nullopt},
+    {"pixel/dotdabber/write", "pixel/raw/write", std::nullopt},
+};
+
+struct Measurement {
+    double ns = NAN;
+    std::optional<double> allocs;
+    bool failed = false;
+    std::string error;
+};
+
+double ToNanoseconds(double value, const std::string& unit) {
+    if (unit == "us") return value * 1e3;
+    if (unit == "ms") return value * 1e6;
+    if (unit == "s") return value * 1e9;
+    return value;
+}
+
+// The median aggregate of each benchmark, or its one run when it ran without repetitions.
+std::map<std::string, Measurement> Collect(const json& benchmarks) {
+    std::map<std::string, Measurement> single;
+    std::map<std::string, Measurement> median;
+    for (const json& b : benchmarks) {
+        std::string name = b.value("run_name", b.value("name", ""));
+        Measurement m;
+        if (b.value("error_occurred", false)) {
+            m.failed = true;
+            m.error = b.value("error_message", "");
+            single[name] = m;
+            continue;
+        }
+        m.ns = ToNanoseconds(b.value("real_time", NAN), b.value("time_unit", "ns"));
+        if (b.contains("allocs") && b["allocs"].is_number()) m.allocs = b["allocs"].get<double>();
+        std::string runType = b.value("run_type", "iteration");
+        if (runType == "aggregate") {
+            if (b.value("aggregate_name", "") == "median") median[name] = m;
+        } else if (!single.count(name)) {
+            single[name] = m;
+        }
+    }
+    for (auto& [name, m] : median) single[name] = m;
+    return single;
+}
+
+std::string Format(double value, int decimals) {
+    if (std::isnan(value)) return "-";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string FormatAllocs(const Measurement& m) {
+    if (m.failed || !m.allocs) return "-";
+    return Format(*m.allocs, *m.allocs == std::floor(*m.allocs) ? 0 : 2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string out;
+    bool markdown = false;
+    std::vector<std::string> inputs;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--out" && i + 1 < argc) out = argv[++i];
+        else if (arg == "--markdown") markdown = true;
+        else inputs.push_back(arg);
+    }
+    if (inputs.empty()) {
+        std::fprintf(stderr, "usage: bench_report [--out MERGED.json] [--markdown] RESULTS.json...\n");
+        return 2;
+    }
+
+    json merged;
+    merged["benchmarks"] = json::array();
+    for (const std::string& path : inputs) {
+        std::ifstream file(path);
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        // The writer prints a counter's undefined statistics (the spread of a counter that is 0
+        // in every repetition) as nan, which JSON does not have.
+        text = std::regex_replace(text, std::regex(R"(:\s*-?(nan|NaN|inf|Infinity)\b)"), ": null");
+        json one = json::parse(text, nullptr, false);
+        if (one.is_discarded() || !one.contains("benchmarks")) {
+            std::fprintf(stderr, "bench_report: %s is not a benchmark result file\n", path.c_str());
+            return 2;
+        }
+        if (!merged.contains("context")) merged["context"] = one["context"];
+        merged["context"]["executables"].push_back(one["context"].value("executable", path));
+        for (json& b : one["benchmarks"]) merged["benchmarks"].push_back(std::move(b));
+    }
+    if (!out.empty()) {
+        std::ofstream file(out);
+        file << merged.dump(2) << "\n";
+        if (!file) {
+            std::fprintf(stderr, "bench_report: cannot write %s\n", out.c_str());
+            return 2;
+        }
+    }
+
+    std::map<std::string, Measurement> results = Collect(merged["benchmarks"]);
+    auto find = [&](const std::string& name) {
+        auto it = results.find(name);
+        if (it != results.end()) return it->second;
+        Measurement missing;
+        missing.failed = true;
+        missing.error = "not run";
+        return missing;
+    };
+
+    const char* header[] = {"ours", "peer", "ours ns", "peer ns", "ratio", "target", "ours allocs", "peer allocs", ""};
+    std::vector<std::vector<std::string>> rows;
+    int held = 0;
+    int targets = 0;
+    for (const Pair& pair : pairs) {
+        Measurement ours = find(pair.ours);
+        Measurement peer = find(pair.peer);
+        double ratio = ours.failed || peer.failed ? NAN : ours.ns / peer.ns;
+        std::string verdict;
+        if (pair.target) {
+            ++targets;
+            bool ok = !std::isnan(ratio) && ratio <= *pair.target && ours.allocs.value_or(0) == 0;
+            held += ok;
+            verdict = ok ? "ok" : "MISSED";
+        }
+        if (ours.failed) verdict = "ours: " + ours.error;
+        if (peer.failed) verdict = "peer: " + peer.error;
+        rows.push_back({pair.ours, pair.peer, Format(ours.ns, 1), Format(peer.ns, 1), Format(ratio, 2),
+                        pair.target ? "<= " + Format(*pair.target, 1) : "", FormatAllocs(ours), FormatAllocs(peer),
+                        verdict});
+    }
+
+    if (markdown) {
+        std::string line = "|";
+        std::string rule = "|";
+        for (const char* h : header) {
+            line += std::string(" ") + h + " |";
+            rule += "---|";
+        }
+        std::printf("%s\n%s\n", line.c_str(), rule.c_str());
+        for (const auto& row : rows) {
+            std::string text = "|";
+            for (std::size_t i = 0; i < row.size(); ++i)
+                text += " " + (i < 2 ? "`" + row[i] + "`" : row[i]) + " |";
+            std::printf("%s\n", text.c_str());
+        }
+    } else {
+        std::vector<std::size_t> width;
+        for (const char* h : header) width.push_back(std::string(h).size());
+        for (const auto& row : rows)
+            for (std::size_t i = 0; i < row.size(); ++i) width[i] = std::max(width[i], row[i].size());
+        auto print = [&](const std::vector<std::string>& cells) {
+            std::string text;
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                std::string cell = cells[i];
+                std::string pad(width[i] - cell.size(), ' ');
+                // Names and verdicts to the left, numbers to the right.
+                text += (i < 2 || i + 1 == cells.size()) ? cell + pad : pad + cell;
+                if (i + 1 < cells.size()) text += "  ";
+            }
+            std::printf("%s\n", text.c_str());
+        };
+        print(std::vector<std::string>(std::begin(header), std::end(header)));
+        for (const auto& row : rows) print(row);
+    }
+    std::printf("\n%d of %d targets held (ratio of medians, ours with 0 allocations).\n", held, targets);
+    return 0;
+}

@@ -1,0 +1,103 @@
+#include "bench/support/host_setup.h"
+
+#include <cstring>
+#include <map>
+
+#include "host/debug_message.h"
+#include "host/module_loader.h"
+
+namespace bench {
+
+namespace {
+
+std::int64_t sinkLines = 0;
+char lastLine[256] = "";
+
+void CountLine(void*, const DebugLine& line) {
+    ++sinkLines;
+    std::size_t n = std::strlen(line.text);
+    if (n >= sizeof lastLine) n = sizeof lastLine - 1;
+    std::memcpy(lastLine, line.text, n);
+    std::size_t m = std::strlen(line.second);
+    if (m > sizeof lastLine - 1 - n) m = sizeof lastLine - 1 - n;
+    std::memcpy(lastLine + n, line.second, m);
+    lastLine[n + m] = '\0';
+}
+
+std::map<std::string, std::unique_ptr<PluginModule>>& OpenModules() {
+    static std::map<std::string, std::unique_ptr<PluginModule>> modules;
+    return modules;
+}
+
+}  // namespace
+
+void ChannelDeleter::operator()(A3d_Channel* channel) const { delete channel; }
+
+ChannelPtr CreatePlugin(const std::string& typeName, std::string* error) {
+    auto& modules = OpenModules();
+    auto found = modules.find(typeName);
+    if (found == modules.end()) {
+        std::string path = std::string(TOOLKIT_PLUGIN_DIR) + "/" + PluginFileName(typeName);
+        auto module = PluginModule::Open(path, error);
+        if (!module) return nullptr;
+        found = modules.emplace(typeName, std::move(module)).first;
+    }
+    ChannelPtr instance(found->second->CreateInstance());
+    if (!instance && error) *error = typeName + ": InitDLL gave no instance";
+    return instance;
+}
+
+A3d_ValueChannel* Children::Value(float value, const char* name) {
+    auto channel = std::make_unique<A3d_ValueChannel>(value);
+    channel->SetChannelName(name);
+    A3d_ValueChannel* raw = channel.get();
+    owned_.push_back(std::move(channel));
+    return raw;
+}
+
+A3d_TextChannel* Children::Text(const char* text) {
+    auto channel = std::make_unique<A3d_TextChannel>(text);
+    A3d_TextChannel* raw = channel.get();
+    owned_.push_back(std::move(channel));
+    return raw;
+}
+
+A3d_BufferChannel* Children::Buffer(const void* data, std::int32_t size) {
+    auto channel = std::make_unique<A3d_BufferChannel>();
+    channel->SetData(data, size);
+    A3d_BufferChannel* raw = channel.get();
+    owned_.push_back(std::move(channel));
+    return raw;
+}
+
+A3d_VectorChannel* Children::Vector() {
+    auto channel = std::make_unique<A3d_VectorChannel>();
+    A3d_VectorChannel* raw = channel.get();
+    owned_.push_back(std::move(channel));
+    return raw;
+}
+
+A3d_TextureChannel* Children::Texture(std::int32_t width, std::int32_t height) {
+    auto channel = std::make_unique<A3d_TextureChannel>();
+    channel->CreateTexture(width, height);
+    A3d_TextureChannel* raw = channel.get();
+    owned_.push_back(std::move(channel));
+    return raw;
+}
+
+A3d_Channel* Children::Plain() {
+    owned_.push_back(std::make_unique<A3d_Channel>());
+    return owned_.back().get();
+}
+
+bool Link(A3d_Channel& parent, std::int32_t slot, A3d_Channel* child) {
+    return parent.LinkChild(slot, child) == LinkResult::Linked;
+}
+
+std::int64_t SinkLinesWritten() { return sinkLines; }
+std::string LastSinkLine() { return lastLine; }
+void InstallQuietSinks() { SetDebugMessageHandler(CountLine, nullptr); }
+
+void Fail(benchmark::State& state, const std::string& why) { state.SkipWithError(why.c_str()); }
+
+}  // namespace bench

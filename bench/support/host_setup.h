@@ -1,0 +1,59 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "host/a3d_channel.h"
+#include "host/aco_float_channel.h"
+#include "host/data_channels.h"
+
+// How the benchmarks stand in for the host: plug-in channels come from their modules through
+// GetType and InitDLL, their children are the host's own data channels, and every sink line is
+// counted and dropped.
+namespace bench {
+
+// Deletes a channel through its virtual destructor, as the host ends an instance.
+struct ChannelDeleter {
+    void operator()(A3d_Channel* channel) const;
+};
+using ChannelPtr = std::unique_ptr<A3d_Channel, ChannelDeleter>;
+
+// A new instance of the plug-in type `typeName`, from its module in the build's plug-in folder
+// (each module is opened once and kept open). Null, with the reason in `error`, when the module
+// does not load or gives no instance.
+ChannelPtr CreatePlugin(const std::string& typeName, std::string* error);
+
+// The host's data channels that a benchmark links under a plug-in, kept alive together and
+// destroyed after it.
+class Children {
+public:
+    A3d_ValueChannel* Value(float value, const char* name = "Value");
+    A3d_TextChannel* Text(const char* text);
+    A3d_BufferChannel* Buffer(const void* data = nullptr, std::int32_t size = 0);
+    A3d_VectorChannel* Vector();
+    A3d_TextureChannel* Texture(std::int32_t width, std::int32_t height);
+    // A channel whose evaluation does nothing: the host's base channel.
+    A3d_Channel* Plain();
+
+private:
+    std::vector<std::unique_ptr<A3d_Channel>> owned_;
+};
+
+// Links `child` at `slot` of `parent`; false when the host refuses it.
+bool Link(A3d_Channel& parent, std::int32_t slot, A3d_Channel* child);
+
+// Lines written to any sink since the program started (the benchmarks' sink handler counts
+// them and drops them).
+std::int64_t SinkLinesWritten();
+// The text of the last line written, for error reports.
+std::string LastSinkLine();
+// Installs the counting handler; bench_main does it before any benchmark runs.
+void InstallQuietSinks();
+
+// Ends the benchmark as failed with `why` (the smoke tests look for such failures).
+void Fail(benchmark::State& state, const std::string& why);
+
+}  // namespace bench
