@@ -1,36 +1,100 @@
 #include <CLI/CLI.hpp>
+#include <cstdio>
+#include <exception>
 #include <iostream>
 
+#include "channelhost/commands.h"
 #include "channelhost/plugin_catalog.h"
 #include "channelhost/types_command.h"
 
 namespace {
-// Exit codes: 0 ran, 2 bad input, 1 anything else.
-constexpr int exitBadInput = 2;
+
+constexpr const char* overview =
+    "channelhost loads the channel plug-ins, builds a graph of channels from a JSON file and\n"
+    "evaluates it frame by frame, printing what the channels say.";
+
+constexpr const char* footer = R"(A graph file names its channels, links them and says what runs each frame:
+
+  {"channels": [
+     {"name": "port",  "type": "Value", "value": 9000},
+     {"name": "catch", "type": "Portcatch", "children": {"1": "port"}},
+     {"name": "show",  "type": "Trace", "children": ["port"]}],
+   "run": ["catch", "show"], "frames": 0, "rate": 60}
+
+Host types: Value (value, step, wrap, until), Text (text), Buffer (hex), Value Vector (vector),
+Matrix (matrix), Texture (width, height, png), Trace (children, changes), Sequence
+(children), If (children: condition, then, else); any channel may set oncePerFrame.
+Plug-in children map a slot number to a channel name, or to a list for a repeating slot;
+"channelhost types" lists every plug-in's slots.
+
+Output of run, one line each: "debug: ", "info: ", "warning: " for the channels' sinks,
+"trace NAME: CHILD=VALUE ..." for each call of a Trace, and with --status
+"status NAME: VALUE" after each frame. Ctrl-C or SIGTERM ends a run cleanly.
+
+Plug-ins come from --plugins, else $CHANNELHOST_PLUGINS, else the plugins folder beside
+this program's folder. Exit codes: 0 ran, 2 bad input (graph file, plug-ins, options),
+1 anything else.)";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"channelhost: runs graphs of channel plug-ins from JSON files"};
+    CLI::App app{overview, "channelhost"};
+    app.footer(footer);
     app.require_subcommand(1);
 
     std::string plugins;
+    std::string graphPath;
+
+    channelhost::RunOptions run;
+    std::uint64_t frames = 0;
+    double rate = 0.0;
+    CLI::App* runCommand = app.add_subcommand("run", "Run a graph frame by frame");
+    runCommand->add_option("GRAPH", graphPath, "The graph file (JSON)")->required();
+    CLI::Option* framesOption =
+        runCommand->add_option("--frames", frames, "Frames to run; 0 runs until Ctrl-C (default: the graph's, else 0)");
+    CLI::Option* rateOption =
+        runCommand->add_option("--rate", rate, "Frames per second; 0 runs as fast as possible (default: the graph's, else 60)")
+            ->check(CLI::NonNegativeNumber);
+    runCommand->add_option("--plugins", plugins, "Folder of the plug-in libraries");
+    runCommand->add_flag("--status", run.status, "After each frame print \"status NAME: VALUE\" for each value channel run");
+    runCommand->add_flag("--quiet", run.quiet, "Leave out the \"debug: \" lines");
+
     bool json = false;
-    CLI::App* types = app.add_subcommand("types", "List every plug-in type with its GUIDs and child slots");
-    types->add_flag("--json", json, "Print one JSON array instead of text");
-    types->add_option("--plugins", plugins, "Folder of the plug-in libraries");
+    CLI::App* typesCommand = app.add_subcommand("types", "List every plug-in type with its GUIDs and child slots");
+    typesCommand->add_flag("--json", json, "Print one JSON array instead of text");
+    typesCommand->add_option("--plugins", plugins, "Folder of the plug-in libraries");
+
+    CLI::App* checkCommand =
+        app.add_subcommand("check", "Load and link a graph without running it, and report every problem");
+    checkCommand->add_option("GRAPH", graphPath, "The graph file (JSON)")->required();
+    checkCommand->add_option("--plugins", plugins, "Folder of the plug-in libraries");
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? 0 : exitBadInput;
+        return app.exit(e) == 0 ? channelhost::exitRan : channelhost::exitBadInput;
     }
 
-    channelhost::PluginCatalog catalog;
-    std::vector<std::string> problems;
-    catalog.Load(channelhost::ResolvePluginFolder(plugins), problems);
-    for (const std::string& p : problems) std::cerr << "channelhost: " << p << "\n";
-    if (!problems.empty()) return exitBadInput;
-
-    if (*types) return channelhost::RunTypes(catalog, json, std::cout);
-    return 1;
+    try {
+        if (*runCommand) {
+            run.graphPath = graphPath;
+            run.pluginFolder = plugins;
+            if (framesOption->count() > 0) run.frames = frames;
+            if (rateOption->count() > 0) run.rate = rate;
+            return channelhost::RunCommand(run);
+        }
+        if (*checkCommand) return channelhost::CheckCommand(graphPath, plugins);
+        if (*typesCommand) {
+            channelhost::PluginCatalog catalog;
+            std::vector<std::string> problems;
+            catalog.Load(channelhost::ResolvePluginFolder(plugins), problems);
+            for (const std::string& p : problems) std::cerr << "channelhost: " << p << "\n";
+            if (!problems.empty()) return channelhost::exitBadInput;
+            return channelhost::RunTypes(catalog, json, std::cout);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "channelhost: %s\n", e.what());
+        return channelhost::exitFailed;
+    }
+    return channelhost::exitFailed;
 }

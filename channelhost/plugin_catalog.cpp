@@ -53,6 +53,7 @@ bool PluginCatalog::Load(const std::string& folder, std::vector<std::string>& pr
         auto module = PluginModule::Open(file.string(), &error);
         if (!module) {
             problems.push_back("plug-in " + file.string() + ": " + error);
+            failures_[file.stem().string()] = error;
             ok = false;
             continue;
         }
@@ -65,6 +66,11 @@ bool PluginCatalog::Load(const std::string& folder, std::vector<std::string>& pr
 const PluginModule* PluginCatalog::Find(const std::string& typeName) const {
     auto it = modules_.find(typeName);
     return it == modules_.end() ? nullptr : it->second.get();
+}
+
+const std::string* PluginCatalog::LoadFailure(const std::string& typeName) const {
+    auto it = failures_.find(typeName);
+    return it == failures_.end() ? nullptr : &it->second;
 }
 
 std::vector<const PluginModule*> PluginCatalog::All() const {

@@ -19,9 +19,14 @@ public:
     const PluginModule* Find(const std::string& typeName) const;
     // Every module, ordered by type name.
     std::vector<const PluginModule*> All() const;
+    // Why the library named for `typeName` ("Harkport.so" for Harkport) did not load, or null
+    // when it loaded or was not there.
+    const std::string* LoadFailure(const std::string& typeName) const;
 
 private:
     std::map<std::string, std::unique_ptr<PluginModule>> modules_;
+    // By file name without extension.
+    std::map<std::string, std::string> failures_;
 };
 
 // The plug-in folder: `option` when given, else $CHANNELHOST_PLUGINS, else the plugins folder

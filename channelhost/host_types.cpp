@@ -1,0 +1,230 @@
+#include "channelhost/host_types.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "host/data_channels.h"
+#include "host/guid.h"
+
+namespace channelhost {
+
+namespace {
+
+constexpr GUID traceTypeGuid{0x1001A4D9, 0x0148, 0x4E2F, {0x83, 0x79, 0x50, 0xB2, 0xEE, 0x18, 0xCB, 0xD9}};
+constexpr GUID sequenceTypeGuid{0x08489802, 0x060B, 0x482D, {0x86, 0x38, 0x72, 0x97, 0x03, 0x0B, 0xC0, 0x74}};
+constexpr GUID ifTypeGuid{0x08332ABA, 0xF5BC, 0x4A86, {0xBB, 0x55, 0x28, 0x8D, 0x35, 0x9C, 0x52, 0x3F}};
+
+// The placeholder name that goes with anyTypeGuid in these types' slots.
+constexpr const char* anyTypeName = "Any";
+
+ChannelType MakeType(const char* name, const GUID& guid, const GUID& baseGuid) {
+    ChannelType t;
+    std::strncpy(t.typeName, name, sizeof t.typeName - 1);
+    t.typeGuid = guid;
+    t.baseTypeGuid = baseGuid;
+    t.hostWords[2] = 1;
+    return t;
+}
+
+void DefineSlot(A3d_Channel& channel, std::int32_t slot, bool repeating, const char* typeName, const GUID& typeGuid,
+                const char* description) {
+    ChildCreation record;
+    std::strncpy(record.childType.typeName, typeName, sizeof record.childType.typeName - 1);
+    record.childType.typeGuid = typeGuid;
+    record.childIndex = repeating ? -1 : slot;
+    std::strncpy(record.description, description, sizeof record.description - 1);
+    channel.SetChildCreateType(record, slot);
+}
+
+void Append(std::string& out, const char* text) { out.append(text); }
+
+void AppendJsonString(std::string& out, const char* text) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    out.push_back('"');
+    for (const char* p = text; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        switch (c) {
+            case '"': Append(out, "\\\""); break;
+            case '\\': Append(out, "\\\\"); break;
+            case '\n': Append(out, "\\n"); break;
+            case '\r': Append(out, "\\r"); break;
+            case '\t': Append(out, "\\t"); break;
+            default:
+                if (c < 0x20) {
+                    Append(out, "\\u00");
+                    out.push_back(digits[c >> 4]);
+                    out.push_back(digits[c & 0xF]);
+                } else {
+                    out.push_back(static_cast<char>(c));
+                }
+        }
+    }
+    out.push_back('"');
+}
+
+void AppendHex(std::string& out, const std::uint8_t* data, std::int32_t size) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    if (size <= 0) {
+        Append(out, "\"\"");
+        return;
+    }
+    for (std::int32_t i = 0; i < size; ++i) {
+        out.push_back(digits[data[i] >> 4]);
+        out.push_back(digits[data[i] & 0xF]);
+    }
+}
+
+void AppendInteger(std::string& out, std::uint32_t value) {
+    char digits[16];
+    auto result = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, result.ptr);
+}
+
+}  // namespace
+
+void AppendFloat(std::string& out, float value) {
+    char digits[48];
+    auto result = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, result.ptr);
+}
+
+bool EvaluateChannel(A3d_Channel& channel, float& value) {
+    if (Aco_FloatChannel* v = Aco_FloatChannel::From(&channel)) {
+        value = v->GetFloat();
+        return true;
+    }
+    channel.CallChannel();
+    return false;
+}
+
+void AppendChannelValue(std::string& out, A3d_Channel& channel) {
+    if (Aco_FloatChannel* v = Aco_FloatChannel::From(&channel)) {
+        // The base's GetFloat reads the stored value; the channel's own would evaluate it.
+        AppendFloat(out, v->Aco_FloatChannel::GetFloat());
+    } else if (A3d_TextChannel* t = A3d_TextChannel::From(&channel)) {
+        if (const char* text = t->GetText())
+            AppendJsonString(out, text);
+        else
+            Append(out, "null");
+    } else if (A3d_BufferChannel* b = A3d_BufferChannel::From(&channel)) {
+        AppendHex(out, b->GetData(), b->GetSize());
+    } else if (A3d_VectorChannel* vc = A3d_VectorChannel::From(&channel)) {
+        A3d_Vector vector = vc->GetVector();
+        out.push_back('(');
+        AppendFloat(out, vector.x);
+        Append(out, ", ");
+        AppendFloat(out, vector.y);
+        Append(out, ", ");
+        AppendFloat(out, vector.z);
+        out.push_back(')');
+    } else if (A3d_MatrixChannel* m = A3d_MatrixChannel::From(&channel)) {
+        A3d_Matrix matrix = m->GetMatrix();
+        out.push_back('[');
+        for (int i = 0; i < 16; ++i) {
+            if (i > 0) Append(out, ", ");
+            AppendFloat(out, matrix.m[i]);
+        }
+        out.push_back(']');
+    } else if (A3d_TextureChannel* tc = A3d_TextureChannel::From(&channel)) {
+        if (const A3d_Texture* texture = tc->GetTexture()) {
+            Append(out, "<texture ");
+            AppendInteger(out, static_cast<std::uint32_t>(texture->Width()));
+            out.push_back('x');
+            AppendInteger(out, static_cast<std::uint32_t>(texture->Height()));
+            out.push_back('>');
+        } else {
+            Append(out, "<no texture>");
+        }
+    } else {
+        ChannelType type = channel.GetChannelType();
+        out.push_back('<');
+        out.append(type.typeName, strnlen(type.typeName, sizeof type.typeName));
+        out.push_back('>');
+    }
+}
+
+const ChannelType& TraceChannelType() {
+    static const ChannelType t = MakeType("Trace", traceTypeGuid, traceTypeGuid);
+    return t;
+}
+
+// Sequence and If offer the Value interface, so a Value slot (a decoder slot, a Packetsmith
+// argument) takes them like any value channel.
+const ChannelType& SequenceChannelType() {
+    static const ChannelType t = MakeType("Sequence", sequenceTypeGuid, valueTypeGuid);
+    return t;
+}
+
+const ChannelType& IfChannelType() {
+    static const ChannelType t = MakeType("If", ifTypeGuid, valueTypeGuid);
+    return t;
+}
+
+Trace::Trace(TraceOutput& output, bool changesOnly) : output_(&output), changesOnly_(changesOnly) {
+    SetChannelInterfaceType(TraceChannelType());
+    SetChannelName("Trace");
+    DefineSlot(*this, 0, true, anyTypeName, anyTypeGuid, "traced channel");
+}
+
+void Trace::CallChannel() {
+    if (!CheckRenderCount()) return;
+    line_.clear();
+    Append(line_, linePrefix);
+    Append(line_, GetChannelName());
+    line_.push_back(':');
+    std::int32_t count = GetLinkCount(0);
+    for (std::int32_t n = 0; n < count; ++n) {
+        A3d_Channel* child = GetChildFromLinkPosition(0, n);
+        if (!child) continue;
+        line_.push_back(' ');
+        Append(line_, child->GetChannelName());
+        line_.push_back('=');
+        AppendChannelValue(line_, *child);
+    }
+    if (changesOnly_) {
+        if (wroteLine_ && line_ == lastLine_) return;
+        lastLine_ = line_;  // assignment reuses lastLine_'s storage once it is large enough
+    }
+    wroteLine_ = true;
+    output_->WriteLine(line_.data(), line_.size());
+}
+
+Sequence::Sequence() {
+    SetChannelInterfaceType(SequenceChannelType());
+    SetChannelName("Sequence");
+    DefineSlot(*this, 0, true, anyTypeName, anyTypeGuid, "evaluated in turn");
+}
+
+float Sequence::GetFloat() {
+    if (!CheckRenderCount()) return currentValue;
+    float last = 0.0f;
+    std::int32_t count = GetLinkCount(0);
+    for (std::int32_t n = 0; n < count; ++n) {
+        A3d_Channel* child = GetChildFromLinkPosition(0, n);
+        float value = 0.0f;
+        if (child && EvaluateChannel(*child, value)) last = value;
+    }
+    currentValue = last;
+    return last;
+}
+
+If::If() {
+    SetChannelInterfaceType(IfChannelType());
+    SetChannelName("If");
+    DefineSlot(*this, conditionSlot, false, "Value", valueTypeGuid, "condition");
+    DefineSlot(*this, thenSlot, false, anyTypeName, anyTypeGuid, "evaluated when the condition is not zero");
+    DefineSlot(*this, elseSlot, false, anyTypeName, anyTypeGuid, "evaluated when the condition is zero");
+}
+
+float If::GetFloat() {
+    if (!CheckRenderCount()) return currentValue;
+    float condition = 0.0f;
+    if (A3d_Channel* c = GetChildFromLinkPosition(conditionSlot, 0)) EvaluateChannel(*c, condition);
+    A3d_Channel* branch = GetChildFromLinkPosition(condition != 0.0f ? thenSlot : elseSlot, 0);
+    float ignored = 0.0f;
+    if (branch) EvaluateChannel(*branch, ignored);
+    currentValue = condition;
+    return condition;
+}
+
+}  // namespace channelhost

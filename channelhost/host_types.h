@@ -1,0 +1,80 @@
+#pragma once
+#include <cstddef>
+#include <string>
+
+#include "host/a3d_channel.h"
+#include "host/aco_float_channel.h"
+#include "host/channel_type.h"
+
+// The channel types that channelhost adds to the host's data channels: Trace prints its
+// children, Sequence and If evaluate theirs. They live in the graph like any channel, with slot
+// definitions of their own, so the host's link checks apply to them as to a plug-in. Under the
+// host's forced once-per-frame setting a second call in a frame does nothing (Sequence and If
+// answer their last value).
+namespace channelhost {
+
+// Where a Trace's lines go. A line arrives without its newline and lives only during the call.
+class TraceOutput {
+public:
+    virtual ~TraceOutput() = default;
+    virtual void WriteLine(const char* text, std::size_t length) = 0;
+};
+
+// Evaluates `channel` the way the host does: a value channel through GetFloat, any other
+// through CallChannel. Returns whether it was a value channel; its result goes to `value`.
+bool EvaluateChannel(A3d_Channel& channel, float& value);
+
+// Appends how `channel`'s value reads in a trace or status line: a Value its shortest float
+// (a plug-in value channel its stored value, without evaluating it), a Text a JSON string or
+// null, a Buffer uppercase hex ("" when empty), a Value Vector "(x, y, z)", a Matrix
+// "[m0, ..., m15]", a Texture "<texture WxH>" and anything else "<TypeName>".
+// `out` grows only when its capacity is too small, so a steady trace reuses its storage.
+void AppendChannelValue(std::string& out, A3d_Channel& channel);
+
+// Appends the shortest text that reads back as `value`.
+void AppendFloat(std::string& out, float value);
+
+const ChannelType& TraceChannelType();
+const ChannelType& SequenceChannelType();
+const ChannelType& IfChannelType();
+
+// Trace: every call writes "trace NAME: CHILD=VALUE CHILD=VALUE ..." for the channels linked at
+// its one repeating slot, reading their values without evaluating them. With `changesOnly`, a
+// call writes only when the line differs from the last one it wrote.
+class Trace : public A3d_Channel {
+public:
+    static constexpr const char* linePrefix = "trace ";
+
+    Trace(TraceOutput& output, bool changesOnly);
+    void CallChannel() override;
+
+private:
+    TraceOutput* output_;
+    bool changesOnly_;
+    bool wroteLine_ = false;
+    std::string line_;
+    std::string lastLine_;
+};
+
+// Sequence: a value channel that evaluates the channels linked at its repeating slot in turn;
+// its value is that of the last value channel among them (0 when there is none).
+class Sequence : public Aco_FloatChannel {
+public:
+    Sequence();
+    float GetFloat() override;
+};
+
+// If: a value channel that evaluates its condition (slot 0, a value channel), then the channel
+// at slot 1 when the condition is not zero, else the one at slot 2 if there is one. Its value
+// is the condition's, so an If can guard a decoder without hiding the decoder's status.
+class If : public Aco_FloatChannel {
+public:
+    static constexpr std::int32_t conditionSlot = 0;
+    static constexpr std::int32_t thenSlot = 1;
+    static constexpr std::int32_t elseSlot = 2;
+
+    If();
+    float GetFloat() override;
+};
+
+}  // namespace channelhost

@@ -1,0 +1,57 @@
+#include "channelhost/output.h"
+
+namespace channelhost {
+
+namespace {
+// The prefix of a status line; the channel's name and ": " follow.
+constexpr const char* statusPrefix = "status ";
+
+const char* PrefixOf(SinkLevel level) {
+    switch (level) {
+        case SinkLevel::Debug: return debugPrefix;
+        case SinkLevel::Info: return infoPrefix;
+        case SinkLevel::Warning: return warningPrefix;
+    }
+    return debugPrefix;
+}
+}  // namespace
+
+void OutputWriter::WriteLine(const char* text, std::size_t length) {
+    std::fwrite(text, 1, length, out_);
+    std::fputc('\n', out_);
+}
+
+void OutputWriter::SinkLine(const DebugLine& line) {
+    if (quiet_ && line.level == SinkLevel::Debug) return;
+    std::fputs(PrefixOf(line.level), out_);
+    std::fputs(line.text, out_);
+    std::fputs(line.second, out_);
+    std::fputc('\n', out_);
+}
+
+void OutputWriter::StatusLine(const char* name, float value) {
+    statusLine_.clear();
+    statusLine_.append(statusPrefix);
+    statusLine_.append(name);
+    statusLine_.append(": ");
+    AppendFloat(statusLine_, value);
+    WriteLine(statusLine_.data(), statusLine_.size());
+}
+
+bool OutputWriter::Flush() { return std::fflush(out_) == 0 && !std::ferror(out_); }
+
+void OutputWriter::Handler(void* context, const DebugLine& line) { static_cast<OutputWriter*>(context)->SinkLine(line); }
+
+void SinkRecorder::Handler(void* context, const DebugLine& line) {
+    // The call comes from inside a channel: out of memory loses the line, it never throws there.
+    try {
+        static_cast<SinkRecorder*>(context)->lines_.push_back({line.level, line.text, line.second});
+    } catch (...) {
+    }
+}
+
+void SinkRecorder::ReplayTo(OutputWriter& writer) const {
+    for (const Line& l : lines_) writer.SinkLine({l.level, l.text.c_str(), l.second.c_str()});
+}
+
+}  // namespace channelhost

@@ -1,0 +1,76 @@
+#include "channelhost/runner.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "channelhost/host_types.h"
+
+namespace channelhost {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The longest sleep between two looks at the stop flag.
+constexpr auto stopCheckInterval = std::chrono::milliseconds(10);
+
+struct StatusEntry {
+    Aco_FloatChannel* channel;
+    float value;
+};
+
+// Waits until `until`, in short steps so that a stop request is seen promptly. False when the
+// wait ended because of one.
+bool WaitUntil(Clock::time_point until, const volatile std::sig_atomic_t& stop) {
+    for (;;) {
+        if (stop) return false;
+        Clock::time_point now = Clock::now();
+        if (now >= until) return true;
+        std::this_thread::sleep_for(std::min<Clock::duration>(until - now, stopCheckInterval));
+    }
+}
+
+}  // namespace
+
+RunEnd RunFrames(Graph& graph, const RunSettings& settings, OutputWriter& output, const volatile std::sig_atomic_t& stop) {
+    // Each distinct value channel of the run list gets one status line, in order of first
+    // appearance, with what its GetFloat gave last in the frame.
+    std::vector<StatusEntry> statuses;
+    std::vector<std::size_t> statusOf(graph.run.size(), SIZE_MAX);
+    for (std::size_t i = 0; i < graph.run.size(); ++i) {
+        Aco_FloatChannel* v = Aco_FloatChannel::From(graph.run[i]);
+        if (!v) continue;
+        auto same = std::find_if(statuses.begin(), statuses.end(), [v](const StatusEntry& s) { return s.channel == v; });
+        statusOf[i] = static_cast<std::size_t>(same - statuses.begin());
+        if (same == statuses.end()) statuses.push_back({v, 0.0f});
+    }
+
+    const bool paced = settings.rate > 0.0;
+    const auto period = paced ? std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / settings.rate))
+                              : Clock::duration::zero();
+    Clock::time_point next = Clock::now();
+
+    for (std::uint64_t frame = 0; settings.frames == 0 || frame < settings.frames; ++frame) {
+        if (stop) return RunEnd::Stopped;
+        AdvanceRenderCount();
+        for (std::size_t i = 0; i < graph.run.size(); ++i) {
+            float value = 0.0f;
+            if (EvaluateChannel(*graph.run[i], value) && statusOf[i] != SIZE_MAX) statuses[statusOf[i]].value = value;
+        }
+        if (settings.status)
+            for (const StatusEntry& s : statuses) output.StatusLine(s.channel->GetChannelName(), s.value);
+        graph.StepValues();
+        if (!output.Flush()) return RunEnd::OutputFailed;
+        if (paced && (settings.frames == 0 || frame + 1 < settings.frames)) {
+            next += period;
+            // A frame that overran its time does not make the following ones hurry to catch up.
+            if (Clock::now() > next + period) next = Clock::now();
+            if (!WaitUntil(next, stop)) return RunEnd::Stopped;
+        }
+    }
+    return RunEnd::Completed;
+}
+
+}  // namespace channelhost

@@ -1,0 +1,28 @@
+#pragma once
+#include <csignal>
+#include <cstdint>
+
+#include "channelhost/graph.h"
+#include "channelhost/output.h"
+
+namespace channelhost {
+
+struct RunSettings {
+    // Frames to run; 0 runs until stopped.
+    std::uint64_t frames = 0;
+    // Frames per second; 0 runs them as fast as possible.
+    double rate = 0.0;
+    // Print "status NAME: VALUE" after each frame for each value channel that runs.
+    bool status = false;
+};
+
+enum class RunEnd { Completed, Stopped, OutputFailed };
+
+// Runs `graph` frame by frame: advances the host's frame count, evaluates the run list in order
+// (a value channel through GetFloat, any other through CallChannel), prints the status lines,
+// steps the stepping values and flushes the output. Checks `stop` before every frame and while
+// it waits for the next one, so a signal ends the run within a few milliseconds of a frame.
+// Allocates nothing per frame once the first frame has sized the output's buffers.
+RunEnd RunFrames(Graph& graph, const RunSettings& settings, OutputWriter& output, const volatile std::sig_atomic_t& stop);
+
+}  // namespace channelhost
