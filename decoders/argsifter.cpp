@@ -1,5 +1,7 @@
 #include "decoders/argsifter.h"
 
+#include <cstring>
+
 namespace {
 const frame::SlotSpec slots[] = {
     {"Buffer", bufferTypeGuid, 0, 2, "IN OSC Message (Buffer)"},
@@ -8,6 +10,11 @@ const frame::SlotSpec slots[] = {
     {"Value", valueTypeGuid, -1, 0, "OUT OSC Argument (Value)"},
     {"Text", textTypeGuid, 4, 1, "OUT OSC Type Tag (optional, Value)"},
 };
+
+constexpr std::int32_t addressSlot = 1;
+constexpr std::int32_t textSlot = 2;
+constexpr std::int32_t valueSlot = 3;
+constexpr std::int32_t typeTagSlot = 4;
 }  // namespace
 
 const frame::PluginSpec Argsifter::spec = frame::MakePluginSpec(
@@ -25,8 +32,136 @@ bool Argsifter::LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) {
 }
 void Argsifter::DoDependencyInit(A3d_List* list) { frame::RegisterDependencies(*this, list); }
 
-// The evaluation is built with the OSC codec.
-float Argsifter::GetFloat() { return currentValue; }
-int Argsifter::DecodeMessage(unsigned int, unsigned int, unsigned int) { return 0; }
-void Argsifter::Swap4(char*) {}
-int Argsifter::Padd4(unsigned int n) { return static_cast<int>(n); }
+// The failures of the Buffer itself (missing, too large, too small) leave the channel's stored
+// value as it was; every other outcome is stored.
+float Argsifter::GetFloat() {
+    numericValue = 0.0f;
+    bufferChild = A3d_BufferChannel::From(GetChild(0));
+    if (!bufferChild) {
+        debugSink(bufferMissingText);
+        return -1.0f;
+    }
+    const std::int32_t size = bufferChild->GetSize();
+    if (size > static_cast<std::int32_t>(oscwire::maxPacketSize)) {
+        messageArea.Clear();
+        debugSink(bufferTooLargeText, static_cast<std::int32_t>(oscwire::maxPacketSize));
+        return -1.0f;
+    }
+    if (size < static_cast<std::int32_t>(oscwire::minPacketSize)) {
+        messageArea.Clear();
+        debugSink(bufferUnderflowText);
+        return -1.0f;
+    }
+    messageArea.Fill(bufferChild->GetData(), static_cast<std::size_t>(size));
+    stringArgument[0] = '\0';
+
+    const char first = static_cast<char>(messageArea.bytes[0]);
+    if (first == oscwire::bundleStart) {
+        debugSink(bundleText);
+        currentValue = -3.0f;
+    } else if (first == oscwire::messageStart) {
+        const unsigned int n = static_cast<unsigned int>(size);
+        currentValue = static_cast<float>(DecodeMessage(0, n, n));
+    } else {
+        debugSink(badStartText);
+        currentValue = -1.0f;
+    }
+    return currentValue;
+}
+
+// Every item is read only when it lies wholly inside messageArea: a number needs its four
+// bytes there, a string its zero byte. The first item that does not ends the decoding with one
+// line, and the tags met so far are the result; children already written keep what they got.
+int Argsifter::DecodeMessage(unsigned int start, unsigned int, unsigned int) {
+    constexpr std::size_t areaSize = decltype(messageArea)::size;
+    const unsigned char* area = messageArea.bytes;
+
+    addressChild = A3d_TextChannel::From(GetChild(addressSlot));
+    const std::size_t addressLength = oscwire::MeasureString(area, areaSize);
+    if (addressLength == oscwire::unterminated) {
+        debugSink(runsPastAreaText);
+        return 0;
+    }
+    oscwire::CopyMeasured(addressText, area, addressLength);
+    if (addressChild) addressChild->SetText(addressText);
+
+    // The type tag string and the arguments are found from the address pattern's real length,
+    // even when it was too long for addressText.
+    const std::size_t typeTagOffset = oscwire::StringSize(addressLength);
+    const std::size_t typeTagLength =
+        typeTagOffset < areaSize ? oscwire::MeasureString(area + typeTagOffset, areaSize - typeTagOffset)
+                                 : oscwire::unterminated;
+    if (typeTagLength == oscwire::unterminated) {
+        debugSink(runsPastAreaText);
+        return 0;
+    }
+    oscwire::CopyMeasured(typeTagText, area + typeTagOffset, typeTagLength);
+    typeTagChild = A3d_TextChannel::From(GetChildFromLinkPosition(typeTagSlot, 0));
+    if (typeTagChild) typeTagChild->SetText(typeTagText);
+    // A type tag string too long for typeTagText leaves it empty, so this is reported and
+    // nothing is decoded.
+    if (typeTagText[0] != oscwire::typeTagStart) debugSink(noColonText);
+
+    // 64 bits: `start` may be anything a caller passes.
+    std::uint64_t position = std::uint64_t{start} + typeTagOffset + oscwire::StringSize(typeTagLength);
+    std::int32_t j = 0;
+    std::int32_t k = 0;
+    for (const char* tag = typeTagText + (typeTagText[0] ? 1 : 0); *tag; ++tag) {
+        switch (*tag) {
+        case oscwire::typeTagStart:
+            break;
+        case oscwire::tagInt32:
+        case oscwire::tagFloat32: {
+            if (position > areaSize - 4) {
+                debugSink(runsPastAreaText);
+                return j + k;
+            }
+            std::memcpy(rawNumber, area + position, 4);
+            oscwire::Swap4(rawNumber);
+            if (*tag == oscwire::tagInt32) {
+                std::int32_t number;
+                std::memcpy(&number, rawNumber, 4);
+                numericValue = static_cast<float>(number);
+            } else {
+                std::memcpy(&numericValue, rawNumber, 4);
+            }
+            valueChild = Aco_FloatChannel::From(GetChildFromLinkPosition(valueSlot, j));
+            if (valueChild)
+                valueChild->SetFloat(numericValue);
+            else
+                warningSink(valueLossText);
+            position += 4;
+            ++j;
+            break;
+        }
+        case oscwire::tagString: {
+            const std::size_t length = position < areaSize
+                                           ? oscwire::MeasureString(area + position, areaSize - static_cast<std::size_t>(position))
+                                           : oscwire::unterminated;
+            if (length == oscwire::unterminated) {
+                debugSink(runsPastAreaText);
+                return j + k;
+            }
+            // A string inside the area always fits the area-sized field.
+            oscwire::CopyMeasured(stringArgument, area + position, length);
+            textChild = A3d_TextChannel::From(GetChildFromLinkPosition(textSlot, k));
+            if (textChild)
+                textChild->SetText(stringArgument);
+            else
+                warningSink(textLossText);
+            position += oscwire::StringSize(length);
+            ++k;
+            break;
+        }
+        default:
+            debugSink(unknownTagText);
+            debugSink(notUnderstoodText);
+            if (addressChild) addressChild->SetText(notUnderstoodAddress);
+            break;
+        }
+    }
+    return j + k;
+}
+
+void Argsifter::Swap4(char* p) { oscwire::Swap4(p); }
+int Argsifter::Padd4(unsigned int n) { return static_cast<int>(oscwire::Padd4(n)); }

@@ -5,6 +5,7 @@
 #include "frame/plugin_spec.h"
 #include "host/aco_float_channel.h"
 #include "host/data_channels.h"
+#include "osc/wire_format.h"
 
 // Decodes one OSC message held in a Buffer child into its address pattern, string arguments,
 // numeric arguments and type tag string.
@@ -13,6 +14,21 @@ public:
     static const frame::PluginSpec spec;
     inline static bool verbose = false;
     inline static std::int32_t instanceCount = 0;
+
+    // The lines the channel writes.
+    static constexpr const char* bufferMissingText = "Argsifter Error: Buffer child missing";
+    static constexpr const char* bufferTooLargeText = "Argsifter Error: Buffer size > ";
+    static constexpr const char* bufferUnderflowText = "Argsifter Error: Buffer underflow";
+    static constexpr const char* bundleText = "Argsifter: OSC Bundle detected, ABORT; use additional Sheafparter !!! ";
+    static constexpr const char* badStartText = "Argsifter: Error: # or / expected";
+    static constexpr const char* noColonText = "Argsifter: Error: no colon found at the beginning";
+    static constexpr const char* valueLossText = "Argsifter: Value data loss, provide sufficient # children";
+    static constexpr const char* textLossText = "Argsifter: Text data loss, provide sufficient # children";
+    static constexpr const char* unknownTagText = "Argsifter: unknown Type Tag = ";
+    static constexpr const char* notUnderstoodText = "Argsifter: OSC format not understood";
+    static constexpr const char* runsPastAreaText = "Argsifter: Error: message runs past the 1518-byte area, decoding stopped";
+    // What child 1 shows for a message with an unknown type tag.
+    static constexpr const char* notUnderstoodAddress = "NOT UNDERSTOOD";
 
     Argsifter();
     Argsifter(const Argsifter&) = default;
@@ -24,12 +40,42 @@ public:
     void DoDependencyInit(A3d_List* list) override;
     float GetFloat() override;
 
+    // Decodes the message already in messageArea and returns the number of 'i', 'f' and 's'
+    // tags met. `start` is added to the position of the first argument; the address pattern and
+    // the type tag string are always read from the beginning. The size arguments are not used:
+    // past the message the area reads as zero, and no read leaves the area.
     virtual int DecodeMessage(unsigned int start, unsigned int, unsigned int);
+    // Reverses the four bytes at p in place.
     virtual void Swap4(char* p);
+    // n rounded up to the next multiple of 4.
     virtual int Padd4(unsigned int n);
 
     std::int32_t InstanceNumber() const { return instanceNumber; }
 
 private:
+    static constexpr std::size_t textFieldSize = 128;
+
     std::int32_t instanceNumber = 0;
+
+    // The copy of the message being decoded; behind the message it reads as zero.
+    oscwire::ZeroTailArea<oscwire::maxPacketSize> messageArea;
+    float numericValue = 0.0f;
+    char stringArgument[oscwire::maxPacketSize] = {};
+    char addressText[textFieldSize] = {};
+    char typeTagText[textFieldSize] = {};
+    // The frame's value, vector and matrix scratch. This channel has no use for them; they are
+    // zero from construction and nothing writes them.
+    float valueScratch = 0.0f;
+    std::int32_t valueSize = 4;
+    A3d_Vector vectorScratch{};
+    std::int32_t vectorSize = 12;
+    A3d_Matrix matrixScratch{};
+    std::int32_t matrixSize = 64;
+    // The numeric argument as read, turned into host order in place.
+    char rawNumber[4] = {};
+    A3d_BufferChannel* bufferChild = nullptr;
+    A3d_TextChannel* addressChild = nullptr;
+    A3d_TextChannel* textChild = nullptr;
+    Aco_FloatChannel* valueChild = nullptr;
+    A3d_TextChannel* typeTagChild = nullptr;
 };

@@ -1,5 +1,9 @@
 #include "decoders/bundlesieve.h"
 
+#include <cstring>
+
+#include "frame/conversions.h"
+
 namespace {
 const frame::SlotSpec slots[] = {
     {"Buffer", bufferTypeGuid, 0, 1, "IN OSC package (Buffer)"},
@@ -25,7 +29,106 @@ bool Bundlesieve::LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) {
 }
 void Bundlesieve::DoDependencyInit(A3d_List* list) { frame::RegisterDependencies(*this, list); }
 
-// The evaluation is built with the OSC codec.
-float Bundlesieve::GetFloat() { return currentValue; }
-void Bundlesieve::Swap4(char*) {}
-int Bundlesieve::Padd4(unsigned int n) { return static_cast<int>(n); }
+float Bundlesieve::GetFloat() {
+    packageChild = A3d_BufferChannel::From(GetChild(0));
+    if (!packageChild) {
+        debugSink(bufferMissingText);
+        return currentValue = -1.0f;
+    }
+    const std::int32_t size = packageChild->GetSize();
+    if (size > static_cast<std::int32_t>(oscwire::maxPacketSize)) {
+        packetArea.Clear();
+        debugSink(bufferTooLargeText, static_cast<std::int32_t>(oscwire::maxPacketSize));
+        return currentValue = -1.0f;
+    }
+    if (size < static_cast<std::int32_t>(oscwire::minPacketSize)) {
+        packetArea.Clear();
+        debugSink(bufferUnderflowText);
+        return currentValue = -1.0f;
+    }
+    packetArea.Fill(packageChild->GetData(), static_cast<std::size_t>(size));
+
+    timeStampChild = Aco_FloatChannel::From(GetChild(1));
+    messageChild = A3d_BufferChannel::From(GetChild(2));
+    decoderChild = Aco_FloatChannel::From(GetChild(3));
+    treeChild = GetChild(4);
+
+    const char first = static_cast<char>(packetArea.bytes[0]);
+    if (first == oscwire::bundleStart) return currentValue = WalkBundle(static_cast<std::size_t>(size));
+    if (first == oscwire::messageStart) return currentValue = HandMessage(static_cast<std::size_t>(size));
+    debugSink(badStartText);
+    return currentValue = -1.0f;
+}
+
+// The decoder's result truncated toward zero, or the missing-decoder status.
+std::int32_t Bundlesieve::EvaluateDecoder() {
+    if (!decoderChild) return missingDecoderStatus;
+    return frame::TruncateToInt32(decoderChild->GetFloat());
+}
+
+// A packet that is one message goes to the decoder whole; the processing tree is not run.
+float Bundlesieve::HandMessage(std::size_t size) {
+    if (messageChild) messageChild->SetData(packetArea.bytes, static_cast<std::int32_t>(size));
+    const std::int32_t status = EvaluateDecoder();
+    if (status > 0) return 1.0f;
+    debugSink(messageAbortText, static_cast<float>(status));
+    return static_cast<float>(status);
+}
+
+// Every element is checked against the bytes that remain before anything of it is read or
+// handed on, so a malformed bundle ends the walk without a read past the packet. Elements are
+// handed to the message Buffer straight from packetArea: the Buffer copies at once.
+float Bundlesieve::WalkBundle(std::size_t size) {
+    elementCounter = 0;
+    if (size < oscwire::bundleHeaderSize) {
+        debugSink(headerCutText, static_cast<std::int32_t>(size));
+        return -1.0f;
+    }
+    if (timeStampChild) {
+        const std::uint64_t timeTag = oscwire::ReadBig64(packetArea.bytes + oscwire::timeTagOffset);
+        const double due = timeTag == oscwire::immediateTimeTag ? 0.0 : oscwire::TimeTagDistance(timeTag, timeTagClock());
+        timeStampChild->SetFloat(static_cast<float>(due));
+    }
+
+    std::size_t remaining = size - oscwire::bundleHeaderSize;
+    std::size_t position = oscwire::bundleHeaderSize;
+    while (remaining != 0) {
+        if (remaining < oscwire::elementSizeFieldSize) {
+            debugSink(sizeFieldCutText, static_cast<std::int32_t>(remaining));
+            return -1.0f;
+        }
+        std::memcpy(&elementSize, packetArea.bytes + position, oscwire::elementSizeFieldSize);
+        oscwire::Swap4(&elementSize);
+        position += oscwire::elementSizeFieldSize;
+        remaining -= oscwire::elementSizeFieldSize;
+        if (elementSize < 0) {
+            debugSink(negativeSizeText, elementSize);
+            return -1.0f;
+        }
+        const std::size_t contentSize = static_cast<std::size_t>(elementSize);
+        if (contentSize > remaining) {
+            debugSink(overrunText, elementSize);
+            return -1.0f;
+        }
+        if (contentSize > oscwire::maxElementSize) {
+            debugSink(elementTooLargeText, elementSize);
+            return -1.0f;
+        }
+
+        if (messageChild) messageChild->SetData(packetArea.bytes + position, elementSize);
+        const std::int32_t status = EvaluateDecoder();
+        if (status <= 0) {
+            debugSink(elementAbortText, static_cast<float>(status));
+            return static_cast<float>(status);
+        }
+        if (treeChild) treeChild->CallChannel();
+
+        ++elementCounter;
+        remaining -= contentSize;
+        position += contentSize;
+    }
+    return static_cast<float>(elementCounter);
+}
+
+void Bundlesieve::Swap4(char* p) { oscwire::Swap4(p); }
+int Bundlesieve::Padd4(unsigned int n) { return static_cast<int>(oscwire::Padd4(n)); }

@@ -5,6 +5,7 @@
 #include "frame/plugin_spec.h"
 #include "host/aco_float_channel.h"
 #include "host/data_channels.h"
+#include "osc/wire_format.h"
 
 // Walks an OSC bundle held in a Buffer child and, element by element, hands each message to a
 // decoder channel and runs a processing tree.
@@ -13,6 +14,28 @@ public:
     static const frame::PluginSpec spec;
     inline static bool verbose = false;
     inline static std::int32_t instanceCount = 0;
+
+    // Where the time stamp child's "now" comes from: the current time as an OSC time tag. The
+    // system clock unless a test puts a fixed one here.
+    using TimeTagClock = std::uint64_t (*)();
+    inline static TimeTagClock timeTagClock = &oscwire::CurrentTimeTag;
+
+    // The lines the channel writes.
+    static constexpr const char* bufferMissingText = "Sheafwright: Buffer child missing";
+    static constexpr const char* bufferTooLargeText = "Sheafwright Error: Buffer size > ";
+    static constexpr const char* bufferUnderflowText = "Sheafwright Error: Buffer underflow";
+    static constexpr const char* badStartText = "Bundlesieve: bundle start not understood";
+    static constexpr const char* messageAbortText = "Bundlesieve: abort initiated by Sifter, value= ";
+    static constexpr const char* elementAbortText = "Bundlesieve: abort initiated bySifter ";
+    // Malformed bundles; each ends the walk with status -1.
+    static constexpr const char* headerCutText = "Bundlesieve: bundle shorter than its 16-byte header, size= ";
+    static constexpr const char* sizeFieldCutText = "Bundlesieve: element size field cut off, bytes left= ";
+    static constexpr const char* negativeSizeText = "Bundlesieve: element size negative, size= ";
+    static constexpr const char* overrunText = "Bundlesieve: element runs past the end of the bundle, size= ";
+    static constexpr const char* elementTooLargeText = "Bundlesieve: element larger than 800 bytes, size= ";
+
+    // The decoder status when no decoder is linked.
+    static constexpr std::int32_t missingDecoderStatus = -111;
 
     Bundlesieve();
     Bundlesieve(const Bundlesieve&) = default;
@@ -24,11 +47,35 @@ public:
     void DoDependencyInit(A3d_List* list) override;
     float GetFloat() override;
 
+    // Reverses the four bytes at p in place.
     virtual void Swap4(char* p);
+    // n rounded up to the next multiple of 4.
     virtual int Padd4(unsigned int n);
 
     std::int32_t InstanceNumber() const { return instanceNumber; }
 
 private:
+    float WalkBundle(std::size_t size);
+    float HandMessage(std::size_t size);
+    std::int32_t EvaluateDecoder();
+
+    // The copy of the current packet. The decoder and the processing tree may rewrite the input
+    // Buffer while the walk goes on (it may even be the message Buffer), so the walk reads this
+    // copy only.
+    oscwire::ZeroTailArea<oscwire::maxPacketSize> packetArea;
     std::int32_t instanceNumber = 0;
+    std::uint16_t elementCounter = 0;
+    // The frame's value, vector and matrix scratch; this channel has no use for them.
+    float valueScratch = 0.0f;
+    std::int32_t valueSize = 4;
+    A3d_Vector vectorScratch{};
+    std::int32_t vectorSize = 12;
+    A3d_Matrix matrixScratch{};
+    std::int32_t matrixSize = 64;
+    std::int32_t elementSize = 0;
+    A3d_BufferChannel* packageChild = nullptr;
+    Aco_FloatChannel* timeStampChild = nullptr;
+    A3d_BufferChannel* messageChild = nullptr;
+    Aco_FloatChannel* decoderChild = nullptr;
+    A3d_Channel* treeChild = nullptr;
 };

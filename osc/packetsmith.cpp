@@ -1,5 +1,13 @@
 #include "osc/packetsmith.h"
 
+#include <cstring>
+
+#include <osc/OscException.h>
+#include <osc/OscOutboundPacketStream.h>
+
+#include "frame/bounded_copy.h"
+#include "osc/wire_format.h"
+
 namespace {
 const frame::SlotSpec slots[] = {
     {"Buffer", bufferTypeGuid, 0, 0, "OUT OSC message (Buffer)"},
@@ -7,6 +15,16 @@ const frame::SlotSpec slots[] = {
     {"WOZU?", anyTypeGuid, -1, 1, "IN OSC argument (any type)"},
     {"Text", textTypeGuid, 3, 1, "OUT OSC Type Tag (optional, Value)"},
 };
+
+constexpr int bufferSlot = 0;
+constexpr int addressSlot = 1;
+constexpr int argumentSlot = 2;
+constexpr int typeTagSlot = 3;
+// Children 0 and 1 come before the arguments in the host's list.
+constexpr int argumentsBegin = 2;
+
+// A name beginning with one of these makes a Value argument an int32.
+bool NamesInteger(char first) { return first == 'I' || first == 'i'; }
 }  // namespace
 
 const frame::PluginSpec Packetsmith::spec = frame::MakePluginSpec(
@@ -22,7 +40,103 @@ bool Packetsmith::LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) {
 }
 void Packetsmith::DoDependencyInit(A3d_List* list) { frame::RegisterDependencies(*this, list); }
 
-// The evaluation is built with the OSC codec.
-float Packetsmith::GetFloat() { return currentValue; }
+// A failure before the message is complete writes neither the Buffer nor the type-tag child.
+// A missing Buffer or an unsupported argument is reported, and the status is still the length
+// of the message built.
+float Packetsmith::GetFloat() {
+    alignas(4) char message[oscwire::maxMessageSize];
+    osc::OutboundPacketStream stream(message, sizeof message);
+    stream.Clear();
 
-int Packetsmith::GetChildTypeIndex(int) { return -2; }
+    addressChild = A3d_TextChannel::From(GetChild(addressSlot));
+    if (!addressChild) {
+        debugSink(noAddressChildText);
+        return currentValue = -1.0f;
+    }
+    const char* address = addressChild->GetText();
+    if (!address) {
+        debugSink(noAddressText);
+        return currentValue = -1.0f;
+    }
+    // A pattern too long for scratchText is refused and leaves it empty, which fails here too.
+    frame::BoundedCopy(scratchText, address);
+    if (scratchText[0] != oscwire::messageStart) {
+        debugSink(badAddressText);
+        return currentValue = -1.0f;
+    }
+    const std::size_t addressLength = std::strlen(scratchText);
+
+    std::size_t size = 0;
+    try {
+        stream << osc::BeginMessage(scratchText);
+        const int count = GetChildCount() - argumentsBegin;
+        for (int n = 0; n < count; ++n) {
+            argumentChild = GetChildFromLinkPosition(argumentSlot, n);
+            if (!argumentChild) continue;
+            // A name too long for scratchText is taken as empty.
+            frame::BoundedCopy(scratchText, argumentChild->GetChannelName());
+            const char first = scratchText[0];
+            const int kind = GetChildTypeIndex(n + argumentsBegin);
+            // The kind is read at the overall index; the checked casts keep a host that lists
+            // children otherwise from handing a child of another kind to the wrong reader.
+            Aco_FloatChannel* value = kind == valueKind ? Aco_FloatChannel::From(argumentChild) : nullptr;
+            A3d_VectorChannel* vector = kind == vectorKind ? A3d_VectorChannel::From(argumentChild) : nullptr;
+            A3d_TextChannel* text = kind == textKind ? A3d_TextChannel::From(argumentChild) : nullptr;
+            if (value) {
+                const float v = value->GetFloat();
+                if (NamesInteger(first))
+                    stream << static_cast<osc::int32>(oscwire::Int32Argument(v));
+                else
+                    stream << v;
+            } else if (vector) {
+                const A3d_Vector xyz = vector->GetVector();
+                stream << xyz.x << xyz.y << xyz.z;
+            } else if (text) {
+                const char* content = text->GetText();
+                if (!content) {
+                    debugSink(emptyTextArgumentText);
+                    content = "";
+                }
+                stream << content;
+            } else {
+                debugSink(unsupportedText, static_cast<std::int32_t>(kind));
+            }
+        }
+        stream << osc::EndMessage;
+        size = stream.Size();
+    } catch (const osc::OutOfBufferMemoryException&) {
+        debugSink(tooLargeText);
+        return currentValue = -1.0f;
+    } catch (const osc::Exception& e) {
+        debugSink(notBuiltText, e.what());
+        return currentValue = -1.0f;
+    }
+
+    // The type tag string as it stands in the message; one too long for builtTypeTags leaves
+    // it empty.
+    const std::size_t typeTagOffset = oscwire::StringSize(addressLength);
+    frame::BoundedCopyFrom(builtTypeTags, message + typeTagOffset, size - typeTagOffset);
+
+    bufferChild = A3d_BufferChannel::From(GetChild(bufferSlot));
+    if (bufferChild)
+        bufferChild->SetData(message, static_cast<std::int32_t>(size));
+    else
+        debugSink(bufferMissingText);
+    typeTagChild = A3d_TextChannel::From(GetChildFromLinkPosition(typeTagSlot, 0));
+    if (typeTagChild) typeTagChild->SetText(builtTypeTags);
+    return currentValue = static_cast<float>(size);
+}
+
+int Packetsmith::GetChildTypeIndex(int childIndex) {
+    A3d_Channel* child = GetChild(childIndex);
+    if (!child) return noChildKind;
+    const ChannelType type = child->GetChannelType();
+    static const struct {
+        const GUID* base;
+        ChildKind kind;
+    } kinds[] = {{&anyTypeGuid, anyKind},     {&valueTypeGuid, valueKind}, {&vectorTypeGuid, vectorKind},
+                 {&matrixTypeGuid, matrixKind}, {&textTypeGuid, textKind},   {&bufferTypeGuid, bufferKind}};
+    for (const auto& k : kinds)
+        if (type.baseTypeGuid == *k.base) return k.kind;
+    return type.typeGuid == anyTypeGuid ? ownAnyKind : otherKind;
+}

@@ -11,6 +11,29 @@ public:
     static const frame::PluginSpec spec;
     inline static bool verbose = false;
 
+    // The lines the channel writes.
+    static constexpr const char* noAddressChildText = "Packsmith: no Address Pattern child available";
+    static constexpr const char* noAddressText = "Packsmith: empty Address Pattern";
+    static constexpr const char* badAddressText = "Packetsmith: Address Pattern must start with /";
+    static constexpr const char* emptyTextArgumentText = "Packsmith: >>>> empty Text Processed = ";
+    static constexpr const char* unsupportedText = "Packetsmith: Not supported content type = ";
+    static constexpr const char* bufferMissingText = "Packetsmith: Buffer missing (child 0)";
+    static constexpr const char* tooLargeText = "Packetsmith: message does not fit into 1536 bytes, not built";
+    static constexpr const char* notBuiltText = "Packetsmith: message not built: ";
+
+    // What GetChildTypeIndex reports.
+    enum ChildKind : int {
+        anyKind = 0,
+        valueKind = 1,
+        vectorKind = 2,
+        matrixKind = 3,
+        textKind = 4,
+        bufferKind = 5,
+        ownAnyKind = 88,
+        otherKind = -11,
+        noChildKind = -2,
+    };
+
     Packetsmith();
     Packetsmith(const Packetsmith&) = default;
     Packetsmith& operator=(const Packetsmith&) = default;
@@ -22,7 +45,14 @@ public:
     float GetFloat() override;
 
 private:
+    // The kind of the child at overall index `childIndex`, as ChildKind says.
     virtual int GetChildTypeIndex(int childIndex);
+
+    // Shared by every Packetsmith of the process (the host evaluates one channel at a time):
+    // the address pattern while the message is begun, then each argument's name in turn.
+    inline static char scratchText[80] = {};
+    // The type tag string of the message built last, which the type-tag child receives.
+    inline static char builtTypeTags[30] = {};
 
     A3d_BufferChannel* bufferChild = nullptr;
     A3d_TextChannel* addressChild = nullptr;

@@ -1,0 +1,172 @@
+#pragma once
+#include <chrono>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// The OSC 1.0 wire format as this toolkit reads and writes it: byte order, 4-byte alignment,
+// string measurement, time tags, the argument types each channel handles and the size limits.
+// Everything here is small and inline, because the decoders call it once per argument.
+namespace oscwire {
+
+// ---- Packet kinds and type tags ----
+
+inline constexpr char messageStart = '/';  // first byte of a message
+inline constexpr char bundleStart = '#';   // first byte of a bundle
+inline constexpr char typeTagStart = ',';  // first character of a type tag string
+inline constexpr char tagInt32 = 'i';
+inline constexpr char tagFloat32 = 'f';
+inline constexpr char tagString = 's';
+
+// ---- Size limits ----
+
+// A message or packet taken from a Buffer by the decoders, and a datagram read by the OSC reader.
+inline constexpr std::size_t maxPacketSize = 1518;
+// Anything shorter than this cannot be a message; the decoders refuse it as underflow.
+inline constexpr std::size_t minPacketSize = 6;
+// "#bundle" string and 8-byte time tag.
+inline constexpr std::size_t bundleHeaderSize = 16;
+inline constexpr std::size_t timeTagOffset = 8;
+// The size field in front of every bundle element.
+inline constexpr std::size_t elementSizeFieldSize = 4;
+// The largest bundle element the bundle decoder hands on.
+inline constexpr std::size_t maxElementSize = 800;
+// The whole message the encoder builds.
+inline constexpr std::size_t maxMessageSize = 1536;
+
+// ---- Alignment and byte order ----
+
+// The smallest multiple of 4 that is not below n: 0 gives 0, 1 to 4 give 4, 5 gives 8.
+// Defined for n up to 0xFFFFFFFC; the toolkit's offsets never come near that.
+constexpr std::uint32_t Padd4(std::uint32_t n) { return (n + 3u) & ~std::uint32_t{3}; }
+
+// Reverses the four bytes at p in place, turning a big-endian number into host order and back
+// (the machines the toolkit runs on are little-endian).
+inline void Swap4(void* p) {
+    std::uint32_t word;
+    std::memcpy(&word, p, 4);
+    word = __builtin_bswap32(word);
+    std::memcpy(p, &word, 4);
+}
+
+// The big-endian 32-bit number at p, in host order.
+inline std::uint32_t ReadBig32(const void* p) {
+    std::uint32_t word;
+    std::memcpy(&word, p, 4);
+    return __builtin_bswap32(word);
+}
+
+// The big-endian 64-bit number at p, in host order.
+inline std::uint64_t ReadBig64(const void* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return __builtin_bswap64(word);
+}
+
+// ---- OSC strings ----
+
+// Returned by MeasureString for a string whose terminating zero is not inside the range.
+inline constexpr std::size_t unterminated = ~std::size_t{0};
+
+// The length of the OSC string at p, counting only what lies in the `available` bytes from p:
+// the number of characters before its zero byte, or `unterminated` when no zero byte is there.
+// Nothing outside the range is read.
+inline std::size_t MeasureString(const void* p, std::size_t available) {
+    const void* zero = std::memchr(p, 0, available);
+    return zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - static_cast<const char*>(p))
+                : unterminated;
+}
+
+// The bytes an OSC string of `length` characters occupies: its characters, one to four zero bytes.
+constexpr std::size_t StringSize(std::size_t length) { return (length + 4u) & ~std::size_t{3}; }
+
+// Copies a string of known `length` (its zero byte at p[length]) into a fixed field of
+// `size` bytes. A string that does not fit is refused and leaves the field empty. True when
+// the whole string was copied.
+inline bool CopyMeasured(char* dest, std::size_t size, const void* p, std::size_t length) {
+    if (length >= size) {
+        dest[0] = '\0';
+        return false;
+    }
+    std::memcpy(dest, p, length);
+    dest[length] = '\0';
+    return true;
+}
+
+template <std::size_t N>
+inline bool CopyMeasured(char (&dest)[N], const void* p, std::size_t length) {
+    return CopyMeasured(dest, N, p, length);
+}
+
+// ---- Areas a packet is copied into ----
+
+// The decoders copy a packet into a fixed area whose bytes behind the packet must read as zero.
+// Zeroing the whole area at every copy would cost more than the decoding itself, so the area
+// keeps a mark of how far non-zero bytes may reach, and a copy zeroes only what the previous
+// content left behind the new one: the area reads exactly as if it had been cleared first.
+template <std::size_t N>
+struct ZeroTailArea {
+    unsigned char bytes[N] = {};
+    std::size_t used = 0;  // bytes at and behind this offset are zero
+
+    static constexpr std::size_t size = N;
+
+    // The area filled with the first `count` bytes of `data` (count <= N) and zeros behind them.
+    void Fill(const void* data, std::size_t count) {
+        if (count) std::memcpy(bytes, data, count);
+        if (used > count) std::memset(bytes + count, 0, used - count);
+        used = count;
+    }
+
+    // The area all zero.
+    void Clear() {
+        if (used) std::memset(bytes, 0, used);
+        used = 0;
+    }
+};
+
+// ---- Time tags ----
+
+// A time tag is a 64-bit fixed-point time: seconds since 1 January 1900 in the upper 32 bits,
+// the fraction of a second in the lower 32.
+inline constexpr std::uint64_t immediateTimeTag = 1;  // "now", whatever the clock says
+inline constexpr std::uint64_t secondsFrom1900To1970 = 2208988800u;
+
+// The time tag of a moment given in nanoseconds since 1 January 1970.
+constexpr std::uint64_t TimeTagFromUnixNanoseconds(std::int64_t nanoseconds) {
+    std::int64_t seconds = nanoseconds / 1000000000;
+    std::int64_t rest = nanoseconds % 1000000000;
+    if (rest < 0) {
+        rest += 1000000000;
+        --seconds;
+    }
+    std::uint64_t whole = static_cast<std::uint64_t>(seconds) + secondsFrom1900To1970;
+    std::uint64_t fraction = (static_cast<std::uint64_t>(rest) << 32) / 1000000000u;
+    return (whole << 32) + fraction;
+}
+
+// The time tag of this moment by the system clock.
+inline std::uint64_t CurrentTimeTag() {
+    auto since1970 = std::chrono::system_clock::now().time_since_epoch();
+    return TimeTagFromUnixNanoseconds(std::chrono::duration_cast<std::chrono::nanoseconds>(since1970).count());
+}
+
+// How many seconds `tag` lies after `now` (negative: before it). The difference is taken in
+// 64-bit fixed point first, so it is exact and does not care where the 32-bit seconds roll over.
+inline double TimeTagDistance(std::uint64_t tag, std::uint64_t now) {
+    return static_cast<double>(static_cast<std::int64_t>(tag - now)) / 4294967296.0;
+}
+
+// ---- Arguments ----
+
+// The int32 written for a value: truncated toward zero, held at the int32 range when it lies
+// outside, 0 for a value that is not a number.
+inline std::int32_t Int32Argument(float value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483648.0f) return INT32_MAX;
+    if (value <= -2147483648.0f) return INT32_MIN;
+    return static_cast<std::int32_t>(value);
+}
+
+}  // namespace oscwire

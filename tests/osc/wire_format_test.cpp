@@ -1,0 +1,99 @@
+// The wire-format helpers that every OSC channel relies on.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "osc/wire_format.h"
+
+namespace {
+
+TEST(WireFormat, Padd4AndStringSize) {
+    const std::uint32_t in[] = {0, 1, 2, 3, 4, 5, 7, 8, 1517, 1518, 0xFFFFFFFCu};
+    const std::uint32_t out[] = {0, 4, 4, 4, 4, 8, 8, 8, 1520, 1520, 0xFFFFFFFCu};
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(out[i], oscwire::Padd4(in[i])) << in[i];
+    // An OSC string of n characters takes Padd4(n + 1) bytes.
+    const std::size_t lengths[] = {0, 1, 2, 3, 4, 7, 8};
+    const std::size_t sizes[] = {4, 4, 4, 4, 8, 8, 12};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(sizes[i], oscwire::StringSize(lengths[i])) << lengths[i];
+}
+
+TEST(WireFormat, ByteOrder) {
+    unsigned char bytes[4] = {0x3F, 0x80, 0x00, 0x01};
+    EXPECT_EQ(0x3F800001u, oscwire::ReadBig32(bytes));
+    oscwire::Swap4(bytes);
+    EXPECT_EQ(0x01u, bytes[0]);
+    EXPECT_EQ(0x00u, bytes[1]);
+    EXPECT_EQ(0x80u, bytes[2]);
+    EXPECT_EQ(0x3Fu, bytes[3]);
+    const unsigned char tag[8] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
+    EXPECT_EQ(0x0102030405060708u, oscwire::ReadBig64(tag));
+}
+
+TEST(WireFormat, MeasureStringStaysInsideItsRange) {
+    const char text[] = {'/', 'a', 'b', 0, 'x', 'y'};
+    EXPECT_EQ(3u, oscwire::MeasureString(text, sizeof text));
+    EXPECT_EQ(0u, oscwire::MeasureString(text + 3, 3));
+    // The zero byte lies just outside the range given.
+    EXPECT_EQ(oscwire::unterminated, oscwire::MeasureString(text, 3));
+    EXPECT_EQ(oscwire::unterminated, oscwire::MeasureString(text + 4, 2));
+    EXPECT_EQ(oscwire::unterminated, oscwire::MeasureString(text, 0));
+}
+
+TEST(WireFormat, CopyMeasuredRefusesWhatDoesNotFit) {
+    char field[4] = {'q', 'q', 'q', 'q'};
+    EXPECT_TRUE(oscwire::CopyMeasured(field, "abc", 3));
+    EXPECT_STREQ("abc", field);
+    EXPECT_FALSE(oscwire::CopyMeasured(field, "abcd", 4));
+    EXPECT_STREQ("", field);
+}
+
+TEST(WireFormat, ZeroTailAreaReadsAsIfClearedBeforeEveryFill) {
+    oscwire::ZeroTailArea<16> area;
+    const std::string longer(12, 'L');
+    area.Fill(longer.data(), longer.size());
+    area.Fill("ab", 2);
+    EXPECT_EQ('a', area.bytes[0]);
+    EXPECT_EQ('b', area.bytes[1]);
+    for (std::size_t i = 2; i < 16; ++i) EXPECT_EQ(0, area.bytes[i]) << i;
+    area.Fill(longer.data(), 16 > longer.size() ? longer.size() : 16);
+    area.Clear();
+    for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(0, area.bytes[i]) << i;
+    const std::string full(16, 'F');
+    area.Fill(full.data(), full.size());
+    area.Fill(nullptr, 0);
+    for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(0, area.bytes[i]) << i;
+}
+
+TEST(WireFormat, TimeTags) {
+    EXPECT_EQ(std::uint64_t{2208988800u} << 32, oscwire::TimeTagFromUnixNanoseconds(0));
+    EXPECT_EQ((std::uint64_t{2208988801u} << 32) | 0x80000000u, oscwire::TimeTagFromUnixNanoseconds(1500000000));
+    EXPECT_EQ((std::uint64_t{2208988799u} << 32) | 0x80000000u, oscwire::TimeTagFromUnixNanoseconds(-500000000));
+
+    const std::uint64_t now = std::uint64_t{1000} << 32;
+    EXPECT_EQ(2.5, oscwire::TimeTagDistance(now + (std::uint64_t{5} << 31), now));
+    EXPECT_EQ(-0.25, oscwire::TimeTagDistance(now - (std::uint64_t{1} << 30), now));
+    // The seconds field rolls over in 2036; a tag just after that is still a little ahead.
+    const std::uint64_t beforeRollover = std::uint64_t{0xFFFFFFFFu} << 32;
+    EXPECT_EQ(2.0, oscwire::TimeTagDistance(std::uint64_t{1} << 32, beforeRollover));
+
+    // The system clock's tag lies after 2020 and before the 2036 rollover.
+    const std::uint64_t current = oscwire::CurrentTimeTag();
+    EXPECT_GT(current >> 32, 2208988800u + 1577836800u);
+}
+
+TEST(WireFormat, Int32ArgumentTruncatesAndSaturates) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float in;
+        std::int32_t out;
+    } cases[] = {{2.7f, 2}, {-2.7f, -2}, {0.0f, 0}, {-0.9f, 0}, {2147483520.0f, 2147483520},
+                 {2147483648.0f, INT32_MAX}, {-2147483648.0f, INT32_MIN}, {-2147483904.0f, INT32_MIN},
+                 {inf, INT32_MAX}, {-inf, INT32_MIN}, {nan, 0}};
+    for (const auto& c : cases) EXPECT_EQ(c.out, oscwire::Int32Argument(c.in)) << c.in;
+}
+
+}  // namespace
