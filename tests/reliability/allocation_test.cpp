@@ -300,11 +300,19 @@ TEST_F(NoAllocation, PortcatchEveryMode) {
         EXPECT_EQ(SteadyReceive(steady, g, datagram), 0);
     }
     EXPECT_EQ(steady([] {}, [&] { g.channel->GetFloat(); }), 0) << "nothing waiting";
-    // A datagram too long for the area ends the listening; the failed channel stays quiet.
-    ASSERT_TRUE(g.peer.SendTo(g.Port(), Bytes(1519, 1)));
-    ASSERT_TRUE(udp::seam::WaitReadable(g.socket, 2000));
-    EXPECT_EQ(g.channel->GetFloat(), -10040.0f);
-    EXPECT_EQ(steady([] {}, [&] { g.channel->GetFloat(); }), 0) << "failed state";
+    // A datagram too long for the area is refused; a receive failure ends the listening. Neither
+    // costs an allocation, nor does the failed state after it.
+    const Bytes oversized(1519, 1);
+    auto sendOversized = [&] {
+        g.peer.SendTo(g.Port(), oversized);
+        ASSERT_TRUE(udp::seam::WaitReadable(g.socket, 2000));
+    };
+    float status = 0;
+    EXPECT_EQ(steady(sendOversized, [&] { status = g.channel->GetFloat(); }), 0) << "oversized datagram";
+    EXPECT_EQ(status, -10040.0f);
+    udp::seam::FailNext(udp::seam::Call::Receive, 10050);
+    EXPECT_EQ(steady([] {}, [&] { g.channel->GetFloat(); }), 0) << "receive failure, then failed state";
+    EXPECT_EQ(g.channel->GetFloat(), -10050.0f);
 }
 
 TEST_F(NoAllocation, HarkportEveryMode) {
