@@ -30,7 +30,19 @@ A3d_Channel* CreateInstance() {
 #  include <windows.h>
 // At process attach the library asks for no thread attach and detach notifications; nothing
 // else runs at load.
+//
+// Windows refuses that request from a library with static thread-local storage, and MinGW's
+// run-time gives every DLL a TLS directory for its TLS callbacks. The library needs none (it
+// starts no thread and keeps no thread-local state of its own), so its own null
+// __dyn_tls_init_callback keeps the run-time's TLS support, and with it the TLS directory, out of
+// the image. MSVC builds have no such directory to begin with.
+#  if defined(__MINGW32__)
+#    define FRAME_NO_TLS_DIRECTORY extern "C" const PIMAGE_TLS_CALLBACK __dyn_tls_init_callback = nullptr;
+#  else
+#    define FRAME_NO_TLS_DIRECTORY
+#  endif
 #  define FRAME_DLL_ENTRY                                                           \
+    FRAME_NO_TLS_DIRECTORY                                                          \
     extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {      \
         if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);      \
         return TRUE;                                                                \
