@@ -1,0 +1,73 @@
+// The channels' default port, 5000, on a fresh channel without children. These tests share one
+// fixed port, so CTest runs them one at a time; each steps aside when something else on the
+// machine holds the port.
+#include <gtest/gtest.h>
+
+#include "tests/support/sink_capture.h"
+#include "tests/udp/udp_rig.h"
+#include "udp/harkport.h"
+#include "udp/portcatch.h"
+#include "udp/portfling.h"
+#include "udp/socket_seam.h"
+
+namespace {
+
+using testing_support::SinkCapture;
+using udp_testing::Bytes;
+using udp_testing::BytesOf;
+
+constexpr std::uint16_t defaultPort = 5000;
+
+template <typename Reader>
+void ExpectFreshReaderListensOnEveryInterfaceAt5000(const std::string& prefix, const std::string& portLine,
+                                                    const Bytes& sample, float sampleStatus) {
+    if (!udp_testing::PortFree(defaultPort)) GTEST_SKIP() << "port 5000 is in use on this machine";
+    SinkCapture sinks;
+    udp_testing::ReaderRig<Reader> rig;
+    sinks.Clear();
+    const float status = rig.channel->GetFloat();
+    if (status == -10048.0f) GTEST_SKIP() << "port 5000 was taken meanwhile";
+    EXPECT_EQ(status, 0.0f);
+    EXPECT_EQ(sinks.Texts(SinkLevel::Debug),
+              (std::vector<std::string>{"IP = 0.0.0.0", portLine + "5000", prefix + "socketsetup OK."}));
+    EXPECT_STREQ(rig.channel->Endpoint().LocalIpText(), "0.0.0.0");
+    EXPECT_EQ(rig.channel->Endpoint().LocalPort(), defaultPort);
+
+    sinks.Clear();
+    EXPECT_EQ(rig.channel->GetFloat(), 0.0f);
+    EXPECT_EQ(rig.channel->GetFloat(), 0.0f);
+    EXPECT_TRUE(sinks.Lines().empty());
+
+    rig.port = defaultPort;
+    rig.socket = udp::seam::NewestSocket();
+    EXPECT_EQ(rig.Deliver(sample), sampleStatus);
+}
+
+TEST(DefaultPort, FreshPortcatchListensOnEveryInterfaceAt5000) {
+    ExpectFreshReaderListensOnEveryInterfaceAt5000<Portcatch>("Portcatch: ", "Portcatch: Port = ", BytesOf("hello"),
+                                                              5.0f);
+}
+
+TEST(DefaultPort, FreshHarkportListensOnEveryInterfaceAt5000) {
+    ExpectFreshReaderListensOnEveryInterfaceAt5000<Harkport>(
+        "Harkport: ", "Port = ", Bytes{0x2F, 0x61, 0, 0, 0x2C, 0x66, 0, 0, 0x3F, 0x80, 0, 0}, 2.0f);
+}
+
+TEST(DefaultPort, FreshPortflingSendsEmptyDatagramsTo127001At5000Silently) {
+    udp_testing::Peer listener(defaultPort);
+    if (!listener.Ok()) GTEST_SKIP() << "port 5000 is in use on this machine";
+    SinkCapture sinks;
+    auto channel = testing_support::MakeChannel<Portfling>();
+    sinks.Clear();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(channel->GetFloat(), 0.0f);
+        Bytes bytes{1};
+        ASSERT_TRUE(listener.Receive(bytes));
+        EXPECT_TRUE(bytes.empty());
+    }
+    EXPECT_TRUE(sinks.Lines().empty());
+    EXPECT_STREQ(channel->RemoteIpText(), "127.0.0.1");
+    EXPECT_EQ(channel->RemotePort(), defaultPort);
+}
+
+}  // namespace
