@@ -5,6 +5,7 @@
 #include "frame/plugin_spec.h"
 #include "host/aco_float_channel.h"
 #include "host/data_channels.h"
+#include "decoders/scratch_fields.h"
 #include "osc/wire_format.h"
 
 // Decodes one OSC message held in a Buffer child into its address pattern, string arguments,
@@ -63,14 +64,7 @@ private:
     char stringArgument[oscwire::maxPacketSize] = {};
     char addressText[textFieldSize] = {};
     char typeTagText[textFieldSize] = {};
-    // The frame's value, vector and matrix scratch. This channel has no use for them; they are
-    // zero from construction and nothing writes them.
-    float valueScratch = 0.0f;
-    std::int32_t valueSize = 4;
-    A3d_Vector vectorScratch{};
-    std::int32_t vectorSize = 12;
-    A3d_Matrix matrixScratch{};
-    std::int32_t matrixSize = 64;
+    ScratchFields scratch;
     // The numeric argument as read, turned into host order in place.
     char rawNumber[4] = {};
     A3d_BufferChannel* bufferChild = nullptr;

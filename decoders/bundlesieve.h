@@ -5,6 +5,7 @@
 #include "frame/plugin_spec.h"
 #include "host/aco_float_channel.h"
 #include "host/data_channels.h"
+#include "decoders/scratch_fields.h"
 #include "osc/wire_format.h"
 
 // Walks an OSC bundle held in a Buffer child and, element by element, hands each message to a
@@ -65,13 +66,7 @@ private:
     oscwire::ZeroTailArea<oscwire::maxPacketSize> packetArea;
     std::int32_t instanceNumber = 0;
     std::uint16_t elementCounter = 0;
-    // The frame's value, vector and matrix scratch; this channel has no use for them.
-    float valueScratch = 0.0f;
-    std::int32_t valueSize = 4;
-    A3d_Vector vectorScratch{};
-    std::int32_t vectorSize = 12;
-    A3d_Matrix matrixScratch{};
-    std::int32_t matrixSize = 64;
+    ScratchFields scratch;
     std::int32_t elementSize = 0;
     A3d_BufferChannel* packageChild = nullptr;
     Aco_FloatChannel* timeStampChild = nullptr;

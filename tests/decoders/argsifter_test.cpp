@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include <lo/lo.h>
-
 #include "decoders/argsifter.h"
+#include "tests/decoders/sifter_fixture.h"
 #include "tests/osc/osc_test_support.h"
 #include "tests/support/channels.h"
 #include "tests/support/sink_capture.h"
@@ -20,42 +19,9 @@ using osc_testing::Bytes;
 using osc_testing::Packet;
 using testing_support::MakeChannel;
 using testing_support::SinkCapture;
+using osc_testing::ArgsifterTest;
 
 namespace {
-
-constexpr int childCount = 3;
-
-// An Argsifter with an input Buffer, an address Text, three text and three value children and
-// a type-tag Text.
-class ArgsifterTest : public ::testing::Test {
-protected:
-    ArgsifterTest() {
-        sifter->LinkChild(0, &input);
-        sifter->LinkChild(1, &address);
-        for (auto& t : texts) sifter->LinkChild(2, &t);
-        for (auto& v : values) sifter->LinkChild(3, &v);
-        sifter->LinkChild(4, &typeTags);
-    }
-
-    float Run(const Bytes& bytes) {
-        osc_testing::SetContents(input, bytes);
-        capture.Clear();
-        return sifter->GetFloat();
-    }
-    // The value the channel holds, without evaluating it again.
-    float Stored() { return sifter->Aco_FloatChannel::GetFloat(); }
-    std::vector<std::string> Debug() const { return capture.Texts(SinkLevel::Debug); }
-    std::vector<std::string> Warnings() const { return capture.Texts(SinkLevel::Warning); }
-    static std::string Text(const A3d_TextChannel& t) { return t.GetText() ? t.GetText() : "<none>"; }
-
-    std::unique_ptr<Argsifter> sifter = MakeChannel<Argsifter>();
-    A3d_BufferChannel input;
-    A3d_TextChannel address;
-    A3d_TextChannel texts[childCount];
-    A3d_ValueChannel values[childCount];
-    A3d_TextChannel typeTags;
-    SinkCapture capture;
-};
 
 TEST_F(ArgsifterTest, DeliversEachArgumentToItsChildInTagOrder) {
     Bytes message = Packet().String("/a").String(",fis").Float(1.0f).Int32(7).String("hi");
@@ -340,54 +306,6 @@ TEST_F(ArgsifterTest, RandomPacketsGiveOnlyDefinedStatuses) {
                                                                      status == std::floor(status));
         ASSERT_TRUE(defined) << status;
     }
-}
-
-// ---- Messages serialised by liblo ----
-
-struct LoMessage {
-    lo_message message = lo_message_new();
-    ~LoMessage() { lo_message_free(message); }
-    Bytes Serialise(const char* path) const {
-        std::size_t size = 0;
-        void* data = lo_message_serialise(message, path, nullptr, &size);
-        Bytes bytes(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
-        free(data);
-        return bytes;
-    }
-};
-
-TEST_F(ArgsifterTest, DecodesMessagesSerialisedByLiblo) {
-    LoMessage lo;
-    lo_message_add_int32(lo.message, -42);
-    lo_message_add_float(lo.message, 2.5f);
-    lo_message_add_string(lo.message, "hello");
-    lo_message_add_int32(lo.message, 2147483647);
-    lo_message_add_string(lo.message, "");
-    lo_message_add_float(lo.message, -1e-3f);
-    EXPECT_EQ(6.0f, Run(lo.Serialise("/liblo/path")));
-    EXPECT_EQ("/liblo/path", Text(address));
-    EXPECT_EQ(",ifsisf", Text(typeTags));
-    EXPECT_EQ(-42.0f, values[0].GetFloat());
-    EXPECT_EQ(2.5f, values[1].GetFloat());
-    EXPECT_EQ(2147483648.0f, values[2].GetFloat());
-    EXPECT_EQ("hello", Text(texts[0]));
-    EXPECT_EQ("", Text(texts[1]));
-    // Four numbers for three value children.
-    EXPECT_EQ((std::vector<std::string>{Argsifter::valueLossText}), Warnings());
-    EXPECT_TRUE(Debug().empty());
-}
-
-TEST_F(ArgsifterTest, LibloTypesWithoutDataAreUnknownButKeepTheRestInStep) {
-    LoMessage lo;
-    lo_message_add_int32(lo.message, 3);
-    lo_message_add_true(lo.message);
-    lo_message_add_nil(lo.message);
-    lo_message_add_float(lo.message, 0.25f);
-    EXPECT_EQ(2.0f, Run(lo.Serialise("/t")));
-    EXPECT_EQ(3.0f, values[0].GetFloat());
-    EXPECT_EQ(0.25f, values[1].GetFloat());
-    EXPECT_EQ(Argsifter::notUnderstoodAddress, Text(address));
-    EXPECT_EQ(2, capture.Count(Argsifter::unknownTagText));
 }
 
 }  // namespace

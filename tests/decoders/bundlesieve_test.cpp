@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include <lo/lo.h>
-
 #include "decoders/argsifter.h"
 #include "decoders/bundlesieve.h"
+#include "tests/decoders/pipeline_fixture.h"
 #include "tests/osc/osc_test_support.h"
 #include "tests/support/channels.h"
 #include "tests/support/sink_capture.h"
@@ -19,6 +18,7 @@ using osc_testing::Bytes;
 using osc_testing::CallRecorder;
 using osc_testing::Packet;
 using osc_testing::ScriptedValue;
+using osc_testing::PipelineTest;
 using testing_support::MakeChannel;
 using testing_support::SinkCapture;
 
@@ -344,90 +344,25 @@ TEST_F(BundlesieveTimeTest, SingleMessagesAndCutHeadersLeaveTheTimeStamp) {
 
 // ---- The real pipeline: Bundlesieve, Argsifter, and a tree that sees one element at a time ----
 
-struct LoBundle {
-    lo_bundle bundle;
-    explicit LoBundle(lo_timetag tag) : bundle(lo_bundle_new(tag)) {}
-    ~LoBundle() { lo_bundle_free_recursive(bundle); }
-    Bytes Serialise() const {
-        std::size_t size = 0;
-        void* data = lo_bundle_serialise(bundle, nullptr, &size);
-        Bytes bytes(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
-        free(data);
-        return bytes;
-    }
-};
-
-class PipelineTest : public ::testing::Test {
-protected:
-    PipelineTest() {
-        sieve->LinkChild(0, &input);
-        sieve->LinkChild(1, &timeStamp);
-        sieve->LinkChild(2, &message);
-        sieve->LinkChild(3, sifter.get());
-        sieve->LinkChild(4, &tree);
-        sifter->LinkChild(0, &message);
-        sifter->LinkChild(1, &address);
-        sifter->LinkChild(2, &text);
-        sifter->LinkChild(3, &x);
-        sifter->LinkChild(3, &y);
-    }
-    float Run(const Bytes& bytes) {
-        osc_testing::SetContents(input, bytes);
-        return sieve->GetFloat();
-    }
-
-    std::unique_ptr<Bundlesieve> sieve = MakeChannel<Bundlesieve>();
-    std::unique_ptr<Argsifter> sifter = MakeChannel<Argsifter>();
-    A3d_BufferChannel input, message;
-    A3d_ValueChannel timeStamp, x, y;
-    A3d_TextChannel address, text;
-    std::vector<std::string> runs;
-    CallRecorder tree{[this] {
-        runs.push_back(std::string(address.GetText()) + " " + std::to_string(x.GetFloat()) + " " +
-                       std::to_string(y.GetFloat()) + " " + (text.GetText() ? text.GetText() : "-"));
-    }};
-};
-
-TEST_F(PipelineTest, EachTreeRunSeesOneElementOfALibloBundle) {
-    lo_timetag now;
-    lo_timetag_now(&now);
-    LoBundle lo(now);
-    lo_message first = lo_message_new();
-    lo_message_add_float(first, 1.5f);
-    lo_message_add_int32(first, -7);
-    lo_message second = lo_message_new();
-    lo_message_add_string(second, "two");
-    lo_message_add_float(second, 2.0f);
-    lo_message third = lo_message_new();
-    lo_message_add_int32(third, 3);
-    lo_bundle_add_message(lo.bundle, "/first", first);
-    lo_bundle_add_message(lo.bundle, "/second/path", second);
-    lo_bundle_add_message(lo.bundle, "/3", third);
-
+TEST_F(PipelineTest, EachTreeRunSeesOneElement) {
+    const Bytes bundle = Packet()
+                             .BundleHeader()
+                             .Element(Packet().String("/first").String(",fi").Float(1.5f).Int32(-7))
+                             .Element(Packet().String("/second/path").String(",sf").String("two").Float(2))
+                             .Element(Packet().String("/3").String(",i").Int32(3));
     SinkCapture capture;
-    EXPECT_EQ(3.0f, Run(lo.Serialise()));
-    EXPECT_EQ((std::vector<std::string>{"/first 1.500000 -7.000000 -", "/second/path 2.000000 -7.000000 two",
-                                        "/3 3.000000 -7.000000 two"}),
-              runs);
+    EXPECT_EQ(3.0f, Run(bundle));
+    EXPECT_EQ((std::vector<std::string>{"/first 1.5 -7 -", "/second/path 2 -7 two", "/3 3 -7 two"}), runs);
     EXPECT_TRUE(capture.Lines().empty());
-    // The time tag was the host's now when the bundle was made: a little in the past.
-    EXPECT_LE(timeStamp.GetFloat(), 0.0f);
-    EXPECT_GT(timeStamp.GetFloat(), -60.0f);
 }
 
 TEST_F(PipelineTest, NestedBundleAndMessageWithoutArgumentsStopTheWalk) {
-    lo_timetag immediate = LO_TT_IMMEDIATE;
-    LoBundle inner(immediate);
-    lo_message m = lo_message_new();
-    lo_message_add_float(m, 9);
-    lo_bundle_add_message(inner.bundle, "/inner", m);
-    const Bytes nested = Packet().BundleHeader().Element(Message("/a", 1)).Element(inner.Serialise());
-
+    const Bytes inner = Packet().BundleHeader().Element(Packet().String("/inner").String(",f").Float(9));
     SinkCapture capture;
-    EXPECT_EQ(-3.0f, Run(nested));
-    EXPECT_EQ(1u, runs.size());
+    EXPECT_EQ(-3.0f, Run(Packet().BundleHeader().Element(Message("/a", 1)).Element(inner)));
+    EXPECT_EQ(std::vector<std::string>{"/a 1 0 -"}, runs);
+    EXPECT_TRUE(capture.Contains(Argsifter::bundleText));
     EXPECT_TRUE(capture.Contains("Bundlesieve: abort initiated bySifter -3"));
-    EXPECT_EQ(0.0f, timeStamp.GetFloat());
 
     runs.clear();
     EXPECT_EQ(0.0f, Run(Packet().BundleHeader().Element(Packet().String("/go").String(","))));

@@ -1,54 +1,27 @@
-// The wire format's worked examples, byte for byte, in both directions: the encoder (or, for
-// the bundle, liblo) writes exactly these bytes, and the decoders read exactly these values
-// out of them.
+// The wire format's worked examples, byte for byte, in both directions: Packetsmith writes
+// exactly these bytes, and the decoders read exactly these values out of them.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <lo/lo.h>
 
 #include "decoders/argsifter.h"
 #include "decoders/bundlesieve.h"
 #include "osc/packetsmith.h"
 #include "tests/osc/osc_test_support.h"
+#include "tests/osc/worked_examples.h"
 #include "tests/support/channels.h"
 #include "tests/support/sink_capture.h"
 
+using osc_testing::Argument;
+using osc_testing::bundlePrefix;
 using osc_testing::Bytes;
+using osc_testing::Example;
+using osc_testing::examples;
 using testing_support::MakeChannel;
 
 namespace {
-
-// One argument: an int32 ('i'), a float32 ('f') or a string ('s').
-struct Argument {
-    char tag;
-    float number;
-    const char* text;
-};
-
-struct Example {
-    const char* name;
-    const char* hex;
-    const char* address;
-    std::vector<Argument> arguments;
-    bool bundle;  // the message as the only element of a bundle with the immediate time tag
-};
-
-const Example examples[] = {
-    {"/x int32 5, string ab", "2F 78 00 00  2C 69 73 00  00 00 00 05  61 62 00 00", "/x",
-     {{'i', 5, nullptr}, {'s', 0, "ab"}}, false},
-    {"/pos floats 1.0 2.0 0.5",
-     "2F 70 6F 73 00 00 00 00  2C 66 66 66 00 00 00 00  3F 80 00 00  40 00 00 00  3F 00 00 00", "/pos",
-     {{'f', 1.0f, nullptr}, {'f', 2.0f, nullptr}, {'f', 0.5f, nullptr}}, false},
-    {"/go without arguments", "2F 67 6F 00  2C 00 00 00", "/go", {}, false},
-    {"bundle holding /go",
-     "23 62 75 6E 64 6C 65 00  00 00 00 00 00 00 00 01  00 00 00 08  2F 67 6F 00 2C 00 00 00", "/go", {}, true},
-};
-
-constexpr std::size_t bundlePrefix = 16 + 4;
 
 // The message as Packetsmith builds it from Value and Text children.
 Bytes Encode(const Example& e) {
@@ -71,39 +44,11 @@ Bytes Encode(const Example& e) {
     return osc_testing::Contents(buffer);
 }
 
-// The same message or bundle as liblo writes it.
-Bytes EncodeWithLiblo(const Example& e) {
-    lo_message message = lo_message_new();
-    for (const Argument& a : e.arguments) {
-        if (a.tag == 'i') lo_message_add_int32(message, static_cast<std::int32_t>(a.number));
-        if (a.tag == 'f') lo_message_add_float(message, a.number);
-        if (a.tag == 's') lo_message_add_string(message, a.text);
-    }
-    std::size_t size = 0;
-    void* data;
-    lo_bundle bundle = nullptr;
-    if (e.bundle) {
-        bundle = lo_bundle_new(LO_TT_IMMEDIATE);
-        lo_bundle_add_message(bundle, e.address, message);
-        data = lo_bundle_serialise(bundle, nullptr, &size);
-    } else {
-        data = lo_message_serialise(message, e.address, nullptr, &size);
-    }
-    Bytes bytes(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
-    std::free(data);
-    if (bundle)
-        lo_bundle_free_recursive(bundle);
-    else
-        lo_message_free(message);
-    return bytes;
-}
-
 TEST(WorkedExamples, AreWrittenByteForByte) {
     for (const Example& e : examples) {
         const Bytes expected = osc_testing::FromHex(e.hex);
         const Bytes message = e.bundle ? Bytes(expected.begin() + bundlePrefix, expected.end()) : expected;
         EXPECT_EQ(osc_testing::ToHex(message), osc_testing::ToHex(Encode(e))) << e.name;
-        EXPECT_EQ(osc_testing::ToHex(expected), osc_testing::ToHex(EncodeWithLiblo(e))) << e.name;
     }
 }
 

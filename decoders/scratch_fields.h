@@ -1,0 +1,16 @@
+#pragma once
+#include <cstdint>
+
+#include "host/data_channels.h"
+
+// The value, vector and matrix scratch that the frame gives a value channel, with their byte
+// sizes. The decoders keep them for the frame's sake and never use them: they are zero from
+// construction and nothing writes them.
+struct ScratchFields {
+    float value = 0.0f;
+    std::int32_t valueSize = 4;
+    A3d_Vector vector{};
+    std::int32_t vectorSize = 12;
+    A3d_Matrix matrix{};
+    std::int32_t matrixSize = 64;
+};
