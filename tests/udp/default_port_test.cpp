@@ -21,12 +21,11 @@ constexpr std::uint16_t defaultPort = 5000;
 template <typename Reader>
 void ExpectFreshReaderListensOnEveryInterfaceAt5000(const std::string& prefix, const std::string& portLine,
                                                     const Bytes& sample, float sampleStatus) {
-    if (!udp_testing::PortFree(defaultPort)) GTEST_SKIP() << "port 5000 is in use on this machine";
     SinkCapture sinks;
     udp_testing::ReaderRig<Reader> rig;
     sinks.Clear();
     const float status = rig.channel->GetFloat();
-    if (status == -10048.0f) GTEST_SKIP() << "port 5000 was taken meanwhile";
+    if (status == -10048.0f) GTEST_SKIP() << "port 5000 is in use on this machine";
     EXPECT_EQ(status, 0.0f);
     EXPECT_EQ(sinks.Texts(SinkLevel::Debug),
               (std::vector<std::string>{"IP = 0.0.0.0", portLine + "5000", prefix + "socketsetup OK."}));
@@ -54,16 +53,24 @@ TEST(DefaultPort, FreshHarkportListensOnEveryInterfaceAt5000) {
 }
 
 TEST(DefaultPort, FreshPortflingSendsEmptyDatagramsTo127001At5000Silently) {
-    udp_testing::Peer listener(defaultPort);
-    if (!listener.Ok()) GTEST_SKIP() << "port 5000 is in use on this machine";
+    // The listener at 5000 is a Portcatch in buffer mode: an empty datagram empties its Buffer
+    // and shows its sender.
+    udp_testing::ReaderRig<Portcatch> listener;
+    listener.LinkOutputs();
+    listener.LinkMode(6);
+    if (listener.Start(defaultPort) != 0.0f) GTEST_SKIP() << "port 5000 is in use on this machine";
     SinkCapture sinks;
     auto channel = testing_support::MakeChannel<Portfling>();
     sinks.Clear();
     for (int i = 0; i < 2; ++i) {
+        const std::uint8_t marker = 0xEE;
+        listener.children.buffer.SetData(&marker, 1);
+        listener.children.senderIp.SetText("none");
         EXPECT_EQ(channel->GetFloat(), 0.0f);
-        Bytes bytes{1};
-        ASSERT_TRUE(listener.Receive(bytes));
-        EXPECT_TRUE(bytes.empty());
+        ASSERT_TRUE(udp::seam::WaitReadable(listener.socket, udp_testing::deliveryTimeoutMilliseconds));
+        EXPECT_EQ(listener.channel->GetFloat(), 0.0f);
+        EXPECT_EQ(listener.children.buffer.GetSize(), 0);
+        EXPECT_STREQ(listener.children.senderIp.GetText(), "127.0.0.1");
     }
     EXPECT_TRUE(sinks.Lines().empty());
     EXPECT_STREQ(channel->RemoteIpText(), "127.0.0.1");

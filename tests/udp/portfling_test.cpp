@@ -204,7 +204,7 @@ TEST(PortflingAddress, PortLineOnTheFirstReadingAndOnEveryChange) {
               (std::vector<std::string>{"Portfling: remote Port: 5000",
                                         "Portfling: remote Port: " + std::to_string(rig.peer.Port())}));
     Bytes bytes;
-    EXPECT_TRUE(rig.peer.Receive(bytes));
+    EXPECT_TRUE(rig.peer.Receive(bytes, udp_testing::deliveryTimeoutMilliseconds));
 }
 
 TEST(PortflingAddress, PortIsTheLow16BitsOfTheTruncatedValue) {
@@ -258,8 +258,8 @@ TEST(PortflingSockets, EveryEvaluationSendsFromANewSocketAfterClosingTheOld) {
     EXPECT_EQ(udp::seam::OpenSockets(), held.sockets + 1);
     EXPECT_TRUE(udp::seam::IsOpen(rig.channel->Socket()));
     Bytes bytes;
-    EXPECT_TRUE(rig.peer.Receive(bytes));
-    EXPECT_TRUE(rig.peer.Receive(bytes));
+    EXPECT_TRUE(rig.peer.Receive(bytes, udp_testing::deliveryTimeoutMilliseconds));
+    EXPECT_TRUE(rig.peer.Receive(bytes, udp_testing::deliveryTimeoutMilliseconds));
 }
 
 TEST(PortflingFailures, SendFailureReportsTheNegatedError) {
@@ -282,7 +282,7 @@ TEST(PortflingFailures, NoSocketMakesTheSendFail) {
     EXPECT_EQ(rig.channel->GetFloat(), -10038.0f);
     EXPECT_EQ(sinks.Texts(SinkLevel::Debug), std::vector<std::string>{"Portfling: sendto failed-10038"});
     EXPECT_FALSE(rig.channel->HoldsSocket());
-    EXPECT_TRUE(rig.peer.Quiet());
+    EXPECT_TRUE(udp_testing::Quiet(rig.peer));
 }
 
 TEST(PortflingFailures, FailedStartupSendsNothingEver) {
@@ -305,7 +305,7 @@ TEST(PortflingFailures, FailedStartupSendsNothingEver) {
             EXPECT_EQ(rig.channel->GetFloat(), -10091.0f);
             EXPECT_EQ(rig.channel->StoredValue(), -10091.0f);
         }
-        EXPECT_TRUE(rig.peer.Quiet());
+        EXPECT_TRUE(udp_testing::Quiet(rig.peer));
         EXPECT_EQ(udp::seam::Snapshot().socketsOpened, counts.socketsOpened);
     }
     EXPECT_EQ(udp::seam::Snapshot().cleanups, counts.cleanups) << "no clean-up follows a failed start-up";

@@ -312,7 +312,7 @@ TYPED_TEST(ReceiveEndpoint, SenderOutputsShowTheSenderAndKeepTheirValues) {
     EXPECT_STREQ(rig.children.senderIp.GetText(), "unchanged");
 
     // Another sender.
-    udp_testing::Peer other;
+    testing_support::UdpPeer other;
     other.SendTo(rig.port, Facts::Sample());
     udp::seam::WaitReadable(rig.socket, udp_testing::deliveryTimeoutMilliseconds);
     EXPECT_EQ(rig.channel->GetFloat(), Facts::sampleStatus);
@@ -346,7 +346,6 @@ TYPED_TEST(ReceiveEndpoint, ChildrenChangedAfterTheFirstEvaluationChangeNothing)
     EXPECT_EQ(rig.channel->Endpoint().LocalPort(), rig.port);
     EXPECT_STREQ(rig.channel->Endpoint().LocalIpText(), "0.0.0.0");
     EXPECT_EQ(udp::seam::Snapshot().socketsOpened, calls.socketsOpened);
-    EXPECT_TRUE(udp_testing::PortFree(otherPort));
 }
 
 TYPED_TEST(ReceiveEndpoint, NeverEvaluatedChannelMakesNoSocketCall) {

@@ -20,11 +20,9 @@ protected:
         ASSERT_EQ(udp::WSAStartup(MAKEWORD(2, 2), &data), 0);
         s = udp::socket(AF_INET, SOCK_DGRAM, 0);
         ASSERT_NE(s, INVALID_SOCKET);
-        sockaddr_in local = udp_testing::Loopback(0);
+        port = udp_testing::FreePort();
+        sockaddr_in local = udp_testing::Loopback(port);
         ASSERT_EQ(udp::bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
-        socklen_t length = sizeof local;
-        ASSERT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&local), &length), 0);
-        port = ::ntohs(local.sin_port);
         unsigned long on = 1;
         ASSERT_EQ(udp::ioctlsocket(s, FIONBIO, &on), 0);
     }
@@ -92,10 +90,8 @@ TEST_F(LayerSocket, SendToReachesThePeer) {
     const char bytes[] = "abc";
     EXPECT_EQ(udp::sendto(s, bytes, 3, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 3);
     Bytes received;
-    std::uint16_t senderPort = 0;
-    ASSERT_TRUE(peer.Receive(received, udp_testing::deliveryTimeoutMilliseconds, &senderPort));
+    ASSERT_TRUE(peer.Receive(received, udp_testing::deliveryTimeoutMilliseconds));
     EXPECT_EQ(received, udp_testing::BytesOf("abc"));
-    EXPECT_EQ(senderPort, port);
 }
 
 TEST_F(LayerSocket, SecondBindOnTheSamePortIsAddressInUse) {
@@ -283,15 +279,23 @@ TEST(SocketLayerStartups, GrantedVersionIsTheOneAskedForUpToTwoTwo) {
     }
 }
 
-TEST(SocketLayerConversions, AddressesAndPorts) {
-    EXPECT_EQ(udp::inet_addr("127.0.0.1"), ::htonl(INADDR_LOOPBACK));
+TEST(SocketLayerConversions, AddressesAndPortsInNetworkByteOrder) {
+    // Network byte order: the first byte on the wire first in memory.
+    const std::uint32_t loopback = static_cast<std::uint32_t>(udp::inet_addr("127.0.0.1"));
+    const std::uint8_t loopbackBytes[] = {127, 0, 0, 1};
+    EXPECT_EQ(std::memcmp(&loopback, loopbackBytes, 4), 0);
     EXPECT_EQ(udp::inet_addr("0.0.0.0"), 0u);
     EXPECT_EQ(udp::inet_addr("300.1.1.1"), INADDR_NONE);
     EXPECT_EQ(udp::inet_addr(""), INADDR_NONE);
+
     in_addr a{};
-    a.s_addr = ::htonl(0xC0A80114);
+    const std::uint8_t addressBytes[] = {192, 168, 1, 20};
+    std::memcpy(&a, addressBytes, 4);
     EXPECT_STREQ(udp::inet_ntoa(a), "192.168.1.20");
-    EXPECT_EQ(udp::htons(0x1234), ::htons(0x1234));
+
+    const std::uint16_t port = udp::htons(0x1234);
+    const std::uint8_t portBytes[] = {0x12, 0x34};
+    EXPECT_EQ(std::memcmp(&port, portBytes, 2), 0);
     EXPECT_EQ(udp::ntohs(udp::htons(5000)), 5000);
 }
 

@@ -1,12 +1,6 @@
 #pragma once
-// What the UDP channel tests share: the test's own UDP peer (plain POSIX sockets, outside the
-// socket layer), free ports, and a reader channel wired to children in every slot.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+// What the UDP channel tests share: a reader channel wired to children in every slot, with the
+// tests' UDP peer (outside the socket layer) sending to it, and the counts of what is held.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,6 +9,7 @@
 
 #include "host/data_channels.h"
 #include "tests/support/channels.h"
+#include "tests/support/udp_peer.h"
 #include "udp/harkport.h"
 #include "udp/portcatch.h"
 #include "udp/socket_seam.h"
@@ -28,81 +23,24 @@ inline Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.
 // How long a test waits for a datagram on loopback before it gives up.
 constexpr int deliveryTimeoutMilliseconds = 2000;
 
+using Peer = testing_support::UdpPeer;
+
+// 127.0.0.1 at `port`, as the socket layer takes an address.
 inline sockaddr_in Loopback(std::uint16_t port) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_port = ::htons(port);
-    a.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
+    a.sin_port = udp::htons(port);
+    a.sin_addr.s_addr = static_cast<std::uint32_t>(udp::inet_addr("127.0.0.1"));
     return a;
 }
 
-// The test's side of a conversation: a UDP socket bound to 127.0.0.1 on a port the system
-// picks (or the one asked for), every wait bounded.
-class Peer {
-public:
-    explicit Peer(std::uint16_t port = 0) {
-        fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a = Loopback(port);
-        socklen_t length = sizeof a;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
-            if (fd_ >= 0) ::close(fd_);
-            fd_ = -1;
-            return;
-        }
-        port_ = ::ntohs(a.sin_port);
-    }
-    ~Peer() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Peer(const Peer&) = delete;
-    Peer& operator=(const Peer&) = delete;
-
-    bool Ok() const { return fd_ >= 0; }
-    std::uint16_t Port() const { return port_; }
-
-    bool SendTo(std::uint16_t port, const Bytes& bytes) const {
-        sockaddr_in to = Loopback(port);
-        return ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
-               static_cast<ssize_t>(bytes.size());
-    }
-    // One datagram within the bound, with its sender's port; false on time-out.
-    bool Receive(Bytes& bytes, int timeoutMilliseconds = deliveryTimeoutMilliseconds,
-                 std::uint16_t* senderPort = nullptr) const {
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, timeoutMilliseconds) != 1) return false;
-        bytes.assign(65536, 0);
-        sockaddr_in from{};
-        socklen_t length = sizeof from;
-        ssize_t n = ::recvfrom(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &length);
-        if (n < 0) return false;
-        bytes.resize(static_cast<std::size_t>(n));
-        if (senderPort) *senderPort = ::ntohs(from.sin_port);
-        return true;
-    }
-    // True when nothing arrives within the bound.
-    bool Quiet(int milliseconds = 50) const {
-        pollfd p{fd_, POLLIN, 0};
-        return ::poll(&p, 1, milliseconds) == 0;
-    }
-
-private:
-    int fd_ = -1;
-    std::uint16_t port_ = 0;
-};
-
 // A port on 127.0.0.1 that was free a moment ago.
-inline std::uint16_t FreePort() { return Peer().Port(); }
+inline std::uint16_t FreePort() { return testing_support::FreeUdpPort(); }
 
-// Whether `port` can be bound on every local interface now.
-inline bool PortFree(std::uint16_t port) {
-    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = ::htons(port);
-    bool free = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    if (fd >= 0) ::close(fd);
-    return free;
+// True when nothing reaches `peer` within the bound.
+inline bool Quiet(Peer& peer, int milliseconds = 50) {
+    Bytes bytes;
+    return !peer.Receive(bytes, milliseconds);
 }
 
 // A channel with its stored value (the one its Aco_FloatChannel base holds) in view.
