@@ -25,6 +25,28 @@ constexpr int argumentsBegin = 2;
 
 // A name beginning with one of these makes a Value argument an int32.
 bool NamesInteger(char first) { return first == 'I' || first == 'i'; }
+
+// The size the message will have, counted as arguments are added: address pattern, type tag
+// string, arguments. The stream refuses an argument that does not fit by throwing, and a throw
+// allocates; asking here first keeps even that failure free of allocation.
+class MessageBudget {
+public:
+    explicit MessageBudget(std::size_t addressLength) : head_(oscwire::StringSize(addressLength)) {}
+
+    // Whether `tags` more arguments taking `bytes` in all still fit; if so they are counted.
+    bool Take(std::size_t tags, std::size_t bytes) {
+        const std::size_t typeTagSize = oscwire::StringSize(1 + tags_ + tags);  // ',' and the tags
+        if (head_ + typeTagSize + bytes_ + bytes > oscwire::maxMessageSize) return false;
+        tags_ += tags;
+        bytes_ += bytes;
+        return true;
+    }
+
+private:
+    std::size_t head_;
+    std::size_t tags_ = 0;
+    std::size_t bytes_ = 0;
+};
 }  // namespace
 
 const frame::PluginSpec Packetsmith::spec = frame::MakePluginSpec(
@@ -65,6 +87,11 @@ float Packetsmith::GetFloat() {
         return currentValue = -1.0f;
     }
     const std::size_t addressLength = std::strlen(scratchText);
+    MessageBudget budget(addressLength);
+    auto notFitting = [this] {
+        debugSink(tooLargeText);
+        return currentValue = -1.0f;
+    };
 
     std::size_t size = 0;
     try {
@@ -84,12 +111,14 @@ float Packetsmith::GetFloat() {
             A3d_TextChannel* text = kind == textKind ? A3d_TextChannel::From(argumentChild) : nullptr;
             if (value) {
                 const float v = value->GetFloat();
+                if (!budget.Take(1, 4)) return notFitting();
                 if (NamesInteger(first))
                     stream << static_cast<osc::int32>(oscwire::Int32Argument(v));
                 else
                     stream << v;
             } else if (vector) {
                 const A3d_Vector xyz = vector->GetVector();
+                if (!budget.Take(3, 12)) return notFitting();
                 stream << xyz.x << xyz.y << xyz.z;
             } else if (text) {
                 const char* content = text->GetText();
@@ -97,6 +126,9 @@ float Packetsmith::GetFloat() {
                     debugSink(emptyTextArgumentText);
                     content = "";
                 }
+                // Measured no further than the message could hold.
+                const std::size_t length = ::strnlen(content, oscwire::maxMessageSize);
+                if (!budget.Take(1, oscwire::StringSize(length))) return notFitting();
                 stream << content;
             } else {
                 debugSink(unsupportedText, static_cast<std::int32_t>(kind));
@@ -105,8 +137,8 @@ float Packetsmith::GetFloat() {
         stream << osc::EndMessage;
         size = stream.Size();
     } catch (const osc::OutOfBufferMemoryException&) {
-        debugSink(tooLargeText);
-        return currentValue = -1.0f;
+        // Only if the stream counted otherwise than the budget.
+        return notFitting();
     } catch (const osc::Exception& e) {
         debugSink(notBuiltText, e.what());
         return currentValue = -1.0f;

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <osc/OscException.h>
+#include <osc/OscOutboundPacketStream.h>
+
 #include "osc/packetsmith.h"
 #include "tests/osc/osc_test_support.h"
 #include "tests/support/channels.h"
@@ -257,6 +260,56 @@ TEST_F(PacketsmithTest, ManyNumbersBeyond1536BytesWriteNothing) {
     EXPECT_EQ(-1.0f, Run("/many"));
     EXPECT_EQ(osc_testing::FromHex("6B 65 65 70"), Built());
     EXPECT_EQ((std::vector<std::string>{Packetsmith::tooLargeText}), Debug());
+}
+
+// Whether oscpack's own stream fits this message into 1536 bytes.
+bool StreamFits(const std::string& pattern, int floats, int vectors, const std::string& text) {
+    char bytes[1536];
+    osc::OutboundPacketStream stream(bytes, sizeof bytes);
+    try {
+        stream << osc::BeginMessage(pattern.c_str());
+        for (int n = 0; n < floats; ++n) stream << 1.0f;
+        for (int n = 0; n < vectors * 3; ++n) stream << 1.0f;
+        if (!text.empty()) stream << text.c_str();
+        stream << osc::EndMessage;
+        return true;
+    } catch (const osc::OutOfBufferMemoryException&) {
+        return false;
+    }
+}
+
+// Near the limit, Packetsmith builds exactly the messages oscpack's stream can hold: the type
+// tag string's padding as well as the arguments count.
+TEST_F(PacketsmithTest, BuildsExactlyWhatFits1536Bytes) {
+    struct Shape {
+        std::string pattern;
+        int floats, vectors;
+        std::size_t textLength;
+    };
+    std::vector<Shape> shapes;
+    for (int floats = 300; floats < 320; ++floats) shapes.push_back({"/ab", floats, 0, 0});
+    for (int vectors = 95; vectors < 110; ++vectors) shapes.push_back({"/vec", 0, vectors, 0});
+    for (std::size_t length = 1480; length < 1500; ++length) shapes.push_back({"/t", 5, 0, length});
+    int built = 0, refused = 0;
+    for (const Shape& s : shapes) {
+        arguments.clear();
+        for (int n = 0; n < s.floats; ++n) Value("f", 1.0f);
+        for (int n = 0; n < s.vectors; ++n) Add<A3d_VectorChannel>("v").SetVector({1, 1, 1});
+        const std::string text(s.textLength, 't');
+        if (s.textLength) Text(text.c_str());
+        const bool fits = StreamFits(s.pattern, s.floats, s.vectors, text);
+        const float status = Run(s.pattern.c_str());
+        EXPECT_EQ(fits, status > 0) << s.pattern << " " << s.floats << " " << s.vectors << " " << s.textLength;
+        if (fits) {
+            EXPECT_LE(status, 1536.0f);
+        } else {
+            EXPECT_EQ((std::vector<std::string>{Packetsmith::tooLargeText}), Debug());
+        }
+        (fits ? built : refused)++;
+    }
+    // The shapes straddle the limit.
+    EXPECT_GT(built, 5);
+    EXPECT_GT(refused, 5);
 }
 
 }  // namespace
