@@ -84,6 +84,8 @@ float Bundlesieve::WalkBundle(std::size_t size) {
         debugSink(headerCutText, static_cast<std::int32_t>(size));
         return -1.0f;
     }
+    // The time stamp child learns when the bundle is due, once, before its first element: 0 for
+    // the immediate time tag, otherwise the seconds from now (negative: overdue).
     if (timeStampChild) {
         const std::uint64_t timeTag = oscwire::ReadBig64(packetArea.bytes + oscwire::timeTagOffset);
         const double due = timeTag == oscwire::immediateTimeTag ? 0.0 : oscwire::TimeTagDistance(timeTag, timeTagClock());
