@@ -6,6 +6,7 @@
 #include <lo/lo.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -162,10 +163,21 @@ int RecordMessage(const char* path, const char* types, lo_arg** argv, int argc, 
     ++received.messages;
     received.path = path;
     received.types = types;
+    // liblo lays arguments out 4-byte aligned, less than its argument union asks for: read the
+    // bytes, not the union's members.
     for (int i = 0; i < argc; ++i) {
-        if (types[i] == 'f') received.numbers.push_back(argv[i]->f);
-        if (types[i] == 'i') received.numbers.push_back(static_cast<float>(argv[i]->i));
-        if (types[i] == 's') received.strings.push_back(&argv[i]->s);
+        const char* bytes = reinterpret_cast<const char*>(argv[i]);
+        if (types[i] == 'f') {
+            float f;
+            std::memcpy(&f, bytes, sizeof f);
+            received.numbers.push_back(f);
+        } else if (types[i] == 'i') {
+            std::int32_t n;
+            std::memcpy(&n, bytes, sizeof n);
+            received.numbers.push_back(static_cast<float>(n));
+        } else if (types[i] == 's') {
+            received.strings.push_back(bytes);
+        }
     }
     return 0;
 }
