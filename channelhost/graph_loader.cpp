@@ -20,6 +20,35 @@ using Json = nlohmann::ordered_json;
 
 // A graph file larger than this is refused before it is read.
 constexpr std::uintmax_t maxGraphFileSize = 64u * 1024u * 1024u;
+// Lists and objects nested deeper than this are refused before parsing: a graph needs four
+// levels, and copying a parsed value recurses once per level.
+constexpr int maxJsonNesting = 64;
+
+// The line on which `text` first nests lists and objects deeper than maxJsonNesting, or 0. Text
+// that is no JSON at all passes; the parser reports it.
+int LineOfDeepNesting(std::string_view text) {
+    int depth = 0;
+    int line = 1;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\n') ++line;
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxJsonNesting) return line;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return 0;
+}
 
 enum class Kind { Plugin, Value, Text, Buffer, Vector, Matrix, Texture, Trace, Sequence, If };
 
@@ -92,6 +121,11 @@ public:
         : context_(context), problems_(problems), firstProblem_(problems.size()) {}
 
     std::unique_ptr<Graph> Load(std::string_view text) {
+        if (int line = LineOfDeepNesting(text)) {
+            Problem("lists and objects nest more than " + std::to_string(maxJsonNesting) + " levels deep (line " +
+                    std::to_string(line) + ")");
+            return nullptr;
+        }
         Json root;
         try {
             root = Json::parse(text.begin(), text.end());
@@ -471,7 +505,15 @@ private:
                 ok = ReadInteger(*it, Where(entry, fields[i]), 1, maxTextureSide, size[i]) && ok;
             }
         }
-        if (ok) c->CreateTexture(static_cast<std::int32_t>(size[0]), static_cast<std::int32_t>(size[1]));
+        if (ok && texturePixels_ + size[0] * size[1] > maxTexturePixels) {
+            Problem(entry.label, "the graph's Textures would hold more than " + std::to_string(maxTexturePixels) +
+                                     " pixels together");
+            ok = false;
+        }
+        if (ok) {
+            texturePixels_ += size[0] * size[1];
+            c->CreateTexture(static_cast<std::int32_t>(size[0]), static_cast<std::int32_t>(size[1]));
+        }
         if (auto it = spec.find("png"); it != spec.end()) {
             if (!it->is_string() || it->get_ref<const std::string&>().empty())
                 Problem(Where(entry, "png"), "must be the path of the PNG file to write, not " + Describe(*it));
@@ -491,9 +533,9 @@ private:
         const Json& children = *it;
         if (entry.kind == Kind::Plugin) {
             LinkSlots(index, children);
-        } else {
+        } else if (entry.kind == Kind::Trace || entry.kind == Kind::Sequence || entry.kind == Kind::If) {
             LinkList(index, children);
-        }
+        }  // the host's data channels have no children; CheckFields has reported the field
     }
 
     // A plug-in's children: slot number to a channel name, or to a list for a repeating slot.
@@ -723,6 +765,7 @@ private:
     std::unique_ptr<Graph> graph_;
     std::vector<Entry> entries_;
     std::map<std::string, std::size_t> names_;
+    std::int64_t texturePixels_ = 0;
 };
 
 }  // namespace

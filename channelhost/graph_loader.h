@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,7 +35,8 @@ std::unique_ptr<Graph> LoadGraphFile(const std::string& path, const LoadContext&
 // The deepest nesting of evaluations a graph may have: a deeper chain of channels that
 // evaluate their children would risk the stack.
 inline constexpr int maxEvaluationDepth = 100;
-// The largest Texture side a graph may ask for.
-inline constexpr int maxTextureSide = 8192;
+// The largest Texture side a graph may ask for, and the most pixels of all its Textures together.
+inline constexpr int maxTextureSide = 4096;
+inline constexpr std::int64_t maxTexturePixels = std::int64_t{1} << 24;
 
 }  // namespace channelhost

@@ -1,0 +1,464 @@
+// The graph loader in-process, with the real plug-in modules: what a good file builds, and one
+// clear line for each problem of a bad one.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "channelhost/graph_loader.h"
+#include "host/data_channels.h"
+#include "tests/support/sink_capture.h"
+
+namespace {
+
+using channelhost::Graph;
+
+class LoaderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        testing_support::SinkCapture quiet;  // the modules write nothing at load, but be sure
+        catalog_ = new channelhost::PluginCatalog();
+        std::vector<std::string> problems;
+        catalog_->Load(TOOLKIT_PLUGIN_DIR, problems);
+        ASSERT_TRUE(problems.empty()) << problems.front();
+    }
+    static void TearDownTestSuite() {
+        delete catalog_;
+        catalog_ = nullptr;
+    }
+
+    struct Output : channelhost::TraceOutput {
+        std::vector<std::string> lines;
+        void WriteLine(const char* text, std::size_t length) override { lines.emplace_back(text, length); }
+    };
+
+    std::unique_ptr<Graph> Load(const std::string& text) {
+        problems.clear();
+        channelhost::LoadContext context;
+        context.plugins = catalog_;
+        context.traceOutput = &traces;
+        context.source = "g.json";
+        return channelhost::LoadGraph(text, context, problems);
+    }
+
+    static channelhost::PluginCatalog* catalog_;
+    testing_support::SinkCapture sinks;
+    Output traces;
+    std::vector<std::string> problems;
+};
+
+channelhost::PluginCatalog* LoaderTest::catalog_ = nullptr;
+
+// The graph of the design notes.
+constexpr const char* designGraph = R"({
+  "channels": [
+    { "name": "port",   "type": "Value", "value": 9000 },
+    { "name": "mode",   "type": "Value", "value": 6 },
+    { "name": "packet", "type": "Buffer" },
+    { "name": "catch",  "type": "Portcatch", "children": { "1": "port", "2": "mode", "7": "packet" } },
+    { "name": "addr",   "type": "Text" },
+    { "name": "x",      "type": "Value" },
+    { "name": "sifter", "type": "Argsifter", "children": { "0": "packet", "1": "addr", "3": ["x"] } },
+    { "name": "show",   "type": "Trace", "children": ["addr", "x"] }
+  ],
+  "run": ["catch", "sifter", "show"],
+  "frames": 0,
+  "rate": 60
+})";
+
+TEST_F(LoaderTest, TheDesignGraphLinksEveryChildWhereTheFileSays) {
+    auto graph = Load(designGraph);
+    ASSERT_TRUE(graph) << problems.front();
+    A3d_Channel* catchChannel = graph->Find("catch");
+    A3d_Channel* sifter = graph->Find("sifter");
+    ASSERT_TRUE(catchChannel && sifter);
+    EXPECT_STREQ(catchChannel->GetChannelName(), "catch");
+    EXPECT_STREQ(catchChannel->GetChannelType().typeName, "Portcatch");
+    EXPECT_EQ(catchChannel->GetChild(1), graph->Find("port"));
+    EXPECT_EQ(catchChannel->GetChild(2), graph->Find("mode"));
+    EXPECT_EQ(catchChannel->GetChild(7), graph->Find("packet"));
+    EXPECT_EQ(catchChannel->GetChild(0), nullptr);
+    EXPECT_EQ(sifter->GetChild(0), graph->Find("packet"));
+    EXPECT_EQ(sifter->GetChildFromLinkPosition(3, 0), graph->Find("x"));
+    EXPECT_EQ(sifter->GetLinkCount(2), 0);
+    ASSERT_EQ(graph->run.size(), 3u);
+    EXPECT_EQ(graph->run[0], catchChannel);
+    EXPECT_EQ(graph->run[2], graph->Find("show"));
+    EXPECT_EQ(graph->frames, std::uint64_t{0});
+    EXPECT_EQ(graph->rate, 60.0);
+    EXPECT_TRUE(graph->pictures.empty());
+    EXPECT_TRUE(traces.lines.empty()) << "loading evaluates nothing";
+}
+
+TEST_F(LoaderTest, HostTypesTakeTheirFields) {
+    auto graph = Load(R"({"channels": [
+        {"name": "v", "type": "Value", "value": -2.5},
+        {"name": "t", "type": "Text", "text": "hello"},
+        {"name": "n", "type": "Text", "text": null},
+        {"name": "b", "type": "Buffer", "hex": "2f 67 6F00"},
+        {"name": "e", "type": "Buffer"},
+        {"name": "vec", "type": "Value Vector", "vector": [1, 2, 0.5]},
+        {"name": "m", "type": "Matrix", "matrix": [1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1]},
+        {"name": "tex", "type": "Texture", "width": 4, "height": 3, "png": "out.png"},
+        {"name": "once", "type": "Value", "oncePerFrame": true, "comment": "any text"}],
+      "run": [], "description": "host types"})");
+    ASSERT_TRUE(graph) << problems.front();
+    EXPECT_EQ(Aco_FloatChannel::From(graph->Find("v"))->GetFloat(), -2.5f);
+    EXPECT_STREQ(A3d_TextChannel::From(graph->Find("t"))->GetText(), "hello");
+    EXPECT_EQ(A3d_TextChannel::From(graph->Find("n"))->GetText(), nullptr);
+    A3d_BufferChannel* b = A3d_BufferChannel::From(graph->Find("b"));
+    ASSERT_EQ(b->GetSize(), 4);
+    EXPECT_EQ(std::vector<std::uint8_t>(b->GetData(), b->GetData() + 4), (std::vector<std::uint8_t>{0x2F, 0x67, 0x6F, 0x00}));
+    EXPECT_EQ(A3d_BufferChannel::From(graph->Find("e"))->GetSize(), 0);
+    A3d_Vector v = A3d_VectorChannel::From(graph->Find("vec"))->GetVector();
+    EXPECT_EQ(v.x, 1.0f);
+    EXPECT_EQ(v.y, 2.0f);
+    EXPECT_EQ(v.z, 0.5f);
+    A3d_Matrix m = A3d_MatrixChannel::From(graph->Find("m"))->GetMatrix();
+    EXPECT_EQ(m.m[0], 1.0f);
+    EXPECT_EQ(m.m[1], 0.0f);
+    EXPECT_EQ(m.m[15], 1.0f);
+    A3d_TextureChannel* tex = A3d_TextureChannel::From(graph->Find("tex"));
+    ASSERT_TRUE(tex->GetTexture());
+    EXPECT_EQ(tex->GetLevelDesc(0).Width, 4u);
+    EXPECT_EQ(tex->GetLevelDesc(0).Height, 3u);
+    ASSERT_EQ(graph->pictures.size(), 1u);
+    EXPECT_EQ(graph->pictures[0].path, "out.png");
+    A3d_Channel* once = graph->Find("once");
+    AdvanceRenderCount();
+    EXPECT_TRUE(once->CheckRenderCount());
+    EXPECT_FALSE(once->CheckRenderCount());
+    EXPECT_TRUE(graph->Find("v")->CheckRenderCount());
+    EXPECT_TRUE(graph->Find("v")->CheckRenderCount());
+    EXPECT_FALSE(graph->frames.has_value());
+    EXPECT_FALSE(graph->rate.has_value());
+}
+
+TEST_F(LoaderTest, RepeatingSlotsKeepLinkOrderAndTakeASingleName) {
+    auto graph = Load(R"({"channels": [
+        {"name": "buf", "type": "Buffer"},
+        {"name": "a", "type": "Value"}, {"name": "b", "type": "Value"}, {"name": "s", "type": "Text"},
+        {"name": "sifter", "type": "Argsifter", "children": {"0": "buf", "3": ["b", "a"], "2": "s"}},
+        {"name": "smith", "type": "Packetsmith", "children": {"2": ["s", "a", "sifter"]}}],
+      "run": ["sifter"]})");
+    ASSERT_TRUE(graph) << problems.front();
+    A3d_Channel* sifter = graph->Find("sifter");
+    EXPECT_EQ(sifter->GetChildFromLinkPosition(3, 0), graph->Find("b"));
+    EXPECT_EQ(sifter->GetChildFromLinkPosition(3, 1), graph->Find("a"));
+    EXPECT_EQ(sifter->GetChildFromLinkPosition(2, 0), graph->Find("s"));
+    A3d_Channel* smith = graph->Find("smith");
+    EXPECT_EQ(smith->GetLinkCount(2), 3) << "a slot of any type takes a plug-in too";
+}
+
+TEST_F(LoaderTest, ValueSlotsTakePlugInValueChannelsSequencesAndIfs) {
+    auto graph = Load(R"({"channels": [
+        {"name": "packet", "type": "Buffer"},
+        {"name": "sifter", "type": "Argsifter"},
+        {"name": "trace", "type": "Trace", "children": ["sifter"]},
+        {"name": "decode", "type": "Sequence", "children": ["sifter", "trace"]},
+        {"name": "guard", "type": "If", "children": ["sifter", "trace"]},
+        {"name": "sieve", "type": "Bundlesieve", "children": {"0": "packet", "3": "decode", "4": "trace"}},
+        {"name": "sieve2", "type": "Bundlesieve", "children": {"3": "guard"}}],
+      "run": ["sieve", "sieve2"]})");
+    ASSERT_TRUE(graph) << problems.front();
+    EXPECT_EQ(graph->Find("sieve")->GetChild(3), graph->Find("decode"));
+}
+
+TEST_F(LoaderTest, ATraceMayReadAChannelThatEvaluatesIt) {
+    auto graph = Load(R"({"channels": [
+        {"name": "seq", "type": "Sequence", "children": ["show"]},
+        {"name": "show", "type": "Trace", "children": ["seq"]}],
+      "run": ["seq"]})");
+    EXPECT_TRUE(graph) << problems.front();
+}
+
+TEST_F(LoaderTest, SteppingValuesAreCollected) {
+    auto graph = Load(R"({"channels": [
+        {"name": "up", "type": "Value", "value": 1, "step": 0.5},
+        {"name": "saw", "type": "Value", "step": 0.25, "wrap": 1},
+        {"name": "down", "type": "Value", "value": 3, "step": -1, "until": 0},
+        {"name": "still", "type": "Value", "value": 3}],
+      "run": []})");
+    ASSERT_TRUE(graph) << problems.front();
+    ASSERT_EQ(graph->steppers.size(), 3u);
+    std::vector<std::vector<float>> seen(3);
+    for (int frame = 0; frame < 5; ++frame) {
+        graph->StepValues();
+        const char* names[] = {"up", "saw", "down"};
+        for (int i = 0; i < 3; ++i) seen[i].push_back(Aco_FloatChannel::From(graph->Find(names[i]))->GetFloat());
+    }
+    EXPECT_EQ(seen[0], (std::vector<float>{1.5f, 2.0f, 2.5f, 3.0f, 3.5f}));
+    EXPECT_EQ(seen[1], (std::vector<float>{0.25f, 0.5f, 0.75f, 0.0f, 0.25f}));
+    EXPECT_EQ(seen[2], (std::vector<float>{2.0f, 1.0f, 0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(Aco_FloatChannel::From(graph->Find("still"))->GetFloat(), 3.0f);
+}
+
+TEST_F(LoaderTest, ANegativeStepWrapsIntoTheRange) {
+    auto graph = Load(R"({"channels": [{"name": "w", "type": "Value", "value": 0.5, "step": -1, "wrap": 2}], "run": []})");
+    ASSERT_TRUE(graph) << problems.front();
+    graph->StepValues();
+    EXPECT_EQ(Aco_FloatChannel::From(graph->Find("w"))->GetFloat(), 1.5f);
+}
+
+TEST_F(LoaderTest, AnUntilOvershotByTheStepStopsOnIt) {
+    auto graph = Load(R"({"channels": [{"name": "u", "type": "Value", "value": 0, "step": 0.75, "until": 1}], "run": []})");
+    ASSERT_TRUE(graph) << problems.front();
+    graph->StepValues();
+    graph->StepValues();
+    graph->StepValues();
+    EXPECT_EQ(Aco_FloatChannel::From(graph->Find("u"))->GetFloat(), 1.0f);
+}
+
+// Each bad file gives exactly one problem line, naming what is wrong where.
+struct BadCase {
+    const char* label;
+    std::string graph;
+    std::string expected;  // the whole line after "g.json: "
+};
+
+// A graph of the given channels and run list.
+std::string G(const std::string& channels, const std::string& run = "[]") {
+    return R"({"channels": [)" + channels + R"(], "run": )" + run + "}";
+}
+
+const std::string packet = R"({"name": "packet", "type": "Buffer"})";
+const std::string addr = R"({"name": "addr", "type": "Text"})";
+const std::string port = R"({"name": "port", "type": "Value", "value": 9000})";
+
+std::vector<BadCase> BadCases() {
+    return {
+        {"syntax", R"({"channels": [)", "JSON syntax error: parse error at line 1, column 15: syntax error while parsing "
+                                        "value - unexpected end of input; expected '[', '{', or a literal"},
+        {"empty file", "", "JSON syntax error: parse error at line 1, column 1: syntax error while parsing value - "
+                           "unexpected end of input; expected '[', '{', or a literal"},
+        {"not an object", "[1, 2]", "a graph file is a JSON object with \"channels\" and \"run\", not a list"},
+        {"no channels", R"({"run": []})", "field \"channels\": missing; list the graph's channels there"},
+        {"channels not a list", R"({"channels": {}, "run": []})",
+         "field \"channels\": must be a list of channel objects, not an object"},
+        {"unknown top field", R"({"channels": [], "run": [], "frame": 3})",
+         "field \"frame\": not a field of a graph file (its fields: channels, run, frames, rate, description)"},
+        {"channel not an object", G("7"),
+         "channels[0]: a channel is an object with \"name\" and \"type\", not a number"},
+        {"name missing", G(R"({"type": "Value"})"), "channels[0], field \"name\": missing"},
+        {"name not a text", G(R"({"name": 3, "type": "Value"})"), "channels[0], field \"name\": must be a text, not a number"},
+        {"name empty", G(R"({"name": "", "type": "Value"})"), "channels[0], field \"name\": must not be empty"},
+        {"name with a newline", G(R"({"name": "a\nb", "type": "Value"})"),
+         "channels[0], field \"name\": must not hold control characters"},
+        {"duplicate name", G(port + "," + R"({"name": "port", "type": "Text"})"),
+         "channel \"port\", field \"name\": duplicate name; channel \"port\" is already called so"},
+        {"type missing", G(R"({"name": "x"})"), "channel \"x\", field \"type\": missing"},
+        {"type not a text", G(R"({"name": "x", "type": ["Value"]})"), "channel \"x\", field \"type\": must be a text, not a list"},
+        {"unknown field", G(R"({"name": "v", "type": "Value", "vaule": 1})"),
+         "channel \"v\", field \"vaule\": a Value channel has no such field (its fields: name, type, oncePerFrame, "
+         "comment, value, step, wrap, until)"},
+        {"field of another type", G(R"({"name": "v", "type": "Value", "children": ["x"]})"),
+         "channel \"v\", field \"children\": a Value channel has no such field (its fields: name, type, oncePerFrame, "
+         "comment, value, step, wrap, until)"},
+        {"value not a number", G(R"({"name": "v", "type": "Value", "value": "9000"})"),
+         "channel \"v\", field \"value\": must be a number, not a text"},
+        {"value beyond a float", G(R"({"name": "v", "type": "Value", "value": 1e39})"),
+         "channel \"v\", field \"value\": is out of the range of a float"},
+        {"negative wrap", G(R"({"name": "v", "type": "Value", "step": 1, "wrap": -2})"),
+         "channel \"v\", field \"wrap\": must not be negative"},
+        {"wrap and until", G(R"({"name": "v", "type": "Value", "step": 1, "wrap": 2, "until": 1})"),
+         "channel \"v\", field \"until\": a stepping Value either wraps or stops, it cannot do both"},
+        {"text not a text", G(R"({"name": "t", "type": "Text", "text": 5})"),
+         "channel \"t\", field \"text\": must be a text or null, not a number"},
+        {"text with a zero", G(R"({"name": "t", "type": "Text", "text": "a\u0000b"})"),
+         "channel \"t\", field \"text\": must not hold a zero character"},
+        {"hex odd", G(R"({"name": "b", "type": "Buffer", "hex": "2F6"})"),
+         "channel \"b\", field \"hex\": has an odd number of hex digits"},
+        {"hex not hex", G(R"({"name": "b", "type": "Buffer", "hex": "2G"})"),
+         "channel \"b\", field \"hex\": must hold hex digits two per byte, blanks between bytes allowed"},
+        {"hex split byte", G(R"({"name": "b", "type": "Buffer", "hex": "2 F"})"),
+         "channel \"b\", field \"hex\": must hold hex digits two per byte, blanks between bytes allowed"},
+        {"vector of two", G(R"({"name": "v", "type": "Value Vector", "vector": [1, 2]})"),
+         "channel \"v\", field \"vector\": must be a list of 3 numbers, not a list of 2"},
+        {"vector element", G(R"({"name": "v", "type": "Value Vector", "vector": [1, "2", 3]})"),
+         "channel \"v\", field \"vector\" [1]: must be a number, not a text"},
+        {"matrix of fifteen", G(R"({"name": "m", "type": "Matrix", "matrix": [0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]})"),
+         "channel \"m\", field \"matrix\": must be a list of 16 numbers, not a list of 15"},
+        {"texture without height", G(R"({"name": "t", "type": "Texture", "width": 4})"),
+         "channel \"t\", field \"height\": missing; a Texture needs its width and height in pixels"},
+        {"texture of width 0", G(R"({"name": "t", "type": "Texture", "width": 0, "height": 4})"),
+         "channel \"t\", field \"width\": must be a whole number from 1 to 4096"},
+        {"texture too wide", G(R"({"name": "t", "type": "Texture", "width": 100000, "height": 4})"),
+         "channel \"t\", field \"width\": must be a whole number from 1 to 4096"},
+        {"texture width not whole", G(R"({"name": "t", "type": "Texture", "width": 2.5, "height": 4})"),
+         "channel \"t\", field \"width\": must be a whole number from 1 to 4096"},
+        {"textures too large together",
+         G(R"({"name": "a", "type": "Texture", "width": 4096, "height": 4096},
+              {"name": "b", "type": "Texture", "width": 1, "height": 1})"),
+         "channel \"b\": the graph's Textures would hold more than 16777216 pixels together"},
+        {"png not a text", G(R"({"name": "t", "type": "Texture", "width": 2, "height": 4, "png": true})"),
+         "channel \"t\", field \"png\": must be the path of the PNG file to write, not true"},
+        {"oncePerFrame not a flag", G(R"({"name": "v", "type": "Value", "oncePerFrame": 1})"),
+         "channel \"v\", field \"oncePerFrame\": must be true or false, not a number"},
+        {"unknown type", G(R"({"name": "c", "type": "Portcatcher"})"),
+         "channel \"c\", field \"type\": unknown type \"Portcatcher\"; known types: Value, Text, Buffer, Value Vector, "
+         "Matrix, Texture, Trace, Sequence, If, Argsifter, Bundlesieve, Dotdabber, Harkport, Packetsmith, Portcatch, "
+         "Portfling"},
+        {"plug-in children a list", G(R"({"name": "catch", "type": "Portcatch", "children": ["port"]})"),
+         "channel \"catch\", field \"children\": must be an object from slot number to channel name, not a list"},
+        {"slot not a number", G(port + R"(, {"name": "catch", "type": "Portcatch", "children": {"one": "port"}})"),
+         "channel \"catch\", children \"one\": not a slot number"},
+        {"negative slot", G(port + R"(, {"name": "catch", "type": "Portcatch", "children": {"-1": "port"}})"),
+         "channel \"catch\", children \"-1\": not a slot number"},
+        {"slot the type lacks", G(port + R"(, {"name": "catch", "type": "Portcatch", "children": {"12": "port"}})"),
+         "channel \"catch\", children \"12\": Portcatch has no slot 12; its slots are 0 to 9"},
+        {"child of a refused type", G(addr + R"(, {"name": "catch", "type": "Portcatch", "children": {"7": "addr"}})"),
+         "channel \"catch\", children \"7\": slot 7 (\"OUT bufffer\") accepts Buffer, not \"addr\" of type Text"},
+        {"plug-in refused by a plug-in's slot",
+         G(R"({"name": "smith", "type": "Packetsmith"}, {"name": "sifter", "type": "Argsifter", "children": {"0": "smith"}})"),
+         "channel \"sifter\", children \"0\": slot 0 (\"IN OSC Message (Buffer)\") accepts Buffer, not \"smith\" of "
+         "type Packetsmith"},
+        {"list to an ordinary slot", G(addr + R"(, {"name": "sifter", "type": "Argsifter", "children": {"1": ["addr"]}})"),
+         "channel \"sifter\", children \"1\": a list given to an ordinary slot: slot 1 (\"OUT OSC Address Pattern "
+         "(Text)\") takes one channel name"},
+        {"child neither name nor list", G(R"({"name": "sifter", "type": "Argsifter", "children": {"3": 4}})"),
+         "channel \"sifter\", children \"3\": must be a channel name or a list of them, not a number"},
+        {"list entry not a name", G(R"({"name": "sifter", "type": "Argsifter", "children": {"3": [null]}})"),
+         "channel \"sifter\", children \"3\" [0]: must be a channel name, not null"},
+        {"unknown child", G(R"({"name": "catch", "type": "Portcatch", "children": {"1": "nope"}})"),
+         "channel \"catch\", children \"1\": no channel named \"nope\""},
+        {"slot given twice", G(port + R"(, {"name": "p2", "type": "Value"},
+            {"name": "catch", "type": "Portcatch", "children": {"1": "port", "01": "p2"}})"),
+         "channel \"catch\", children \"01\": slot 1 already holds \"port\""},
+        {"trace children an object", G(port + R"(, {"name": "show", "type": "Trace", "children": {"0": "port"}})"),
+         "channel \"show\", field \"children\": must be a list of channel names, not an object"},
+        {"trace child unknown", G(R"({"name": "show", "type": "Trace", "children": ["ghost"]})"),
+         "channel \"show\", children [0]: no channel named \"ghost\""},
+        {"trace changes not a flag", G(R"({"name": "show", "type": "Trace", "changes": "yes"})"),
+         "channel \"show\", field \"changes\": must be true or false, not a text"},
+        {"if with one child", G(port + R"(, {"name": "if", "type": "If", "children": ["port"]})"),
+         "channel \"if\", field \"children\": an If takes two or three children: the condition, what runs when it is "
+         "not zero, and optionally what runs when it is zero"},
+        {"if on a text", G(addr + R"(, {"name": "if", "type": "If", "children": ["addr", "addr"]})"),
+         "channel \"if\", children [0]: slot 0 (\"condition\") accepts Value, not \"addr\" of type Text"},
+        {"run missing", R"({"channels": []})", "field \"run\": missing; list the channels to evaluate each frame"},
+        {"run not a list", R"({"channels": [], "run": "all"})", "field \"run\": must be a list of channel names, not a text"},
+        {"run unknown", G(port, R"(["port", "ghost"])"), "field \"run\" [1]: no channel named \"ghost\""},
+        {"run entry not a name", G(port, "[1]"), "field \"run\" [0]: must be a channel name, not a number"},
+        {"frames negative", R"({"channels": [], "run": [], "frames": -1})",
+         "field \"frames\": must be a whole number from 0 to 9223372036854775807"},
+        {"frames not whole", R"({"channels": [], "run": [], "frames": 1.5})",
+         "field \"frames\": must be a whole number from 0 to 9223372036854775807"},
+        {"rate negative", R"({"channels": [], "run": [], "rate": -5})",
+         "field \"rate\": must be a number of frames per second, 0 or more"},
+        {"description not a text", R"({"channels": [], "run": [], "description": 1})",
+         "field \"description\": must be a text, not a number"},
+        {"loop of two", G(R"({"name": "a", "type": "Sequence", "children": ["b"]},
+                             {"name": "b", "type": "Sequence", "children": ["a"]})"),
+         "channel \"a\", field \"children\": evaluation loop a -> b -> a; a channel cannot evaluate itself"},
+        {"plug-in evaluating itself", G(R"({"name": "sieve", "type": "Bundlesieve", "children": {"4": "sieve"}})"),
+         "channel \"sieve\", field \"children\": evaluation loop sieve -> sieve; a channel cannot evaluate itself"},
+    };
+}
+
+TEST_F(LoaderTest, EachBadFileGivesOneLineNamingTheChannelAndField) {
+    for (const BadCase& c : BadCases()) {
+        auto graph = Load(c.graph);
+        EXPECT_FALSE(graph) << c.label;
+        ASSERT_EQ(problems.size(), 1u) << c.label << ": " << ::testing::PrintToString(problems);
+        EXPECT_EQ(problems[0], "g.json: " + c.expected) << c.label;
+    }
+}
+
+TEST_F(LoaderTest, EveryProblemOfAFileIsReported) {
+    auto graph = Load(G(port + "," + addr + R"(,
+        {"name": "catch", "type": "Portcatch", "children": {"1": "port", "3": "port", "7": "addr", "20": "addr"}},
+        {"name": "v", "type": "Value", "value": "x"},
+        {"name": "w", "type": "Nothing"},
+        {"name": "show", "type": "Trace", "children": ["w", "nobody"]})",
+                        R"(["catch", "v", "nothing"])"));
+    EXPECT_FALSE(graph);
+    EXPECT_EQ(problems, (std::vector<std::string>{
+                            "g.json: channel \"v\", field \"value\": must be a number, not a text",
+                            "g.json: channel \"w\", field \"type\": unknown type \"Nothing\"; known types: Value, Text, "
+                            "Buffer, Value Vector, Matrix, Texture, Trace, Sequence, If, Argsifter, Bundlesieve, "
+                            "Dotdabber, Harkport, Packetsmith, Portcatch, Portfling",
+                            "g.json: channel \"catch\", children \"3\": slot 3 (\"OUT data (text)\") accepts Text, not "
+                            "\"port\" of type Value",
+                            "g.json: channel \"catch\", children \"7\": slot 7 (\"OUT bufffer\") accepts Buffer, not "
+                            "\"addr\" of type Text",
+                            "g.json: channel \"catch\", children \"20\": Portcatch has no slot 20; its slots are 0 to 9",
+                            "g.json: channel \"show\", children [1]: no channel named \"nobody\"",
+                            "g.json: field \"run\" [2]: no channel named \"nothing\"",
+                        }))
+        << "a link to a channel that could not be made is not reported twice";
+}
+
+TEST_F(LoaderTest, ADeepChainOfEvaluationsIsRefusedNotRecursedInto) {
+    std::string channels = R"({"name": "v", "type": "Value"})";
+    int length = channelhost::maxEvaluationDepth + 1;
+    for (int i = 0; i < length; ++i) {
+        std::string child = i == 0 ? "v" : "s" + std::to_string(i - 1);
+        channels += R"(, {"name": "s)" + std::to_string(i) + R"(", "type": "Sequence", "children": [")" + child + "\"]}";
+    }
+    auto graph = Load(G(channels));
+    EXPECT_FALSE(graph);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("evaluations nest more than 100 channels deep"), std::string::npos) << problems[0];
+
+    // One fewer level loads.
+    channels = R"({"name": "v", "type": "Value"})";
+    for (int i = 0; i < length - 2; ++i) {
+        std::string child = i == 0 ? "v" : "s" + std::to_string(i - 1);
+        channels += R"(, {"name": "s)" + std::to_string(i) + R"(", "type": "Sequence", "children": [")" + child + "\"]}";
+    }
+    EXPECT_TRUE(Load(G(channels))) << problems.front();
+}
+
+TEST_F(LoaderTest, ChannelsOfARefusedFileAreDestroyedAgain) {
+    auto graph = Load(G(port + R"(, {"name": "catch", "type": "Portcatch", "children": {"1": "port"}},
+                                   {"name": "bad", "type": "Value", "value": []})"));
+    EXPECT_FALSE(graph);
+    EXPECT_TRUE(sinks.Contains("Portcatch: destructor call ...")) << "the instance made while loading is destroyed";
+}
+
+TEST_F(LoaderTest, DeepNestingIsRefusedBeforeParsing) {
+    struct Case {
+        std::string inner;
+        std::string expected;
+    } cases[] = {
+        // Copying a parsed value recurses once per level: 100000 levels would overflow the stack.
+        {std::string(100000, '[') + std::string(100000, ']'), "g.json: lists and objects nest more than 64 levels deep (line 2)"},
+        {std::string(100000, '{'), "g.json: lists and objects nest more than 64 levels deep (line 2)"},
+        // Brackets inside a text do not count; escaped quotes do not end it.
+        {"\"\\\"" + std::string(1000, '[') + "\"", "g.json: channel \"v\", field \"value\": must be a number, not a text"},
+        {std::string(61, '[') + std::string(61, ']'), "g.json: channel \"v\", field \"value\": must be a number, not a list"},
+    };
+    for (const Case& c : cases) {
+        auto graph = Load("{\"channels\": [\n{\"name\": \"v\", \"type\": \"Value\", \"value\": " + c.inner + "}], \"run\": []}");
+        EXPECT_FALSE(graph);
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems[0], c.expected);
+    }
+}
+
+TEST_F(LoaderTest, AFileThatCannotBeReadIsOneProblem) {
+    channelhost::LoadContext context;
+    context.plugins = catalog_;
+    std::vector<std::string> found;
+    EXPECT_FALSE(channelhost::LoadGraphFile("/nonexistent/graph.json", context, found));
+    EXPECT_EQ(found, std::vector<std::string>{"/nonexistent/graph.json: cannot read: No such file or directory"});
+    found.clear();
+    EXPECT_FALSE(channelhost::LoadGraphFile(TOOLKIT_SOURCE_DIR, context, found));
+    EXPECT_EQ(found, std::vector<std::string>{std::string(TOOLKIT_SOURCE_DIR) +
+                                              ": cannot read: it is a folder, not a graph file"});
+}
+
+TEST_F(LoaderTest, EveryExampleLoads) {
+    for (const char* name : {"loopback", "monitor", "harkport", "send", "pixels"}) {
+        channelhost::LoadContext context;
+        context.plugins = catalog_;
+        context.traceOutput = &traces;
+        std::vector<std::string> found;
+        auto graph = channelhost::LoadGraphFile(std::string(TOOLKIT_SOURCE_DIR) + "/examples/" + name + ".json",
+                                                context, found);
+        EXPECT_TRUE(graph) << name << ": " << ::testing::PrintToString(found);
+    }
+}
+
+}  // namespace
