@@ -13,7 +13,9 @@
 namespace udp::backend {
 namespace {
 
-thread_local int lastError = 0;
+// Every call comes from the host's evaluation thread, so one error number serves the process
+// (a thread-local one would cost a lookup on every receive).
+int lastError = 0;
 // Open start-ups of the process; like Windows, socket calls need at least one.
 int startupCount = 0;
 
@@ -24,6 +26,11 @@ struct ErrorPair {
 
 // The POSIX errors that have a Windows Sockets counterpart; any other passes through as it is.
 constexpr ErrorPair errorMap[] = {
+    // The error of every idle receive first.
+    {EAGAIN, WSAEWOULDBLOCK},
+#if EWOULDBLOCK != EAGAIN
+    {EWOULDBLOCK, WSAEWOULDBLOCK},
+#endif
     {EINTR, WSAEINTR},
     {EBADF, WSAENOTSOCK},
     {EACCES, WSAEACCES},
@@ -32,10 +39,6 @@ constexpr ErrorPair errorMap[] = {
     {EINVAL, WSAEINVAL},
     {EMFILE, WSAEMFILE},
     {ENFILE, WSAEMFILE},
-    {EAGAIN, WSAEWOULDBLOCK},
-#if EWOULDBLOCK != EAGAIN
-    {EWOULDBLOCK, WSAEWOULDBLOCK},
-#endif
     {EINPROGRESS, WSAEINPROGRESS},
     {EALREADY, WSAEALREADY},
     {ENOTSOCK, WSAENOTSOCK},
@@ -153,9 +156,18 @@ int RecvFrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int*
     if (NotStarted()) return SOCKET_ERROR;
     if (length < 0 || (!buffer && length > 0)) return Fail(WSAEFAULT);
     if (from && (!fromLength || *fromLength < static_cast<int>(sizeof(sockaddr_in)))) return Fail(WSAEFAULT);
-    // recvmsg reports a datagram longer than the area with MSG_TRUNC; the platform has
-    // discarded the rest by then, so the receive fails instead of handing over a cut datagram.
     sockaddr_in sender{};
+#if defined(__linux__)
+    // With MSG_TRUNC Linux returns the datagram's whole length even when the area took less of
+    // it; the platform has discarded the rest by then, so the receive fails instead of handing
+    // over a cut datagram. (recvfrom, not recvmsg: the cheaper call on every idle evaluation.)
+    socklen_t senderLength = sizeof sender;
+    ssize_t received = ::recvfrom(s, buffer, static_cast<std::size_t>(length), flags | MSG_TRUNC,
+                                  reinterpret_cast<sockaddr*>(&sender), &senderLength);
+    if (received < 0) return FailFromErrno();
+    if (received > length) return Fail(WSAEMSGSIZE);
+#else
+    // Elsewhere recvmsg reports a cut datagram with MSG_TRUNC in its flags.
     iovec area{buffer, static_cast<std::size_t>(length)};
     msghdr message{};
     message.msg_name = &sender;
@@ -165,6 +177,7 @@ int RecvFrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int*
     ssize_t received = ::recvmsg(s, &message, flags);
     if (received < 0) return FailFromErrno();
     if (message.msg_flags & MSG_TRUNC) return Fail(WSAEMSGSIZE);
+#endif
     if (from) {
         std::memcpy(from, &sender, sizeof sender);
         *fromLength = static_cast<int>(sizeof sender);
