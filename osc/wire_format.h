@@ -73,9 +73,53 @@ inline constexpr std::size_t unterminated = ~std::size_t{0};
 // the number of characters before its zero byte, or `unterminated` when no zero byte is there.
 // Nothing outside the range is read.
 inline std::size_t MeasureString(const void* p, std::size_t available) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Eight bytes at a time: OSC strings are short, and a call of memchr costs more than
+    // scanning one of them. The lowest flagged byte of a word is its first zero byte.
+    const auto* bytes = static_cast<const unsigned char*>(p);
+    std::size_t i = 0;
+    for (; i + 8 <= available; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        const std::uint64_t zero = (word - 0x0101010101010101u) & ~word & 0x8080808080808080u;
+        if (zero) return i + static_cast<std::size_t>(__builtin_ctzll(zero) >> 3);
+    }
+    for (; i < available; ++i)
+        if (bytes[i] == 0) return i;
+    return unterminated;
+#else
     const void* zero = std::memchr(p, 0, available);
     return zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - static_cast<const char*>(p))
                 : unterminated;
+#endif
+}
+
+// Copies `count` bytes, inline for the short texts the channels mostly handle: two overlapping
+// fixed-size moves cover every count from 4 to 16.
+inline void CopyShort(void* dest, const void* src, std::size_t count) {
+    auto* d = static_cast<unsigned char*>(dest);
+    const auto* s = static_cast<const unsigned char*>(src);
+    if (count > 16) {
+        std::memcpy(d, s, count);
+    } else if (count >= 8) {
+        std::uint64_t head;
+        std::uint64_t tail;
+        std::memcpy(&head, s, 8);
+        std::memcpy(&tail, s + count - 8, 8);
+        std::memcpy(d, &head, 8);
+        std::memcpy(d + count - 8, &tail, 8);
+    } else if (count >= 4) {
+        std::uint32_t head;
+        std::uint32_t tail;
+        std::memcpy(&head, s, 4);
+        std::memcpy(&tail, s + count - 4, 4);
+        std::memcpy(d, &head, 4);
+        std::memcpy(d + count - 4, &tail, 4);
+    } else if (count > 0) {
+        d[0] = s[0];
+        if (count > 1) d[1] = s[1];
+        if (count > 2) d[2] = s[2];
+    }
 }
 
 // The bytes an OSC string of `length` characters occupies: its characters, one to four zero bytes.
@@ -89,7 +133,7 @@ inline bool CopyMeasured(char* dest, std::size_t size, const void* p, std::size_
         dest[0] = '\0';
         return false;
     }
-    std::memcpy(dest, p, length);
+    CopyShort(dest, p, length);
     dest[length] = '\0';
     return true;
 }
