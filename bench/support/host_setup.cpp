@@ -1,5 +1,6 @@
 #include "bench/support/host_setup.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -37,7 +38,9 @@ ChannelPtr CreatePlugin(const std::string& typeName, std::string* error) {
     auto& modules = OpenModules();
     auto found = modules.find(typeName);
     if (found == modules.end()) {
-        std::string path = std::string(TOOLKIT_PLUGIN_DIR) + "/" + PluginFileName(typeName);
+        // BENCH_PLUGIN_DIR points at other builds of the modules, to compare two of them.
+        const char* folder = std::getenv("BENCH_PLUGIN_DIR");
+        std::string path = std::string(folder && *folder ? folder : TOOLKIT_PLUGIN_DIR) + "/" + PluginFileName(typeName);
         auto module = PluginModule::Open(path, error);
         if (!module) return nullptr;
         found = modules.emplace(typeName, std::move(module)).first;

@@ -21,8 +21,8 @@ struct ChannelDeleter {
 };
 using ChannelPtr = std::unique_ptr<A3d_Channel, ChannelDeleter>;
 
-// A new instance of the plug-in type `typeName`, from its module in the build's plug-in folder
-// (each module is opened once and kept open). Null, with the reason in `error`, when the module
+// A new instance of the plug-in type `typeName`, from its module in the build's plug-in folder,
+// or in $BENCH_PLUGIN_DIR when that is set (each module is opened once and kept open). Null, with the reason in `error`, when the module
 // does not load or gives no instance.
 ChannelPtr CreatePlugin(const std::string& typeName, std::string* error);
 
