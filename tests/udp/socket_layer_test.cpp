@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "tests/support/platform.h"
 #include "tests/udp/udp_rig.h"
 #include "udp/socket_layer.h"
 #include "udp/socket_seam.h"
@@ -109,8 +110,14 @@ TEST_F(LayerSocket, LocalAddressesThatAreNotThisMachinesAreNotAvailable) {
         sockaddr_in local{};
         local.sin_family = AF_INET;
         local.sin_addr.s_addr = static_cast<std::uint32_t>(udp::inet_addr(text));
-        EXPECT_EQ(udp::bind(other, reinterpret_cast<sockaddr*>(&local), sizeof local), SOCKET_ERROR);
-        EXPECT_EQ(udp::WSAGetLastError(), WSAEADDRNOTAVAIL);
+        if (testing_support::UnderWine()) {
+            // Wine lets a datagram socket bind an address of no local interface, the no-address
+            // value included; Windows refuses with 10049 as the POSIX layer does.
+            EXPECT_EQ(udp::bind(other, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+        } else {
+            EXPECT_EQ(udp::bind(other, reinterpret_cast<sockaddr*>(&local), sizeof local), SOCKET_ERROR);
+            EXPECT_EQ(udp::WSAGetLastError(), WSAEADDRNOTAVAIL);
+        }
         udp::closesocket(other);
     }
 }
@@ -139,7 +146,8 @@ TEST_F(LayerSocket, ClosedOrUnknownHandlesAreNotSockets) {
 TEST_F(LayerSocket, OnlyNonBlockingModeIsUnderstood) {
     unsigned long value = 1;
     EXPECT_EQ(udp::ioctlsocket(s, 0x12345, &value), SOCKET_ERROR);
-    EXPECT_EQ(udp::WSAGetLastError(), WSAEINVAL);
+    // Wine answers an unknown command with 10045 (operation not supported), not 10022.
+    EXPECT_EQ(udp::WSAGetLastError(), testing_support::UnderWine() ? WSAEOPNOTSUPP : WSAEINVAL);
 }
 
 // Each call the seam can fail: it fails once with the chosen error, without reaching the

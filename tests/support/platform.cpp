@@ -1,0 +1,19 @@
+#include "tests/support/platform.h"
+
+#if defined(_WIN32)
+#  include <windows.h>
+#endif
+
+namespace testing_support {
+
+bool UnderWine() {
+#if defined(_WIN32)
+    // Wine's ntdll exports its version; Windows' has no such entry.
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+#else
+    return false;
+#endif
+}
+
+}  // namespace testing_support

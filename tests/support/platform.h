@@ -1,0 +1,9 @@
+#pragma once
+
+namespace testing_support {
+
+// True when the test runs as a Windows program under Wine. Wine's Windows Sockets differ from
+// Windows in a few places; a test that meets one says so where it checks what Wine does.
+bool UnderWine();
+
+}  // namespace testing_support
