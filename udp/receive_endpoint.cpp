@@ -22,12 +22,18 @@ constexpr std::int32_t datagramTooLong = -WSAEMSGSIZE;
 
 std::int32_t LastErrorStatus() { return -udp::WSAGetLastError(); }
 
+// Zeroes the first `count` bytes of a field, as its size field says, never more than it holds.
+void ZeroBytes(void* field, std::size_t capacity, std::int32_t count) {
+    std::size_t bytes = count > 0 ? static_cast<std::size_t>(count) : 0;
+    std::memset(field, 0, bytes < capacity ? bytes : capacity);
+}
+
 }  // namespace
 
 void DatagramFields::ClearNumbers() {
     valueData = 0.0f;
-    std::memset(vectorData, 0, sizeof vectorData < static_cast<std::size_t>(vectorSize) ? sizeof vectorData : vectorSize);
-    std::memset(matrixData, 0, sizeof matrixData < static_cast<std::size_t>(matrixSize) ? sizeof matrixData : matrixSize);
+    ZeroBytes(vectorData, sizeof vectorData, vectorSize);
+    ZeroBytes(matrixData, sizeof matrixData, matrixSize);
 }
 
 void DatagramFields::ClearForDatagram() {
