@@ -20,6 +20,8 @@ constexpr std::int32_t typeTagSlot = 4;
 const frame::PluginSpec Argsifter::spec = frame::MakePluginSpec(
     "Argsifter", GUID{0xD14EE876, 0x1A64, 0x4C3C, {0x94, 0xB6, 0xD8, 0xC9, 0x30, 0x24, 0xC6, 0x04}}, valueTypeGuid, slots);
 
+FRAME_COPY_OPERATIONS(Argsifter)
+
 Argsifter::Argsifter() {
     frame::ConstructValueChannel(*this, spec, __DATE__, verbose, {&instanceCount, &instanceNumber});
 }

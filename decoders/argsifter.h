@@ -32,8 +32,8 @@ public:
     static constexpr const char* notUnderstoodAddress = "NOT UNDERSTOOD";
 
     Argsifter();
-    Argsifter(const Argsifter&) = default;
-    Argsifter& operator=(const Argsifter&) = default;
+    Argsifter(const Argsifter&);
+    Argsifter& operator=(const Argsifter&);
     ~Argsifter() override;
 
     bool SaveChannel(A3dFileSaver& saver) override;

@@ -17,6 +17,8 @@ const frame::SlotSpec slots[] = {
 const frame::PluginSpec Bundlesieve::spec = frame::MakePluginSpec(
     "Bundlesieve", GUID{0x69C1AC0E, 0xD602, 0x40B9, {0xBC, 0x69, 0x6E, 0x49, 0xC6, 0x6B, 0x9E, 0x33}}, valueTypeGuid, slots);
 
+FRAME_COPY_OPERATIONS(Bundlesieve)
+
 Bundlesieve::Bundlesieve() {
     frame::ConstructValueChannel(*this, spec, __DATE__, verbose, {&instanceCount, &instanceNumber});
 }

@@ -39,8 +39,8 @@ public:
     static constexpr std::int32_t missingDecoderStatus = -111;
 
     Bundlesieve();
-    Bundlesieve(const Bundlesieve&) = default;
-    Bundlesieve& operator=(const Bundlesieve&) = default;
+    Bundlesieve(const Bundlesieve&);
+    Bundlesieve& operator=(const Bundlesieve&);
     ~Bundlesieve() override;
 
     bool SaveChannel(A3dFileSaver& saver) override;

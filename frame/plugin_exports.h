@@ -11,6 +11,13 @@
 #  define PLUGIN_API __attribute__((visibility("default")))
 #endif
 
+// The channel class's member-wise copy constructor and copy assignment, defined in the class's
+// source file rather than inside the class: a definition inside the class is compiled only
+// where a copy is made, so the library would not export it with the rest of the class.
+#define FRAME_COPY_OPERATIONS(ClassName)                                            \
+    ClassName::ClassName(const ClassName&) = default;                               \
+    ClassName& ClassName::operator=(const ClassName&) = default;
+
 namespace frame {
 
 // InitDLL's body: a new instance from the class's default constructor, or null when no memory

@@ -52,6 +52,8 @@ private:
 const frame::PluginSpec Packetsmith::spec = frame::MakePluginSpec(
     "Packetsmith", GUID{0x19686054, 0x24D9, 0x4BE2, {0xA2, 0xB0, 0xE4, 0xB2, 0x4F, 0xD7, 0x34, 0x61}}, valueTypeGuid, slots);
 
+FRAME_COPY_OPERATIONS(Packetsmith)
+
 Packetsmith::Packetsmith() { frame::ConstructValueChannel(*this, spec, __DATE__, verbose, {nullptr, nullptr}); }
 
 Packetsmith::~Packetsmith() = default;

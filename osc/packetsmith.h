@@ -35,8 +35,8 @@ public:
     };
 
     Packetsmith();
-    Packetsmith(const Packetsmith&) = default;
-    Packetsmith& operator=(const Packetsmith&) = default;
+    Packetsmith(const Packetsmith&);
+    Packetsmith& operator=(const Packetsmith&);
     ~Packetsmith() override;
 
     bool SaveChannel(A3dFileSaver& saver) override;

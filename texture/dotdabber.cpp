@@ -83,6 +83,8 @@ std::uint8_t ByteOf(A3d_Channel* child, std::uint8_t missing) {
 
 const frame::PluginSpec Dotdabber::spec = frame::MakePluginSpec("Dotdabber", dotdabberGuid, dotdabberGuid, slots);
 
+FRAME_COPY_OPERATIONS(Dotdabber)
+
 Dotdabber::Dotdabber() {
     debugSink(" ");
     debugSink("Dotdabber pixel writer, version 20110530");

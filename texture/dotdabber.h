@@ -14,8 +14,8 @@ public:
     static const frame::PluginSpec spec;
 
     Dotdabber();
-    Dotdabber(const Dotdabber&) = default;
-    Dotdabber& operator=(const Dotdabber&) = default;
+    Dotdabber(const Dotdabber&);
+    Dotdabber& operator=(const Dotdabber&);
     ~Dotdabber() override;
 
     void CallChannel() override;

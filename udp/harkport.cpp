@@ -90,6 +90,8 @@ private:
 const frame::PluginSpec Harkport::spec = frame::MakePluginSpec(
     "Harkport", GUID{0x8CD5C5D4, 0x1F75, 0x4CCD, {0x87, 0x42, 0x7F, 0x1B, 0x9A, 0x60, 0x51, 0x39}}, valueTypeGuid, slots);
 
+FRAME_COPY_OPERATIONS(Harkport)
+
 Harkport::Harkport() : endpoint(readerPolicy) {
     frame::ConstructValueChannel(*this, spec, __DATE__, verbose, {&instanceCount, &instanceNumber});
     if (verbose) debugSink("Harkport constructor end ...");

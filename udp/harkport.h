@@ -15,8 +15,8 @@ public:
     inline static std::int32_t instanceCount = 0;
 
     Harkport();
-    Harkport(const Harkport&) = default;
-    Harkport& operator=(const Harkport&) = default;
+    Harkport(const Harkport&);
+    Harkport& operator=(const Harkport&);
     ~Harkport() override;
 
     bool SaveChannel(A3dFileSaver& saver) override;

@@ -48,6 +48,8 @@ enum DecodeMode : std::int16_t { textMode, valueMode, vectorMode, matrixMode, os
 const frame::PluginSpec Portcatch::spec = frame::MakePluginSpec(
     "Portcatch", GUID{0x540F1B17, 0xC43A, 0x49A5, {0x9E, 0x0B, 0xA3, 0x40, 0xD7, 0x56, 0x26, 0x4B}}, valueTypeGuid, slots);
 
+FRAME_COPY_OPERATIONS(Portcatch)
+
 Portcatch::Portcatch() : endpoint(readerPolicy) {
     frame::ConstructValueChannel(*this, spec, __DATE__, verbose, {&instanceCount, &instanceNumber});
 }

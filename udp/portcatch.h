@@ -16,8 +16,8 @@ public:
     inline static std::int32_t instanceCount = 0;
 
     Portcatch();
-    Portcatch(const Portcatch&) = default;
-    Portcatch& operator=(const Portcatch&) = default;
+    Portcatch(const Portcatch&);
+    Portcatch& operator=(const Portcatch&);
     ~Portcatch() override;
 
     bool SaveChannel(A3dFileSaver& saver) override;

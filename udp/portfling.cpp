@@ -38,6 +38,8 @@ enum EncodeMode : std::int16_t { textMode, valueMode, vectorMode, matrixMode, bu
 const frame::PluginSpec Portfling::spec = frame::MakePluginSpec(
     "Portfling", GUID{0x790686C7, 0x9046, 0x42B5, {0x91, 0xE9, 0xB6, 0x19, 0x8E, 0x9A, 0x54, 0x8A}}, valueTypeGuid, slots);
 
+FRAME_COPY_OPERATIONS(Portfling)
+
 Portfling::Portfling() {
     frame::ConstructValueChannel(*this, spec, __DATE__, verbose, {&instanceCount, &instanceNumber});
     startupResult = udp::WSAStartup(MAKEWORD(2, 2), &startupData);

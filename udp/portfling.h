@@ -19,8 +19,8 @@ public:
     static constexpr std::int32_t sendAreaSize = 1518;
 
     Portfling();
-    Portfling(const Portfling&) = default;
-    Portfling& operator=(const Portfling&) = default;
+    Portfling(const Portfling&);
+    Portfling& operator=(const Portfling&);
     ~Portfling() override;
 
     bool SaveChannel(A3dFileSaver& saver) override;

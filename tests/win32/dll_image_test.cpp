@@ -163,6 +163,8 @@ TEST_P(PluginImage, ExportsItsChannelClass) {
     std::string length = std::to_string(name.size());
     std::vector<std::string> wanted = {
         Nested(name, "C1Ev"),                                   // default constructor
+        Nested(name, "C1ERKS_"),                                // copy constructor
+        Nested(name, "aSERKS_"),                                // copy assignment
         Nested(name, "D0Ev"), Nested(name, "D1Ev"),             // destructor, deleting and complete
         "_ZTV" + length + name,                                 // virtual table
         "_ZTI" + length + name,                                 // type information
