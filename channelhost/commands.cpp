@@ -98,13 +98,11 @@ int RunCommand(const RunOptions& options) {
     settings.rate = options.rate.value_or(graph.rate.value_or(defaultRate));
     settings.status = options.status;
 
+    // Until the end: the shutdown writes lines too, and a closed stdout must not kill it.
+    StopSignals signals;
     ScopedSinkHandler printing(OutputWriter::Handler, &output);
     loaded.recorder.ReplayTo(output);
-    RunEnd end;
-    {
-        StopSignals signals;
-        end = RunFrames(graph, settings, output, stopRequested);
-    }
+    RunEnd end = RunFrames(graph, settings, output, stopRequested);
     int errorOfOutput = errno;
 
     std::vector<std::string> problems;

@@ -31,7 +31,7 @@ void CloseFd(int& fd) {
 std::vector<std::string> ProcessResult::OutLines() const { return SplitLines(out); }
 std::vector<std::string> ProcessResult::ErrLines() const { return SplitLines(err); }
 
-ChildProcess::ChildProcess(const std::vector<std::string>& arguments, const std::string& workingFolder) {
+ChildProcess::ChildProcess(const std::vector<std::string>& arguments, const StartOptions& options) {
     int outPipe[2];
     int errPipe[2];
     if (pipe(outPipe) != 0) return;
@@ -51,7 +51,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments, const std:
         dup2(errPipe[1], STDERR_FILENO);
         close(outPipe[0]);
         close(errPipe[0]);
-        if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) _exit(126);
+        if (!options.workingFolder.empty() && chdir(options.workingFolder.c_str()) != 0) _exit(126);
+        for (const std::string& entry : options.environment) putenv(const_cast<char*>(entry.c_str()));
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -113,6 +114,8 @@ bool ChildProcess::WaitForLine(const std::function<bool(const std::string&)>& wa
     }
 }
 
+void ChildProcess::CloseOut() { CloseFd(outFd_); }
+
 void ChildProcess::Signal(int signal) {
     if (pid_ > 0) kill(pid_, signal);
 }
@@ -147,8 +150,8 @@ ProcessResult ChildProcess::Finish(std::chrono::milliseconds limit) {
 }
 
 ProcessResult RunProcess(const std::vector<std::string>& arguments, std::chrono::milliseconds limit,
-                         const std::string& workingFolder) {
-    ChildProcess child(arguments, workingFolder);
+                         const StartOptions& options) {
+    ChildProcess child(arguments, options);
     return child.Finish(limit);
 }
 

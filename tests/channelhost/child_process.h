@@ -17,12 +17,17 @@ struct ProcessResult {
     std::vector<std::string> ErrLines() const;
 };
 
-// A program started with pipes on stdout and stderr (stdin is /dev/null), in `workingFolder`
-// when one is given. Every wait is bounded; a process still running when the object dies is
-// killed.
+// How to start a program beyond its arguments.
+struct StartOptions {
+    std::string workingFolder;             // empty: the test's own
+    std::vector<std::string> environment;  // "NAME=value" entries set for the program
+};
+
+// A program started with pipes on stdout and stderr (stdin is /dev/null). Every wait is
+// bounded; a process still running when the object dies is killed.
 class ChildProcess {
 public:
-    ChildProcess(const std::vector<std::string>& arguments, const std::string& workingFolder = "");
+    explicit ChildProcess(const std::vector<std::string>& arguments, const StartOptions& options = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -32,6 +37,8 @@ public:
     // did.
     bool WaitForLine(const std::function<bool(const std::string&)>& wanted, std::chrono::milliseconds limit);
     void Signal(int signal);
+    // Closes the reading end of its stdout, as a pager that quits does.
+    void CloseOut();
     // Waits for the end, killing the process after `limit`, and hands over all its output.
     ProcessResult Finish(std::chrono::milliseconds limit);
     const std::string& OutSoFar() const { return result_.out; }
@@ -49,6 +56,6 @@ private:
 
 // Runs a program to its end within `limit`.
 ProcessResult RunProcess(const std::vector<std::string>& arguments, std::chrono::milliseconds limit,
-                         const std::string& workingFolder = "");
+                         const StartOptions& options = {});
 
 }  // namespace channelhost_test
