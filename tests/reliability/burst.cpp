@@ -1,6 +1,12 @@
 #include "tests/reliability/burst.h"
 
-#include <sys/socket.h>
+#if defined(_WIN32)
+#  include <winsock2.h>
+using OptionLength = int;
+#else
+#  include <sys/socket.h>
+using OptionLength = socklen_t;
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -75,9 +81,11 @@ BurstResult RunBurst(const BurstOptions& options) {
     if (target.Channel().GetFloat() != 0.0f) return result;
     result.bound = true;
     const SOCKET s = udp::seam::NewestSocket();
-    if (options.receiveQueue > 0) ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &options.receiveQueue, sizeof options.receiveQueue);
-    socklen_t length = sizeof result.grantedQueue;
-    ::getsockopt(s, SOL_SOCKET, SO_RCVBUF, &result.grantedQueue, &length);
+    if (options.receiveQueue > 0)
+        ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&options.receiveQueue),
+                     sizeof options.receiveQueue);
+    OptionLength length = sizeof result.grantedQueue;
+    ::getsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char*>(&result.grantedQueue), &length);
 
     const auto portNumber = static_cast<std::uint16_t>(target.port.GetFloat());
     std::atomic<bool> senderDone{false};

@@ -4,7 +4,9 @@
 // texture left locked.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
+#if !defined(_WIN32)
+#  include <dirent.h>
+#endif
 
 #include <memory>
 #include <string>
@@ -29,6 +31,13 @@ using udp::seam::Call;
 
 namespace {
 
+#if defined(_WIN32)
+// Windows has no descriptor count that Wine reports (its GetProcessHandleCount gives 0): there
+// the layer's own counts of sockets and start-ups stand alone.
+constexpr bool descriptorsCounted = false;
+int OpenDescriptors() { return 0; }
+#else
+constexpr bool descriptorsCounted = true;
 int OpenDescriptors() {
     int count = 0;
     if (DIR* d = opendir("/proc/self/fd")) {
@@ -37,6 +46,7 @@ int OpenDescriptors() {
     }
     return count;
 }
+#endif
 
 // What the process holds, taken before and compared after.
 struct Holdings {
@@ -59,7 +69,9 @@ protected:
     void TearDown() override {
         udp::seam::ClearFailures();
         const Holdings after = Holdings::Now();
-        EXPECT_EQ(after.descriptors, before.descriptors) << "descriptors left open";
+        if (descriptorsCounted) {
+            EXPECT_EQ(after.descriptors, before.descriptors) << "descriptors left open";
+        }
         EXPECT_EQ(after.startups, before.startups) << "start-ups not cleaned up";
         EXPECT_EQ(after.sockets, before.sockets) << "sockets not closed";
         EXPECT_EQ(after.counts.socketsOpened - before.counts.socketsOpened,
