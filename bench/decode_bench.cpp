@@ -279,11 +279,11 @@ void BundleBundlesieve(benchmark::State& state) {
 
 const int registered = [] {
     for (const OscSample* sample : {&bench::Pos3f(), &bench::XIs(), &bench::Long10()}) {
-        benchmark::RegisterBenchmark(("decode/argsifter/" + sample->name).c_str(), DecodeArgsifter, sample);
+        bench::RegisterChannelBenchmark("decode/argsifter/" + sample->name, DecodeArgsifter, sample);
         benchmark::RegisterBenchmark(("decode/oscpack/" + sample->name).c_str(), DecodeOscpack, sample);
         benchmark::RegisterBenchmark(("decode/liblo/" + sample->name).c_str(), DecodeLiblo, sample);
     }
-    benchmark::RegisterBenchmark("bundle/bundlesieve/3msg", BundleBundlesieve);
+    bench::RegisterChannelBenchmark("bundle/bundlesieve/3msg", BundleBundlesieve);
     benchmark::RegisterBenchmark("bundle/oscpack/3msg", BundleOscpack);
     return 0;
 }();

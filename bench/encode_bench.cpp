@@ -100,7 +100,7 @@ void EncodePacketsmith(benchmark::State& state) {
 }
 
 const int registered = [] {
-    benchmark::RegisterBenchmark("encode/packetsmith/pos3f", EncodePacketsmith);
+    bench::RegisterChannelBenchmark("encode/packetsmith/pos3f", EncodePacketsmith);
     benchmark::RegisterBenchmark("encode/oscpack/pos3f", EncodeOscpack);
     benchmark::RegisterBenchmark("encode/liblo/pos3f", EncodeLiblo);
     return 0;

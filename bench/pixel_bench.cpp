@@ -69,7 +69,7 @@ void WriteDotdabber(benchmark::State& state) {
 }
 
 const int registered = [] {
-    benchmark::RegisterBenchmark("pixel/dotdabber/write", WriteDotdabber);
+    bench::RegisterChannelBenchmark("pixel/dotdabber/write", WriteDotdabber);
     benchmark::RegisterBenchmark("pixel/raw/write", WriteRaw);
     return 0;
 }();

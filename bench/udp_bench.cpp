@@ -281,13 +281,13 @@ void SendPortfling(benchmark::State& state) {
 }
 
 const int registered = [] {
-    benchmark::RegisterBenchmark("udp/portcatch/idle", IdlePortcatch);
-    benchmark::RegisterBenchmark("udp/harkport/idle", IdleHarkport);
+    bench::RegisterChannelBenchmark("udp/portcatch/idle", IdlePortcatch);
+    bench::RegisterChannelBenchmark("udp/harkport/idle", IdleHarkport);
     benchmark::RegisterBenchmark("udp/recvfrom/idle", IdleRecvfrom);
-    benchmark::RegisterBenchmark("udp/portcatch/receive28", ReceivePortcatch);
-    benchmark::RegisterBenchmark("udp/harkport/receive28", ReceiveHarkport);
+    bench::RegisterChannelBenchmark("udp/portcatch/receive28", ReceivePortcatch);
+    bench::RegisterChannelBenchmark("udp/harkport/receive28", ReceiveHarkport);
     benchmark::RegisterBenchmark("udp/recvfrom/receive28", ReceiveRecvfrom);
-    benchmark::RegisterBenchmark("udp/portfling/send28", SendPortfling);
+    bench::RegisterChannelBenchmark("udp/portfling/send28", SendPortfling);
     benchmark::RegisterBenchmark("udp/socket_sendto_close/send28", SendSocketSendtoClose);
     benchmark::RegisterBenchmark("udp/sendto_kept/send28", SendSendtoKept);
     return 0;

@@ -30,24 +30,42 @@ std::map<std::string, std::unique_ptr<PluginModule>>& OpenModules() {
     return modules;
 }
 
+const char* currentFolder = nullptr;
+
+// The plug-in folder: the scope's, else $BENCH_PLUGIN_DIR (to measure another build), else the
+// build's own.
+std::string PluginFolder() {
+    if (currentFolder) return currentFolder;
+    const char* folder = std::getenv("BENCH_PLUGIN_DIR");
+    return folder && *folder ? folder : TOOLKIT_PLUGIN_DIR;
+}
+
 }  // namespace
 
 void ChannelDeleter::operator()(A3d_Channel* channel) const { delete channel; }
 
 ChannelPtr CreatePlugin(const std::string& typeName, std::string* error) {
+    // Modules are told apart by path: the same type from two folders is two modules, each
+    // bound to its own code.
+    const std::string path = PluginFolder() + "/" + PluginFileName(typeName);
     auto& modules = OpenModules();
-    auto found = modules.find(typeName);
+    auto found = modules.find(path);
     if (found == modules.end()) {
-        // BENCH_PLUGIN_DIR points at other builds of the modules, to compare two of them.
-        const char* folder = std::getenv("BENCH_PLUGIN_DIR");
-        std::string path = std::string(folder && *folder ? folder : TOOLKIT_PLUGIN_DIR) + "/" + PluginFileName(typeName);
         auto module = PluginModule::Open(path, error);
         if (!module) return nullptr;
-        found = modules.emplace(typeName, std::move(module)).first;
+        found = modules.emplace(path, std::move(module)).first;
     }
     ChannelPtr instance(found->second->CreateInstance());
     if (!instance && error) *error = typeName + ": InitDLL gave no instance";
     return instance;
+}
+
+PluginFolderScope::PluginFolderScope(const char* folder) : previous_(currentFolder) { currentFolder = folder; }
+PluginFolderScope::~PluginFolderScope() { currentFolder = previous_; }
+
+const char* CompareFolder() {
+    const char* folder = std::getenv("BENCH_COMPARE_DIR");
+    return folder && *folder ? folder : nullptr;
 }
 
 A3d_ValueChannel* Children::Value(float value, const char* name) {

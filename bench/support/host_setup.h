@@ -22,9 +22,37 @@ struct ChannelDeleter {
 using ChannelPtr = std::unique_ptr<A3d_Channel, ChannelDeleter>;
 
 // A new instance of the plug-in type `typeName`, from its module in the build's plug-in folder,
-// or in $BENCH_PLUGIN_DIR when that is set (each module is opened once and kept open). Null, with the reason in `error`, when the module
-// does not load or gives no instance.
+// or in $BENCH_PLUGIN_DIR when that is set (each module is opened once and kept open).
+// Null, with the reason in `error`, when the module does not load or gives no instance.
 ChannelPtr CreatePlugin(const std::string& typeName, std::string* error);
+
+// While it lives, CreatePlugin takes the modules from `folder` instead.
+class PluginFolderScope {
+public:
+    explicit PluginFolderScope(const char* folder);
+    ~PluginFolderScope();
+    PluginFolderScope(const PluginFolderScope&) = delete;
+    PluginFolderScope& operator=(const PluginFolderScope&) = delete;
+
+private:
+    const char* previous_;
+};
+
+// The folder in $BENCH_COMPARE_DIR, or null.
+const char* CompareFolder();
+
+// Registers the benchmark `name` of one of our channels. When $BENCH_COMPARE_DIR names the
+// plug-in folder of another build, it is registered a second time as "<name>@compare" with
+// that build's modules, so that two builds of a channel are measured in one run, interleaved.
+template <typename Run, typename... Args>
+void RegisterChannelBenchmark(const std::string& name, Run run, Args... args) {
+    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) { run(state, args...); });
+    if (const char* other = CompareFolder())
+        benchmark::RegisterBenchmark((name + "@compare").c_str(), [=](benchmark::State& state) {
+            PluginFolderScope scope(other);
+            run(state, args...);
+        });
+}
 
 // The host's data channels that a benchmark links under a plug-in, kept alive together and
 // destroyed after it.
