@@ -256,7 +256,7 @@ TEST_F(ChannelhostTest, APlugInThatDoesNotLoadIsNamedAndIsBadInput) {
     for (const auto& entry : fs::directory_iterator(TOOLKIT_PLUGIN_DIR))
         fs::create_symlink(entry.path(), plugins + "/" + entry.path().filename().string());
     std::ofstream(plugins + "/Broken.so") << "not a library";
-    fs::copy_file(HOST_LIBRARY_PATH, plugins + "/NoEntry.so");
+    fs::copy_file(NOT_A_PLUGIN_PATH, plugins + "/NoEntry.so");
     std::string graph = Write("g.json", R"({"channels": [{"name": "b", "type": "Broken"}], "run": []})");
 
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
