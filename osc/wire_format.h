@@ -94,13 +94,28 @@ inline std::size_t MeasureString(const void* p, std::size_t available) {
 #endif
 }
 
-// Copies `count` bytes, inline for the short texts the channels mostly handle: two overlapping
-// fixed-size moves cover every count from 4 to 16.
+// Copies `count` bytes, inline for the short texts and messages the channels mostly handle:
+// two overlapping fixed-size moves cover every count from 4 to 64. A call of memcpy costs
+// more than such a message takes to copy.
 inline void CopyShort(void* dest, const void* src, std::size_t count) {
     auto* d = static_cast<unsigned char*>(dest);
     const auto* s = static_cast<const unsigned char*>(src);
-    if (count > 16) {
+    if (count > 64) {
         std::memcpy(d, s, count);
+    } else if (count > 32) {
+        unsigned char head[32];
+        unsigned char tail[32];
+        std::memcpy(head, s, 32);
+        std::memcpy(tail, s + count - 32, 32);
+        std::memcpy(d, head, 32);
+        std::memcpy(d + count - 32, tail, 32);
+    } else if (count > 16) {
+        unsigned char head[16];
+        unsigned char tail[16];
+        std::memcpy(head, s, 16);
+        std::memcpy(tail, s + count - 16, 16);
+        std::memcpy(d, head, 16);
+        std::memcpy(d + count - 16, tail, 16);
     } else if (count >= 8) {
         std::uint64_t head;
         std::uint64_t tail;
@@ -156,9 +171,11 @@ struct ZeroTailArea {
 
     static constexpr std::size_t size = N;
 
-    // The area filled with the first `count` bytes of `data` (count <= N) and zeros behind them.
+    // The area filled with the first `count` bytes of `data` and zeros behind them; a count
+    // above N fills the area and no more.
     void Fill(const void* data, std::size_t count) {
-        if (count) std::memcpy(bytes, data, count);
+        if (count > N) count = N;
+        CopyShort(bytes, data, count);
         if (used > count) std::memset(bytes + count, 0, used - count);
         used = count;
     }
