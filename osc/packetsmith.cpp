@@ -5,7 +5,6 @@
 #include <osc/OscException.h>
 #include <osc/OscOutboundPacketStream.h>
 
-#include "frame/bounded_copy.h"
 #include "osc/wire_format.h"
 
 namespace {
@@ -25,6 +24,31 @@ constexpr int argumentsBegin = 2;
 
 // A name beginning with one of these makes a Value argument an int32.
 bool NamesInteger(char first) { return first == 'I' || first == 'i'; }
+
+// Copies a host's text into a fixed field as frame::BoundedCopy does (a text that does not fit
+// is refused and leaves the field empty; null counts as empty) and gives its length, 0 when
+// refused. Inline, because these texts are a few characters long: a call of strnlen and one of
+// memcpy cost more than scanning and copying them. Nothing past the text's zero byte or past N
+// characters is read.
+template <std::size_t N>
+std::size_t CopyHostText(char (&field)[N], const char* text) {
+    std::size_t length = 0;
+    if (text)
+        while (length < N && text[length] != '\0') ++length;
+    if (!text || length == N) {
+        field[0] = '\0';
+        return 0;
+    }
+    oscwire::CopyShort(field, text, length + 1);
+    return length;
+}
+
+// The length of a host's text, counted no further than `limit` characters.
+std::size_t MeasureHostText(const char* text, std::size_t limit) {
+    std::size_t length = 0;
+    while (length < limit && text[length] != '\0') ++length;
+    return length;
+}
 
 // The size the message will have, counted as arguments are added: address pattern, type tag
 // string, arguments. The stream refuses an argument that does not fit by throwing, and a throw
@@ -83,12 +107,11 @@ float Packetsmith::GetFloat() {
         return currentValue = -1.0f;
     }
     // A pattern too long for scratchText is refused and leaves it empty, which fails here too.
-    frame::BoundedCopy(scratchText, address);
+    const std::size_t addressLength = CopyHostText(scratchText, address);
     if (scratchText[0] != oscwire::messageStart) {
         debugSink(badAddressText);
         return currentValue = -1.0f;
     }
-    const std::size_t addressLength = std::strlen(scratchText);
     MessageBudget budget(addressLength);
     auto notFitting = [this] {
         debugSink(tooLargeText);
@@ -103,7 +126,7 @@ float Packetsmith::GetFloat() {
             argumentChild = GetChildFromLinkPosition(argumentSlot, n);
             if (!argumentChild) continue;
             // A name too long for scratchText is taken as empty.
-            frame::BoundedCopy(scratchText, argumentChild->GetChannelName());
+            CopyHostText(scratchText, argumentChild->GetChannelName());
             const char first = scratchText[0];
             const int kind = GetChildTypeIndex(n + argumentsBegin);
             // The kind is read at the overall index; the checked casts keep a host that lists
@@ -129,7 +152,7 @@ float Packetsmith::GetFloat() {
                     content = "";
                 }
                 // Measured no further than the message could hold.
-                const std::size_t length = ::strnlen(content, oscwire::maxMessageSize);
+                const std::size_t length = MeasureHostText(content, oscwire::maxMessageSize);
                 if (!budget.Take(1, oscwire::StringSize(length))) return notFitting();
                 stream << content;
             } else {
@@ -149,7 +172,9 @@ float Packetsmith::GetFloat() {
     // The type tag string as it stands in the message; one too long for builtTypeTags leaves
     // it empty.
     const std::size_t typeTagOffset = oscwire::StringSize(addressLength);
-    frame::BoundedCopyFrom(builtTypeTags, message + typeTagOffset, size - typeTagOffset);
+    const std::size_t available = size - typeTagOffset;
+    const std::size_t tagLength = oscwire::MeasureString(message + typeTagOffset, available);
+    oscwire::CopyMeasured(builtTypeTags, message + typeTagOffset, tagLength == oscwire::unterminated ? available : tagLength);
 
     bufferChild = A3d_BufferChannel::From(GetChild(bufferSlot));
     if (bufferChild)
