@@ -121,6 +121,11 @@ bool ReceiveEndpoint::SetUp(A3d_Channel& channel) {
         return false;
     }
 
+    // A larger queue keeps bursts that the evaluation drains later. The platform may grant less
+    // or refuse it; the endpoint works the same with the queue it has, so that is no failure.
+    const int queue = receiveQueueBytes;
+    udp::setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&queue), sizeof queue);
+
     channel.debugSink(policy.setupOkLine);
     ready = true;
     return true;

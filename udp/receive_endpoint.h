@@ -15,6 +15,11 @@ namespace udp {
 // The largest datagram the readers take (an Ethernet frame's worth).
 inline constexpr int receiveAreaSize = 1518;
 
+// The receive queue asked for at set-up. One datagram is taken per evaluation, so a burst
+// faster than the evaluation waits in this queue; the platform's default (208 KiB on Linux)
+// holds some 256 small datagrams, 4 MiB a burst of 10 000 (docs/reliability.md).
+inline constexpr int receiveQueueBytes = 4 * 1024 * 1024;
+
 // The lines of one reader and the few ways its endpoint behaves differently.
 struct ReaderPolicy {
     const char* startupFailedLine;

@@ -15,6 +15,7 @@ void SetLastError(int error);
 SOCKET Socket(int family, int type, int protocol);
 int Bind(SOCKET s, const sockaddr* address, int length);
 int IoctlSocket(SOCKET s, long command, unsigned long* argument);
+int SetSockOpt(SOCKET s, int level, int name, const char* value, int length);
 int RecvFrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int* fromLength);
 int SendTo(SOCKET s, const char* buffer, int length, int flags, const sockaddr* to, int toLength);
 int CloseSocket(SOCKET s);

@@ -10,7 +10,7 @@
 namespace udp {
 namespace {
 
-constexpr int callKinds = 8;
+constexpr int callKinds = static_cast<int>(seam::Call::SetOption) + 1;
 
 struct PlannedFailure {
     int error = 0;
@@ -114,6 +114,14 @@ int ioctlsocket(SOCKET s, long command, unsigned long* argument) {
     if (TakePlannedFailure(seam::Call::NonBlocking, error)) return SOCKET_ERROR;
     if (FindOpen(s) < 0) return NotASocket();
     return backend::IoctlSocket(s, command, argument);
+}
+
+int setsockopt(SOCKET s, int level, int name, const char* value, int length) {
+    Count();
+    int error = 0;
+    if (TakePlannedFailure(seam::Call::SetOption, error)) return SOCKET_ERROR;
+    if (FindOpen(s) < 0) return NotASocket();
+    return backend::SetSockOpt(s, level, name, value, length);
 }
 
 int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int* fromLength) {

@@ -39,6 +39,9 @@ SOCKET socket(int family, int type, int protocol);
 int bind(SOCKET s, const sockaddr* address, int length);
 // FIONBIO with a non-zero value makes receives on `s` return at once; 0 or SOCKET_ERROR.
 int ioctlsocket(SOCKET s, long command, unsigned long* argument);
+// Sets option `name` at `level` (SO_RCVBUF at SOL_SOCKET for the receive queue) from the
+// `length` bytes at `value`; 0 or SOCKET_ERROR. The platform may grant less than asked.
+int setsockopt(SOCKET s, int level, int name, const char* value, int length);
 // Takes one datagram of at most `length` bytes into `buffer` and its sender into `from`
 // (`*fromLength` bytes offered, updated to the bytes used). The byte count (0 for an empty
 // datagram) or SOCKET_ERROR: 10035 when none is waiting on a non-blocking socket, 10040 when

@@ -8,7 +8,7 @@
 namespace udp::seam {
 
 // The calls that can be made to fail.
-enum class Call { Startup, Cleanup, Socket, Bind, NonBlocking, Receive, Send, Close };
+enum class Call { Startup, Cleanup, Socket, Bind, NonBlocking, Receive, Send, Close, SetOption };
 
 // The next `times` calls of `call` fail with Windows Sockets error `error` without reaching
 // the platform: WSAStartup returns `error`, socket returns INVALID_SOCKET, the others

@@ -4,7 +4,7 @@
 //   build-rel/bin/burst_bench [--benchmark_filter=...]
 // Arguments: reader (0 Portcatch, 1 Harkport), sender rate (datagrams/s, 0 unpaced),
 // evaluation rate (evaluations/s, 0 as fast as possible), receive queue asked for (KiB, 0 as
-// the socket layer sets it up).
+// the endpoint sets it up).
 #include <benchmark/benchmark.h>
 
 #include "tests/reliability/burst.h"
@@ -29,16 +29,20 @@ void BurstOf10000(benchmark::State& state) {
 
 void Arguments(benchmark::internal::Benchmark* b) {
     for (int reader : {0, 1}) {
-        // Free-running evaluation against an unpaced and a paced sender.
-        b->Args({reader, 0, 0, 0});
-        b->Args({reader, 100000, 0, 0});
-        // channelhost-style frame rates, sender unpaced, then paced at the frame rate.
-        for (int rate : {60, 1000, 10000, 100000}) b->Args({reader, 0, rate, 0});
-        for (int rate : {1000, 10000}) b->Args({reader, rate, rate, 0});
-        // The same slow evaluations with the receive queue enlarged.
-        for (int queue : {1024, 4096}) {
+        // The queue as the endpoint sets it up, and as the platform's default (104 KiB asked,
+        // 208 KiB granted on Linux), a middle size, and the endpoint's 4 MiB asked explicitly.
+        for (int queue : {0, 104, 1024, 4096}) {
+            // Free-running evaluation against an unpaced and a paced sender.
             b->Args({reader, 0, 0, queue});
-            for (int rate : {1000, 10000, 100000}) b->Args({reader, 0, rate, queue});
+            b->Args({reader, 100000, 0, queue});
+            // channelhost-style frame rates, sender unpaced.
+            for (int rate : {60, 1000, 10000, 100000}) {
+                if (rate == 60 && queue != 104) continue;  // draining 10 000 at 60/s takes minutes
+                b->Args({reader, 0, rate, queue});
+            }
+            // Sender paced at the evaluation rate.
+            if (queue == 104)
+                for (int rate : {1000, 10000}) b->Args({reader, rate, rate, queue});
         }
     }
 }

@@ -31,22 +31,100 @@ TEST_P(Burst, ArrivesOnceAndInOrder) {
 }
 
 // With evaluation slower than the sender, a burst longer than the receive queue holds loses
-// datagrams, and what is lost is the tail: the queue keeps the oldest.
+// datagrams, and what is lost is the tail: the queue keeps the oldest. (A small queue, 128 KiB
+// granted, some 160 datagrams: far below the burst.)
 TEST_P(Burst, SlowEvaluationLosesTheTail) {
     BurstOptions options;
     options.harkport = GetParam();
     options.evaluationRate = 2000;
+    options.receiveQueue = 64 * 1024;
     const auto r = RunBurst(options);
     ASSERT_TRUE(r.bound);
     EXPECT_EQ(r.arrived + r.lost, options.count);
     EXPECT_EQ(r.reordered, 0);
-    if (r.lost > 0) {
-        EXPECT_GT(r.firstLost, 0);
-    }
+    EXPECT_GT(r.lost, 0);
+    EXPECT_GT(r.firstLost, 0);
     EXPECT_GT(r.arrived, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, Burst, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Harkport" : "Portcatch"; });
+
+}  // namespace
+
+// ---- The receive queue the endpoint asks for at set-up ----
+
+#include <sys/socket.h>
+
+#include <fstream>
+
+#include "host/data_channels.h"
+#include "tests/reliability/reliability_support.h"
+#include "tests/support/channels.h"
+#include "tests/support/sink_capture.h"
+#include "tests/support/udp_peer.h"
+#include "udp/portcatch.h"
+#include "udp/receive_endpoint.h"
+#include "udp/socket_seam.h"
+
+namespace {
+
+int ReceiveQueueOf(SOCKET s) {
+    int granted = 0;
+    socklen_t length = sizeof granted;
+    ::getsockopt(s, SOL_SOCKET, SO_RCVBUF, &granted, &length);
+    return granted;
+}
+
+// What Linux grants for a request: twice the request, capped at twice net.core.rmem_max.
+int LinuxGrant(int asked) {
+    long rmemMax = 0;
+    std::ifstream("/proc/sys/net/core/rmem_max") >> rmemMax;
+    return static_cast<int>(2 * std::min<long>(asked, rmemMax));
+}
+
+struct QueueGraph {
+    std::unique_ptr<Portcatch> catcher = testing_support::MakeChannel<Portcatch>();
+    A3d_TextChannel ip{"127.0.0.1"};
+    A3d_ValueChannel port{static_cast<float>(testing_support::FreeUdpPort())};
+    QueueGraph() {
+        catcher->LinkChild(0, &ip);
+        catcher->LinkChild(1, &port);
+    }
+};
+
+TEST(ReceiveQueue, AskedForOnceAtSetUp) {
+    QueueGraph g;
+    ASSERT_EQ(g.catcher->GetFloat(), 0.0f);
+    const int granted = ReceiveQueueOf(udp::seam::NewestSocket());
+    EXPECT_EQ(granted, LinuxGrant(udp::receiveQueueBytes));
+}
+
+// A refused option is no failure: the set-up succeeds and datagrams arrive.
+TEST(ReceiveQueue, RefusedOptionIsNoFailure) {
+    testing_support::SinkCapture sink;
+    QueueGraph g;
+    udp::seam::FailNext(udp::seam::Call::SetOption, 10042);
+    ASSERT_EQ(g.catcher->GetFloat(), 0.0f);
+    udp::seam::ClearFailures();
+    EXPECT_TRUE(sink.Contains("Portcatch: socketsetup OK."));
+    testing_support::UdpPeer peer;
+    ASSERT_TRUE(peer.SendTo(static_cast<std::uint16_t>(g.port.GetFloat()), reliability::Bytes{'h', 'i'}));
+    ASSERT_TRUE(udp::seam::WaitReadable(udp::seam::NewestSocket(), 2000));
+    EXPECT_EQ(g.catcher->GetFloat(), 2.0f);
+}
+
+// Where the platform grants the whole queue, an unpaced burst of 10 000 waits there for an
+// evaluation ten times slower than the sender, and nothing is lost.
+TEST(ReceiveQueue, HoldsABurstTheEvaluationDrainsLater) {
+    if (LinuxGrant(udp::receiveQueueBytes) < 2 * udp::receiveQueueBytes)
+        GTEST_SKIP() << "net.core.rmem_max caps the receive queue below what the endpoint asks for";
+    BurstOptions options;
+    options.evaluationRate = 10000;
+    const auto r = RunBurst(options);
+    ASSERT_TRUE(r.bound);
+    EXPECT_EQ(r.lost, 0);
+    EXPECT_EQ(r.inOrder, options.count);
+}
 
 }  // namespace

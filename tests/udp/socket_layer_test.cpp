@@ -211,6 +211,11 @@ protected:
             if (failed) udp::closesocket(other);
             return failed;
         }
+        case udp::seam::Call::SetOption: {
+            const int queue = 65536;
+            return udp::setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&queue), sizeof queue) ==
+                   SOCKET_ERROR;
+        }
         }
         return false;
     }
@@ -242,7 +247,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PlannedFailureRow{"NonBlocking", udp::seam::Call::NonBlocking, WSAEINVAL},
                       PlannedFailureRow{"Receive", udp::seam::Call::Receive, WSAENETDOWN},
                       PlannedFailureRow{"Send", udp::seam::Call::Send, WSAEHOSTUNREACH},
-                      PlannedFailureRow{"Close", udp::seam::Call::Close, WSAENOTSOCK}),
+                      PlannedFailureRow{"Close", udp::seam::Call::Close, WSAENOTSOCK},
+                      PlannedFailureRow{"SetOption", udp::seam::Call::SetOption, WSAENOPROTOOPT}),
     [](const ::testing::TestParamInfo<PlannedFailureRow>& info) { return std::string(info.param.name); });
 
 TEST(SocketLayerStartups, EverySocketCallNeedsAnOpenStartup) {

@@ -152,6 +152,13 @@ int IoctlSocket(SOCKET s, long command, unsigned long* argument) {
     return 0;
 }
 
+int SetSockOpt(SOCKET s, int level, int name, const char* value, int length) {
+    if (NotStarted()) return SOCKET_ERROR;
+    if (!value || length < 0) return Fail(WSAEFAULT);
+    if (::setsockopt(s, level, name, value, static_cast<socklen_t>(length)) != 0) return FailFromErrno();
+    return 0;
+}
+
 int RecvFrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int* fromLength) {
     if (NotStarted()) return SOCKET_ERROR;
     if (length < 0 || (!buffer && length > 0)) return Fail(WSAEFAULT);

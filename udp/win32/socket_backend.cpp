@@ -13,6 +13,9 @@ void SetLastError(int error) { ::WSASetLastError(error); }
 SOCKET Socket(int family, int type, int protocol) { return ::socket(family, type, protocol); }
 int Bind(SOCKET s, const sockaddr* address, int length) { return ::bind(s, address, length); }
 int IoctlSocket(SOCKET s, long command, unsigned long* argument) { return ::ioctlsocket(s, command, argument); }
+int SetSockOpt(SOCKET s, int level, int name, const char* value, int length) {
+    return ::setsockopt(s, level, name, value, length);
+}
 int RecvFrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int* fromLength) {
     return ::recvfrom(s, buffer, length, flags, from, fromLength);
 }
