@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/alloc_count.h"
+#include "bench/support/host_calls.h"
 #include "bench/support/host_setup.h"
 #include "bench/support/osc_samples.h"
 
@@ -277,14 +278,68 @@ void BundleBundlesieve(benchmark::State& state) {
     allocations.Report(state);
 }
 
+// ---- the host calls alone ----
+
+// Links the children a decoder of `sample` writes under `channel` (Argsifter's slots): the
+// input Buffer, the address Text, and as many text and value children as it has arguments.
+bool LinkDecoderChildren(A3d_Channel& channel, bench::Children& children, A3d_BufferChannel* input,
+                         std::size_t valueCount, std::size_t textCount) {
+    bool linked = bench::Link(channel, 0, input) && bench::Link(channel, 1, children.Text(nullptr));
+    for (std::size_t i = 0; i < textCount; ++i) linked = linked && bench::Link(channel, 2, children.Text(nullptr));
+    for (std::size_t i = 0; i < valueCount; ++i) linked = linked && bench::Link(channel, 3, children.Value(0.0f));
+    return linked;
+}
+
+void DecodeHostCalls(benchmark::State& state, const OscSample* sample) {
+    bench::Children children;
+    bench::DecoderHostCalls shell({sample});
+    A3d_BufferChannel* input = children.Buffer(sample->bytes.data(), static_cast<std::int32_t>(sample->bytes.size()));
+    if (!LinkDecoderChildren(shell, children, input, sample->numbers.size(), sample->strings.size()))
+        return bench::Fail(state, "the host refused a child");
+    if (shell.GetFloat() != static_cast<float>(sample->numbers.size() + sample->strings.size()))
+        return bench::Fail(state, "the host calls did not reach every argument");
+    Aco_FloatChannel* channel = &shell;
+    bench::AllocationMeter allocations;
+    for (auto _ : state) benchmark::DoNotOptimize(channel->GetFloat());
+    allocations.Report(state);
+}
+
+void BundleHostCalls(benchmark::State& state) {
+    const std::vector<std::uint8_t>& bytes = bench::Bundle3();
+    std::vector<std::pair<std::size_t, std::int32_t>> elements;
+    for (std::size_t position = 16; position + 4 <= bytes.size();) {
+        const std::int32_t size = static_cast<std::int32_t>(std::uint32_t{bytes[position]} << 24 |
+                                                            std::uint32_t{bytes[position + 1]} << 16 |
+                                                            std::uint32_t{bytes[position + 2]} << 8 | bytes[position + 3]);
+        elements.emplace_back(position + 4, size);
+        position += 4 + static_cast<std::size_t>(size);
+    }
+    const auto& messages = bench::Bundle3Messages();
+    bench::Children children;
+    bench::DecoderHostCalls decoder({&messages[0], &messages[1], &messages[2]});
+    bench::SieveHostCalls sieve(elements);
+    A3d_BufferChannel* message = children.Buffer();
+    if (!LinkDecoderChildren(decoder, children, message, 6, 1) ||
+        !bench::Link(sieve, 0, children.Buffer(bytes.data(), static_cast<std::int32_t>(bytes.size()))) ||
+        !bench::Link(sieve, 2, message) || !bench::Link(sieve, 3, &decoder) || !bench::Link(sieve, 4, children.Plain()))
+        return bench::Fail(state, "the host refused a child");
+    if (sieve.GetFloat() != 3.0f) return bench::Fail(state, "the host calls did not reach every element");
+    Aco_FloatChannel* channel = &sieve;
+    bench::AllocationMeter allocations;
+    for (auto _ : state) benchmark::DoNotOptimize(channel->GetFloat());
+    allocations.Report(state);
+}
+
 const int registered = [] {
     for (const OscSample* sample : {&bench::Pos3f(), &bench::XIs(), &bench::Long10()}) {
         bench::RegisterChannelBenchmark("decode/argsifter/" + sample->name, DecodeArgsifter, sample);
         benchmark::RegisterBenchmark(("decode/oscpack/" + sample->name).c_str(), DecodeOscpack, sample);
         benchmark::RegisterBenchmark(("decode/liblo/" + sample->name).c_str(), DecodeLiblo, sample);
+        benchmark::RegisterBenchmark(("decode/host_calls/" + sample->name).c_str(), DecodeHostCalls, sample);
     }
     bench::RegisterChannelBenchmark("bundle/bundlesieve/3msg", BundleBundlesieve);
     benchmark::RegisterBenchmark("bundle/oscpack/3msg", BundleOscpack);
+    benchmark::RegisterBenchmark("bundle/host_calls/3msg", BundleHostCalls);
     return 0;
 }();
 

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/alloc_count.h"
+#include "bench/support/host_calls.h"
 #include "bench/support/host_setup.h"
 #include "bench/support/osc_samples.h"
 
@@ -99,10 +100,28 @@ void EncodePacketsmith(benchmark::State& state) {
     allocations.Report(state);
 }
 
+// The host calls alone that Packetsmith's evaluation takes for /pos ,fff, through a channel
+// with its slots and the same children. Packetsmith's least cost is this and oscpack's stream.
+void EncodeHostCalls(benchmark::State& state) {
+    bench::Children children;
+    bench::EncoderHostCalls shell(&bench::Pos3f());
+    A3d_BufferChannel* output = children.Buffer();
+    if (!bench::Link(shell, 0, output) || !bench::Link(shell, 1, children.Text("/pos")) ||
+        !bench::Link(shell, 2, children.Value(1.0f, "x")) || !bench::Link(shell, 2, children.Value(2.0f, "y")) ||
+        !bench::Link(shell, 2, children.Value(0.5f, "z")))
+        return bench::Fail(state, "the host refused a child");
+    if (shell.GetFloat() != 28.0f || output->GetSize() != 28) return bench::Fail(state, "the host calls did not fill the Buffer");
+    Aco_FloatChannel* channel = &shell;
+    bench::AllocationMeter allocations;
+    for (auto _ : state) benchmark::DoNotOptimize(channel->GetFloat());
+    allocations.Report(state);
+}
+
 const int registered = [] {
     bench::RegisterChannelBenchmark("encode/packetsmith/pos3f", EncodePacketsmith);
     benchmark::RegisterBenchmark("encode/oscpack/pos3f", EncodeOscpack);
     benchmark::RegisterBenchmark("encode/liblo/pos3f", EncodeLiblo);
+    benchmark::RegisterBenchmark("encode/host_calls/pos3f", EncodeHostCalls);
     return 0;
 }();
 

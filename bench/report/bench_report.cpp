@@ -21,23 +21,27 @@ namespace {
 using nlohmann::json;
 
 // One of our benchmarks against one peer; the ratio target is ours / peer at most (none: shown
-// for information).
+// for information). `hostCalls` names the benchmark of the host calls alone that our channel
+// must make, and `plusStream` adds oscpack's stream to them (Packetsmith lays its message out
+// with it): their time over the peer's is the least ratio this host allows.
 struct Pair {
     const char* ours;
     const char* peer;
     std::optional<double> target;
+    const char* hostCalls = nullptr;
+    const char* plusStream = nullptr;
 };
 
 const Pair pairs[] = {
-    {"decode/argsifter/pos3f", "decode/oscpack/pos3f", 1.0},
-    {"decode/argsifter/pos3f", "decode/liblo/pos3f", 0.4},
-    {"decode/argsifter/x_is", "decode/oscpack/x_is", 1.0},
-    {"decode/argsifter/x_is", "decode/liblo/x_is", 0.4},
-    {"decode/argsifter/long10", "decode/oscpack/long10", 1.0},
-    {"decode/argsifter/long10", "decode/liblo/long10", 0.4},
-    {"bundle/bundlesieve/3msg", "bundle/oscpack/3msg", 1.0},
-    {"encode/packetsmith/pos3f", "encode/oscpack/pos3f", 1.3},
-    {"encode/packetsmith/pos3f", "encode/liblo/pos3f", std::nullopt},
+    {"decode/argsifter/pos3f", "decode/oscpack/pos3f", 1.0, "decode/host_calls/pos3f"},
+    {"decode/argsifter/pos3f", "decode/liblo/pos3f", 0.4, "decode/host_calls/pos3f"},
+    {"decode/argsifter/x_is", "decode/oscpack/x_is", 1.0, "decode/host_calls/x_is"},
+    {"decode/argsifter/x_is", "decode/liblo/x_is", 0.4, "decode/host_calls/x_is"},
+    {"decode/argsifter/long10", "decode/oscpack/long10", 1.0, "decode/host_calls/long10"},
+    {"decode/argsifter/long10", "decode/liblo/long10", 0.4, "decode/host_calls/long10"},
+    {"bundle/bundlesieve/3msg", "bundle/oscpack/3msg", 1.0, "bundle/host_calls/3msg"},
+    {"encode/packetsmith/pos3f", "encode/oscpack/pos3f", 1.3, "encode/host_calls/pos3f", "encode/oscpack/pos3f"},
+    {"encode/packetsmith/pos3f", "encode/liblo/pos3f", std::nullopt, "encode/host_calls/pos3f", "encode/oscpack/pos3f"},
     {"udp/portcatch/idle", "udp/recvfrom/idle", 1.1},
     {"udp/harkport/idle", "udp/recvfrom/idle", 1.1},
     {"udp/portcatch/receive28", "udp/recvfrom/receive28", 1.1},
@@ -152,7 +156,7 @@ int main(int argc, char** argv) {
         return missing;
     };
 
-    const char* header[] = {"ours", "peer", "ours ns", "peer ns", "ratio", "target", "ours allocs", "peer allocs", ""};
+    const char* header[] = {"ours", "peer", "ours ns", "peer ns", "ratio", "target", "host floor", "ours allocs", "peer allocs", ""};
     std::vector<std::vector<std::string>> rows;
     int held = 0;
     int targets = 0;
@@ -169,9 +173,17 @@ int main(int argc, char** argv) {
         }
         if (ours.failed) verdict = "ours: " + ours.error;
         if (peer.failed) verdict = "peer: " + peer.error;
+        double floor = NAN;
+        if (pair.hostCalls) {
+            Measurement calls = find(pair.hostCalls);
+            Measurement stream;
+            stream.ns = 0.0;
+            if (pair.plusStream) stream = find(pair.plusStream);
+            if (!calls.failed && !stream.failed && !peer.failed) floor = (calls.ns + stream.ns) / peer.ns;
+        }
         rows.push_back({pair.ours, pair.peer, Format(ours.ns, 1), Format(peer.ns, 1), Format(ratio, 2),
-                        pair.target ? "<= " + Format(*pair.target, 1) : "", FormatAllocs(ours), FormatAllocs(peer),
-                        verdict});
+                        pair.target ? "<= " + Format(*pair.target, 1) : "", Format(floor, 2), FormatAllocs(ours),
+                        FormatAllocs(peer), verdict});
     }
 
     if (markdown) {
@@ -208,5 +220,7 @@ int main(int argc, char** argv) {
         for (const auto& row : rows) print(row);
     }
     std::printf("\n%d of %d targets held (ratio of medians, ours with 0 allocations).\n", held, targets);
+    std::printf("host floor: the host calls our channel must make (*/host_calls/*, for Packetsmith with oscpack's\n"
+                "stream added) over the peer's time; no channel on this host can go below it.\n");
     return 0;
 }

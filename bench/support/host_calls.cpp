@@ -1,0 +1,104 @@
+#include "bench/support/host_calls.h"
+
+#include <benchmark/benchmark.h>
+
+#include "decoders/argsifter.h"
+#include "decoders/bundlesieve.h"
+#include "frame/plugin_frame.h"
+#include "host/data_channels.h"
+#include "osc/packetsmith.h"
+
+namespace bench {
+
+DecoderHostCalls::DecoderHostCalls(std::vector<const OscSample*> messages) : messages_(std::move(messages)) {
+    // A value channel to the host, so that a Bundlesieve's decoder slot takes it.
+    SetChannelInterfaceType(ValueChannelType());
+    SetChildCreationCount(0);
+    frame::DefineSlots(*this, Argsifter::spec);
+}
+
+float DecoderHostCalls::GetFloat() {
+    const OscSample& message = *messages_[next_];
+    next_ = next_ + 1 == messages_.size() ? 0 : next_ + 1;
+
+    A3d_BufferChannel* buffer = A3d_BufferChannel::From(GetChild(0));
+    if (!buffer) return -1.0f;
+    std::int32_t size = buffer->GetSize();
+    const std::uint8_t* data = buffer->GetData();
+    benchmark::DoNotOptimize(size);
+    benchmark::DoNotOptimize(data);
+    if (A3d_TextChannel* address = A3d_TextChannel::From(GetChild(1))) address->SetText(message.address.c_str());
+    if (A3d_TextChannel* tags = A3d_TextChannel::From(GetChildFromLinkPosition(4, 0)))
+        tags->SetText(message.typeTags.c_str());
+    std::int32_t j = 0;
+    std::int32_t k = 0;
+    for (std::size_t t = 1; t < message.typeTags.size(); ++t) {
+        if (message.typeTags[t] == 's') {
+            if (A3d_TextChannel* text = A3d_TextChannel::From(GetChildFromLinkPosition(2, k)))
+                text->SetText(message.strings[static_cast<std::size_t>(k)].c_str());
+            ++k;
+        } else {
+            if (Aco_FloatChannel* value = Aco_FloatChannel::From(GetChildFromLinkPosition(3, j)))
+                value->SetFloat(message.numbers[static_cast<std::size_t>(j)]);
+            ++j;
+        }
+    }
+    return currentValue = static_cast<float>(j + k);
+}
+
+SieveHostCalls::SieveHostCalls(std::vector<std::pair<std::size_t, std::int32_t>> elements)
+    : elements_(std::move(elements)) {
+    SetChildCreationCount(0);
+    frame::DefineSlots(*this, Bundlesieve::spec);
+}
+
+float SieveHostCalls::GetFloat() {
+    A3d_BufferChannel* packet = A3d_BufferChannel::From(GetChild(0));
+    if (!packet) return -1.0f;
+    std::int32_t size = packet->GetSize();
+    const std::uint8_t* data = packet->GetData();
+    benchmark::DoNotOptimize(size);
+    Aco_FloatChannel* timeStamp = Aco_FloatChannel::From(GetChild(1));
+    A3d_BufferChannel* message = A3d_BufferChannel::From(GetChild(2));
+    Aco_FloatChannel* decoder = Aco_FloatChannel::From(GetChild(3));
+    A3d_Channel* tree = GetChild(4);
+    benchmark::DoNotOptimize(timeStamp);
+    std::int32_t count = 0;
+    for (const auto& [offset, length] : elements_) {
+        if (message) message->SetData(data + offset, length);
+        if (decoder) decoder->GetFloat();
+        if (tree) tree->CallChannel();
+        ++count;
+    }
+    return currentValue = static_cast<float>(count);
+}
+
+EncoderHostCalls::EncoderHostCalls(const OscSample* message) : message_(message) {
+    SetChildCreationCount(0);
+    frame::DefineSlots(*this, Packetsmith::spec);
+}
+
+float EncoderHostCalls::GetFloat() {
+    A3d_TextChannel* address = A3d_TextChannel::From(GetChild(1));
+    if (!address) return -1.0f;
+    const char* pattern = address->GetText();
+    benchmark::DoNotOptimize(pattern);
+    const int count = GetChildCount() - 2;
+    for (int n = 0; n < count; ++n) {
+        A3d_Channel* argument = GetChildFromLinkPosition(2, n);
+        if (!argument) continue;
+        const char* name = argument->GetChannelName();
+        benchmark::DoNotOptimize(name);
+        A3d_Channel* indexed = GetChild(n + 2);
+        if (!indexed) continue;
+        ChannelType type = indexed->GetChannelType();
+        benchmark::DoNotOptimize(type);
+        if (Aco_FloatChannel* value = Aco_FloatChannel::From(argument)) benchmark::DoNotOptimize(value->GetFloat());
+    }
+    if (A3d_BufferChannel* buffer = A3d_BufferChannel::From(GetChild(0)))
+        buffer->SetData(message_->bytes.data(), static_cast<std::int32_t>(message_->bytes.size()));
+    benchmark::DoNotOptimize(GetChildFromLinkPosition(3, 0));
+    return currentValue = static_cast<float>(message_->bytes.size());
+}
+
+}  // namespace bench
