@@ -54,13 +54,20 @@ INSTANTIATE_TEST_SUITE_P(Readers, Burst, ::testing::Values(false, true),
 
 // ---- The receive queue the endpoint asks for at set-up ----
 
-#include <sys/socket.h>
+#if defined(_WIN32)
+#  include <winsock2.h>
+using OptionLength = int;
+#else
+#  include <sys/socket.h>
+using OptionLength = socklen_t;
+#endif
 
 #include <fstream>
 
 #include "host/data_channels.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/channels.h"
+#include "tests/support/platform.h"
 #include "tests/support/sink_capture.h"
 #include "tests/support/udp_peer.h"
 #include "udp/portcatch.h"
@@ -71,16 +78,36 @@ namespace {
 
 int ReceiveQueueOf(SOCKET s) {
     int granted = 0;
-    socklen_t length = sizeof granted;
-    ::getsockopt(s, SOL_SOCKET, SO_RCVBUF, &granted, &length);
+    OptionLength length = sizeof granted;
+    ::getsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char*>(&granted), &length);
     return granted;
 }
 
-// What Linux grants for a request: twice the request, capped at twice net.core.rmem_max.
-int LinuxGrant(int asked) {
+// net.core.rmem_max of the Linux kernel underneath (under Wine through drive Z:); 0 elsewhere.
+long RmemMax() {
     long rmemMax = 0;
-    std::ifstream("/proc/sys/net/core/rmem_max") >> rmemMax;
-    return static_cast<int>(2 * std::min<long>(asked, rmemMax));
+    std::ifstream(testing_support::UnderWine() ? "Z:/proc/sys/net/core/rmem_max" : "/proc/sys/net/core/rmem_max") >>
+        rmemMax;
+    return rmemMax;
+}
+
+// What the platform reports as granted for a request: Linux twice the request, capped at twice
+// net.core.rmem_max; Windows, and Wine as it, the request itself.
+int PlatformGrant(int asked) {
+#if defined(_WIN32)
+    return asked;
+#else
+    return static_cast<int>(2 * std::min<long>(asked, RmemMax()));
+#endif
+}
+
+// Whether the queue really holds what was asked for: Linux (under Wine too) caps it at
+// net.core.rmem_max.
+bool WholeQueueGranted(int asked) {
+#if defined(_WIN32)
+    if (!testing_support::UnderWine()) return true;
+#endif
+    return RmemMax() >= asked;
 }
 
 struct QueueGraph {
@@ -97,7 +124,7 @@ TEST(ReceiveQueue, AskedForOnceAtSetUp) {
     QueueGraph g;
     ASSERT_EQ(g.catcher->GetFloat(), 0.0f);
     const int granted = ReceiveQueueOf(udp::seam::NewestSocket());
-    EXPECT_EQ(granted, LinuxGrant(udp::receiveQueueBytes));
+    EXPECT_EQ(granted, PlatformGrant(udp::receiveQueueBytes));
 }
 
 // A refused option is no failure: the set-up succeeds and datagrams arrive.
@@ -117,7 +144,7 @@ TEST(ReceiveQueue, RefusedOptionIsNoFailure) {
 // Where the platform grants the whole queue, an unpaced burst of 10 000 waits there for an
 // evaluation ten times slower than the sender, and nothing is lost.
 TEST(ReceiveQueue, HoldsABurstTheEvaluationDrainsLater) {
-    if (LinuxGrant(udp::receiveQueueBytes) < 2 * udp::receiveQueueBytes)
+    if (!WholeQueueGranted(udp::receiveQueueBytes))
         GTEST_SKIP() << "net.core.rmem_max caps the receive queue below what the endpoint asks for";
     BurstOptions options;
     options.evaluationRate = 10000;

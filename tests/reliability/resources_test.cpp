@@ -222,6 +222,7 @@ TEST_F(ResourcesReturn, SenderLivesAndDiesManyTimes) {
         Portfling copy(*fling);
         copy.GetFloat();
         Portfling assigned;
+        assigned.LinkChild(1, &port);  // its datagram goes to the target, not to the default port
         assigned.GetFloat();
         assigned = copy;
         assigned.GetFloat();

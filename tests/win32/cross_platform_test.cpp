@@ -1,7 +1,7 @@
 // A Linux channelhost graph and the Windows-built plug-in DLLs exchanging OSC over loopback, in
 // both directions. Wine runs a native program given by its Unix path, so the test starts the
 // Linux channelhost itself; the DLLs are loaded and driven as a host drives them. Every wait is
-// bounded, and the Linux run is ended by SIGTERM (or, should the test die, by `timeout`).
+// bounded, and the Linux run is ended by SIGTERM (or, should the test die, by its frame count).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -23,8 +23,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto exchangeBound = std::chrono::seconds(10);
 constexpr auto stopBound = std::chrono::seconds(5);
-// The Linux run's own bound, should the test never stop it.
-constexpr int linuxSeconds = 30;
+// The Linux run's own bound, should the test never stop it: 6000 frames at 200 a second.
+constexpr const char* linuxFrames = "6000";
+constexpr const char* linuxRate = "200";
 
 // Wine maps the Unix root to drive Z:, so a Unix path is a Windows path there.
 std::string WindowsPath(const std::string& unixPath) { return "Z:" + unixPath; }
@@ -63,8 +64,8 @@ public:
         std::remove(WindowsPath(pidPath_).c_str());
         std::ofstream(WindowsPath(graphPath_), std::ios::binary) << graph;
         // Wine splits the command line the Windows way; the paths (build folders) hold no blanks.
-        std::string script = "exec </dev/null >/dev/null 2>&1; /usr/bin/timeout " + std::to_string(linuxSeconds) +
-                             " $0 run $1 --quiet >$2 2>&1 & echo $! >$3; wait $!; echo exit $? >>$2";
+        std::string script = std::string("exec </dev/null >/dev/null 2>&1; $0 run $1 --quiet --frames ") + linuxFrames +
+                             " --rate " + linuxRate + " >$2 2>&1 & echo $! >$3; wait $!; echo exit $? >>$2";
         started_ = StartLinux("/bin/sh -c \"" + script + "\" " + std::string(LINUX_CHANNELHOST) + " " + graphPath_ +
                               " " + outputPath_ + " " + pidPath_);
     }
@@ -162,7 +163,7 @@ TEST_F(CrossPlatform, WindowsPacketsmithAndPortflingReachALinuxPortcatchGraph) {
         { "name": "heard", "type": "Trace", "children": ["from", "address", "count", "word"] },
         { "name": "decode", "type": "Sequence", "children": ["sifter", "heard"] },
         { "name": "listen", "type": "If", "children": ["catch", "decode"] } ],
-      "run": ["listen"], "frames": 0, "rate": 200 })");
+      "run": ["listen"] })");
     ASSERT_TRUE(linux.Started());
 
     // /cross/wine with a float (the name does not begin with i) and a string: 32 bytes.
@@ -216,7 +217,7 @@ TEST_F(CrossPlatform, ALinuxGraphReachesWindowsPortcatchAndArgsifter) {
         { "name": "port", "type": "Value", "value": )" + p + R"( },
         { "name": "mode", "type": "Value", "value": 4 },
         { "name": "send", "type": "Portfling", "children": { "1": "port", "2": "mode", "7": "message" } } ],
-      "run": ["build", "send"], "frames": 0, "rate": 100 })");
+      "run": ["build", "send"] })");
     ASSERT_TRUE(linux.Started());
 
     float status = 0.0f;
