@@ -78,7 +78,30 @@ const std::vector<const char*> commonFields = {"name", "type", "oncePerFrame", "
 const std::vector<const char*> pluginFields = {"children"};
 const std::vector<const char*> graphFields = {"channels", "run", "frames", "rate", "description"};
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+bool HasControlCharacters(const std::string& text) {
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7F) return true;
+    return false;
+}
+
+// A text of the file as a problem line quotes it: control characters escaped, so that every
+// problem stays one line.
+std::string Quoted(const std::string& text) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c < 0x20 || c == 0x7F) {
+            out += "\\u00";
+            out += digits[c >> 4];
+            out += digits[c & 0xF];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
 
 std::string JoinNames(const std::vector<const char*>& names) {
     std::string out;
@@ -220,11 +243,9 @@ private:
             Problem(entry.label + ", " + Field("name"), "must not be empty");
             return false;
         }
-        for (unsigned char c : name) {
-            if (c < 0x20 || c == 0x7F) {
-                Problem(entry.label + ", " + Field("name"), "must not hold control characters");
-                return false;
-            }
+        if (HasControlCharacters(name)) {
+            Problem(entry.label + ", " + Field("name"), "must not hold control characters");
+            return false;
         }
         if (auto seen = names_.find(name); seen != names_.end()) {
             Problem("channel " + Quoted(name) + ", " + Field("name"),
@@ -517,6 +538,8 @@ private:
         if (auto it = spec.find("png"); it != spec.end()) {
             if (!it->is_string() || it->get_ref<const std::string&>().empty())
                 Problem(Where(entry, "png"), "must be the path of the PNG file to write, not " + Describe(*it));
+            else if (HasControlCharacters(it->get_ref<const std::string&>()))
+                Problem(Where(entry, "png"), "must not hold control characters");
             else
                 graph_->pictures.push_back({entry.name, c, it->get<std::string>()});
         }

@@ -1,5 +1,8 @@
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 
@@ -35,6 +38,25 @@ Plug-ins come from --plugins, else $CHANNELHOST_PLUGINS, else the plugins folder
 this program's folder. Exit codes: 0 ran, 2 bad input (graph file, plug-ins, options),
 1 anything else.)";
 
+// --frames: decimal digits within the range of a 64-bit count.
+std::string CheckFrames(const std::string& text) {
+    errno = 0;
+    char* end = nullptr;
+    bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    if (digits) std::strtoull(text.c_str(), &end, 10);
+    if (!digits || errno == ERANGE) return "must be a whole number of frames, 0 or more, not " + text;
+    return "";
+}
+
+// --rate: a finite number, 0 or more.
+std::string CheckRate(const std::string& text) {
+    char* end = nullptr;
+    double rate = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(rate) || rate < 0.0)
+        return "must be a number of frames per second, 0 or more, not " + text;
+    return "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,10 +73,11 @@ int main(int argc, char** argv) {
     CLI::App* runCommand = app.add_subcommand("run", "Run a graph frame by frame");
     runCommand->add_option("GRAPH", graphPath, "The graph file (JSON)")->required();
     CLI::Option* framesOption =
-        runCommand->add_option("--frames", frames, "Frames to run; 0 runs until Ctrl-C (default: the graph's, else 0)");
+        runCommand->add_option("--frames", frames, "Frames to run; 0 runs until Ctrl-C (default: the graph's, else 0)")
+            ->check(CLI::Validator(CheckFrames, ""));
     CLI::Option* rateOption =
         runCommand->add_option("--rate", rate, "Frames per second; 0 runs as fast as possible (default: the graph's, else 60)")
-            ->check(CLI::NonNegativeNumber);
+            ->check(CLI::Validator(CheckRate, ""));
     runCommand->add_option("--plugins", plugins, "Folder of the plug-in libraries");
     runCommand->add_flag("--status", run.status, "After each frame print \"status NAME: VALUE\" for each value channel run");
     runCommand->add_flag("--quiet", run.quiet, "Leave out the \"debug: \" lines");

@@ -160,6 +160,10 @@ TEST_F(ChannelhostTest, ABadCommandLineIsBadInput) {
         {"check"},
         {"run", graph, "--rate", "-1"},
         {"run", graph, "--frames", "many"},
+        {"run", graph, "--frames", "-1"},
+        {"run", graph, "--frames", "18446744073709551616"},
+        {"run", graph, "--rate", "nan"},
+        {"run", graph, "--rate", "inf"},
         {"run", graph, "--bogus"},
         {"types", "--frames", "3"},
     };

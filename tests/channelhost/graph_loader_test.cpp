@@ -303,6 +303,13 @@ std::vector<BadCase> BadCases() {
          "channel \"catch\", field \"children\": must be an object from slot number to channel name, not a list"},
         {"slot not a number", G(port + R"(, {"name": "catch", "type": "Portcatch", "children": {"one": "port"}})"),
          "channel \"catch\", children \"one\": not a slot number"},
+        {"slot with a line break", G(port + R"(, {"name": "catch", "type": "Portcatch", "children": {"1\n2": "port"}})"),
+         "channel \"catch\", children \"1\\n2\": not a slot number"},
+        {"unknown field with a control character", G(R"({"name": "v", "type": "Value", "\u0007": 1})"),
+         "channel \"v\", field \"\\u0007\": a Value channel has no such field (its fields: name, type, oncePerFrame, "
+         "comment, value, step, wrap, until)"},
+        {"png with a line break", G(R"({"name": "t", "type": "Texture", "width": 2, "height": 2, "png": "a\nb.png"})"),
+         "channel \"t\", field \"png\": must not hold control characters"},
         {"negative slot", G(port + R"(, {"name": "catch", "type": "Portcatch", "children": {"-1": "port"}})"),
          "channel \"catch\", children \"-1\": not a slot number"},
         {"slot the type lacks", G(port + R"(, {"name": "catch", "type": "Portcatch", "children": {"12": "port"}})"),
