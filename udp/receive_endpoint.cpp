@@ -22,18 +22,25 @@ constexpr std::int32_t datagramTooLong = -WSAEMSGSIZE;
 
 std::int32_t LastErrorStatus() { return -udp::WSAGetLastError(); }
 
-// Zeroes the first `count` bytes of a field, as its size field says, never more than it holds.
-void ZeroBytes(void* field, std::size_t capacity, std::int32_t count) {
+// Zeroes the first `count` bytes of a field of N bytes, as its size field says, never more than
+// it holds. A size field holds its field's size, so the whole field is what every evaluation
+// zeroes: a fixed count, which takes a few stores instead of a call of memset.
+template <std::size_t N>
+void ZeroBytes(void* field, std::int32_t count) {
+    if (count == static_cast<std::int32_t>(N)) {
+        std::memset(field, 0, N);
+        return;
+    }
     std::size_t bytes = count > 0 ? static_cast<std::size_t>(count) : 0;
-    std::memset(field, 0, bytes < capacity ? bytes : capacity);
+    std::memset(field, 0, bytes < N ? bytes : N);
 }
 
 }  // namespace
 
 void DatagramFields::ClearNumbers() {
     valueData = 0.0f;
-    ZeroBytes(vectorData, sizeof vectorData, vectorSize);
-    ZeroBytes(matrixData, sizeof matrixData, matrixSize);
+    ZeroBytes<sizeof vectorData>(vectorData, vectorSize);
+    ZeroBytes<sizeof matrixData>(matrixData, matrixSize);
 }
 
 void DatagramFields::ClearForDatagram() {
