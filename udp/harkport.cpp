@@ -4,6 +4,7 @@
 
 #include "frame/bounded_copy.h"
 #include "frame/conversions.h"
+#include "osc/wire_format.h"
 
 namespace {
 const frame::SlotSpec slots[] = {
@@ -48,6 +49,17 @@ enum DecodeMode : std::int16_t { oscMode, hexMode };
 // Offsets in an OSC message are multiples of 4.
 constexpr std::size_t Padd4(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
 
+// A bounded copy of the text in the `available` bytes at p: it ends at its first zero byte or
+// at the end of the range (frame::BoundedCopyFrom's rule), and one that does not fit is
+// refused and leaves the field empty. Gives the length of what the field holds. Measured and
+// copied inline: these texts are short, and a memchr and a memcpy call would cost more.
+template <std::size_t N>
+std::size_t CopyBounded(char (&field)[N], const std::uint8_t* p, std::size_t available) {
+    const std::size_t measured = oscwire::MeasureString(p, available);
+    const std::size_t length = measured == oscwire::unterminated ? available : measured;
+    return oscwire::CopyMeasured(field, p, length) ? length : 0;
+}
+
 // The received message as Harkport reads it: the whole receive area (the datagram, zero
 // bytes after it, and the area's closing zero byte). Every read is bounded by the area;
 // whatever lies beyond it reads as zero bytes, as the unused rest of the area does.
@@ -57,6 +69,7 @@ public:
 
     // An OSC argument word at `offset`, turned from the wire's big-endian order.
     std::uint32_t Word(std::size_t offset) const {
+        if (offset <= size - 4) return oscwire::ReadBig32(area_ + offset);
         std::uint32_t word = 0;
         for (std::size_t i = 0; i < 4; ++i) word = (word << 8) | Byte(offset + i);
         return word;
@@ -70,13 +83,15 @@ public:
     float IntWordAsFloat(std::size_t offset) const {
         return static_cast<float>(static_cast<std::int32_t>(Word(offset)));
     }
-    // Copies the text beginning at `offset` into `field` (refused when it does not fit).
+    // Copies the text beginning at `offset` into `field` (refused when it does not fit, which
+    // leaves the field empty) and gives the length of what the field holds.
     template <std::size_t N>
-    void CopyText(char (&field)[N], std::size_t offset) const {
-        if (offset >= size)
+    std::size_t CopyText(char (&field)[N], std::size_t offset) const {
+        if (offset >= size) {
             field[0] = '\0';
-        else
-            frame::BoundedCopyFrom(field, area_ + offset, size - offset);
+            return 0;
+        }
+        return CopyBounded(field, area_ + offset, size - offset);
     }
 
     static constexpr std::size_t size = udp::receiveAreaSize + 1;
@@ -151,12 +166,11 @@ void Harkport::DecodeMessage(std::int32_t n) {
     // The address pattern: the datagram's bytes up to the first zero byte. A pattern too long
     // for tagText is refused, and the type tag string is then looked for right behind an
     // empty pattern.
-    frame::BoundedCopyFrom(tagText, endpoint.ReceiveArea(), length);
+    const std::size_t addressLength = CopyBounded(tagText, endpoint.ReceiveArea(), length);
     if (A3d_TextChannel* patternChild = A3d_TextChannel::From(GetChild(7))) patternChild->SetText(tagText);
-    const std::size_t tagOffset = Padd4(std::strlen(tagText) + 1);
+    const std::size_t tagOffset = Padd4(addressLength + 1);
 
-    message.CopyText(tagText, tagOffset);
-    const std::size_t tagLength = std::strlen(tagText);
+    const std::size_t tagLength = message.CopyText(tagText, tagOffset);
     const std::size_t firstArgument = tagOffset + Padd4(tagLength + 1);
     const char firstTag = tagText[0] == ',' ? tagText[1] : '\0';
 
