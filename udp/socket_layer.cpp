@@ -23,7 +23,9 @@ constexpr int socketCapacity = 4096;
 struct LayerState {
     PlannedFailure planned[callKinds];
     seam::Counts counts{};
-    SOCKET open[socketCapacity];
+    // Every member has a constant initializer, so the state is set up before any call and its
+    // every use needs no check that it was.
+    SOCKET open[socketCapacity] = {};
     int openUsed = 0;  // entries in use are open[0 .. openUsed)
     SOCKET newest = INVALID_SOCKET;
 };
