@@ -79,6 +79,7 @@ void Portfling::TakeRemoteAddress() {
     A3d_TextChannel* ipChild = A3d_TextChannel::From(GetChild(0));
     if (ipChild && (!ipTimeStampTaken || ipChild->GetTimeStamp() != ipTimeStamp) && ipChild->GetText()) {
         frame::BoundedCopy(remoteIpText, ipChild->GetText());
+        remoteIpRead = false;
         addressChanged = true;
         ipTimeStamp = ipChild->GetTimeStamp();
         ipTimeStampTaken = true;
@@ -104,7 +105,12 @@ void Portfling::TakeRemoteAddress() {
     remoteAddress = sockaddr_in{};
     remoteAddress.sin_family = AF_INET;
     remoteAddress.sin_port = udp::htons(remotePort);
-    remoteAddress.sin_addr.s_addr = static_cast<std::uint32_t>(udp::inet_addr(remoteIpText));
+    // The text is read into an address once, when it is taken over, not at every datagram.
+    if (!remoteIpRead) {
+        remoteIp = static_cast<std::uint32_t>(udp::inet_addr(remoteIpText));
+        remoteIpRead = true;
+    }
+    remoteAddress.sin_addr.s_addr = remoteIp;
 }
 
 std::int32_t Portfling::BuildDatagram() {
@@ -184,8 +190,11 @@ float Portfling::GetFloat() {
     SOCKET s = udp::socket(AF_INET, SOCK_DGRAM, 0);
     if (s != INVALID_SOCKET) socketHandle.Adopt(s);
 
-    std::memset(sendArea, 0, sizeof sendArea);
+    // Only what the previous datagram left needs zeroing: the area then reads all zero, as if
+    // it had been cleared whole, without 1518 bytes of stores at every evaluation.
+    std::memset(sendArea, 0, static_cast<std::size_t>(sendAreaUsed));
     std::int32_t length = BuildDatagram();
+    sendAreaUsed = length > 0 ? length : 0;
     if (length < 0) {
         SetStatus(length);
         return static_cast<float>(status);

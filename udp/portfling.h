@@ -50,6 +50,8 @@ private:
     std::int32_t startupResult = 0;
     sockaddr_in remoteAddress{};
     char sendArea[sendAreaSize] = {};
+    // Bytes of sendArea the last datagram was built into; every byte behind them is zero.
+    std::int32_t sendAreaUsed = 0;
     WSADATA startupData{};
     // The start-up is declared first so that the socket is let go of before it.
     udp::StartupHold startup;
@@ -58,6 +60,10 @@ private:
     std::uint16_t previousRemotePort = 5000;
     bool remotePortTaken = false;
     char remoteIpText[16] = "127.0.0.1";
+    // remoteIpText read by inet_addr, valid once remoteIpRead is set; read again after every
+    // take-over of the text.
+    std::uint32_t remoteIp = 0;
+    bool remoteIpRead = false;
     bool started = true;
     std::int32_t status = 0;
     std::int32_t instanceNumber = 0;
