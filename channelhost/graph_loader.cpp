@@ -20,7 +20,7 @@ using Json = nlohmann::ordered_json;
 
 // A graph file larger than this is refused before it is read.
 constexpr std::uintmax_t maxGraphFileSize = 64u * 1024u * 1024u;
-// Lists and objects nested deeper than this are refused before parsing: a graph needs four
+// Lists and objects nested deeper than this are refused before parsing: a graph needs five
 // levels, and copying a parsed value recurses once per level.
 constexpr int maxJsonNesting = 64;
 
