@@ -95,13 +95,23 @@ inline std::size_t MeasureString(const void* p, std::size_t available) {
 }
 
 // Copies `count` bytes, inline for the short texts and messages the channels mostly handle:
-// two overlapping fixed-size moves cover every count from 4 to 64. A call of memcpy costs
-// more than such a message takes to copy.
+// two overlapping fixed-size moves cover every count from 4 to 64, and 32-byte moves the
+// packets up to 512 bytes. A call of memcpy costs more than such a message takes to copy, and
+// the compiler's own inline copy of a bounded count (a rep movs) more than the call.
 inline void CopyShort(void* dest, const void* src, std::size_t count) {
     auto* d = static_cast<unsigned char*>(dest);
     const auto* s = static_cast<const unsigned char*>(src);
-    if (count > 64) {
+    if (count > 512) {
         std::memcpy(d, s, count);
+    } else if (count > 64) {
+        unsigned char chunk[32];
+        for (std::size_t i = 0; i + 32 < count; i += 32) {
+            std::memcpy(chunk, s + i, 32);
+            std::memcpy(d + i, chunk, 32);
+        }
+        // The last 32 bytes, overlapping what the loop already moved.
+        std::memcpy(chunk, s + count - 32, 32);
+        std::memcpy(d + count - 32, chunk, 32);
     } else if (count > 32) {
         unsigned char head[32];
         unsigned char tail[32];
