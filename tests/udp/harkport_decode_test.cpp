@@ -2,6 +2,8 @@
 // real loopback socket, and the bounds of its reads.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <optional>
 #include <random>
@@ -63,6 +65,8 @@ struct DecodeRow {
     std::optional<std::string> text;
     std::vector<std::string> lines;
 };
+// Rows print as their names in test listings.
+void PrintTo(const DecodeRow& row, std::ostream* out) { *out << row.name; }
 
 std::string LongAddress(std::size_t length) { return "/" + std::string(length - 1, 'a'); }
 

@@ -1,6 +1,8 @@
 // Portcatch's decode modes, datagram by datagram on a real loopback socket.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <optional>
 #include <string>
@@ -54,6 +56,8 @@ struct DecodeRow {
     std::optional<Bytes> buffer;
     std::vector<std::string> lines;
 };
+// Rows print as their names in test listings.
+void PrintTo(const DecodeRow& row, std::ostream* out) { *out << row.name; }
 
 std::vector<DecodeRow> Rows() {
     return {

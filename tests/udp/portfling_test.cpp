@@ -2,6 +2,8 @@
 // failures, one socket per evaluation, and what copies hold.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <optional>
 #include <string>
@@ -84,6 +86,8 @@ struct EncodeRow {
     std::vector<std::string> infoLines;
     std::vector<std::string> debugLines;
 };
+// Rows print as their names in test listings.
+void PrintTo(const EncodeRow& row, std::ostream* out) { *out << row.name; }
 
 std::vector<EncodeRow> Rows() {
     static const std::string longest(1517, 't');

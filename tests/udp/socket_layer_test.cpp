@@ -2,6 +2,8 @@
 // real loopback sockets, and the seam that makes any call fail.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 
 #include "tests/support/platform.h"
@@ -157,6 +159,8 @@ struct PlannedFailureRow {
     udp::seam::Call call;
     int error;
 };
+// Rows print as their names in test listings.
+void PrintTo(const PlannedFailureRow& row, std::ostream* out) { *out << row.name; }
 
 class PlannedFailures : public LayerSocket, public ::testing::WithParamInterface<PlannedFailureRow> {
 protected:
