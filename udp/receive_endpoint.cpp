@@ -43,11 +43,6 @@ void DatagramFields::ClearNumbers() {
     ZeroBytes<sizeof matrixData>(matrixData, matrixSize);
 }
 
-void DatagramFields::ClearForDatagram() {
-    textData[0] = '\0';
-    ClearNumbers();
-}
-
 const char* DatagramFields::HexDump(const void* data, std::int32_t length) {
     std::size_t count = length > 0 ? static_cast<std::size_t>(length) : 0;
     if (count > (sizeof hexText - 1) / 2) count = (sizeof hexText - 1) / 2;
@@ -153,34 +148,30 @@ ReceiveEndpoint::Exit ReceiveEndpoint::Receive(A3d_Channel& channel) {
         return Exit{false, status, storeFailure};
     }
 
-    int received = udp::recvfrom(socketHandle.Get(), reinterpret_cast<char*>(receiveArea), receiveAreaSize, 0,
-                                 reinterpret_cast<sockaddr*>(&senderAddress), &senderAddressLength);
-    if (received == SOCKET_ERROR) {
-        std::int32_t error = LastErrorStatus();
-        socketFailedShown = false;
-        if (error == nothingWaiting || error == earlierDatagramRefused) {
-            status = 0;
-            return Exit{false, 0, true};
-        }
-        // Whatever the platform left in the area must be cleared before the next datagram.
-        receiveAreaUsed = receiveAreaSize;
-        channel.debugSink(policy.recvfromFailedLine, error);
-        if (error == datagramTooLong) {
-            // The oversized datagram is already discarded; the socket stays open for the next
-            // one, so a stray packet cannot silence the channel. Nothing usable arrived.
-            status = 0;
-            return Exit{false, error, false};
-        }
-        status = error;
-        socketHandle.Release();
-        ready = false;
+    return ReceiveOne(channel);
+}
+
+ReceiveEndpoint::Exit ReceiveEndpoint::ReceiveFailed(A3d_Channel& channel) {
+    const ReaderPolicy& policy = *policy_;
+    std::int32_t error = LastErrorStatus();
+    socketFailedShown = false;
+    if (error == nothingWaiting || error == earlierDatagramRefused) {
+        status = 0;
+        return Exit{false, 0, true};
+    }
+    // Whatever the platform left in the area must be cleared before the next datagram.
+    receiveAreaUsed = receiveAreaSize;
+    channel.debugSink(policy.recvfromFailedLine, error);
+    if (error == datagramTooLong) {
+        // The oversized datagram is already discarded; the socket stays open for the next
+        // one, so a stray packet cannot silence the channel. Nothing usable arrived.
+        status = 0;
         return Exit{false, error, false};
     }
-
-    // The area beyond the datagram reads as zero bytes, as far as anything was ever written.
-    if (received < receiveAreaUsed) std::memset(receiveArea + received, 0, receiveAreaUsed - received);
-    receiveAreaUsed = received;
-    return Exit{true, received, true};
+    status = error;
+    socketHandle.Release();
+    ready = false;
+    return Exit{false, error, false};
 }
 
 void ReceiveEndpoint::WriteSender(A3d_Channel& channel) {

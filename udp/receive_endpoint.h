@@ -5,6 +5,7 @@
 // ReaderPolicy value; the decoding of a datagram is the channel's own.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "host/a3d_channel.h"
 #include "udp/socket_hold.h"
@@ -52,9 +53,11 @@ struct DatagramFields {
     std::int32_t vectorSize = 12;
     std::int32_t matrixSize = 64;
 
-    // Every evaluation starts from zero numbers; every datagram also from an empty text.
+    // Every evaluation starts from zero numbers; every datagram also from an empty text. The
+    // numbers are still zero then, from the start of the evaluation: nothing writes them before
+    // the datagram is decoded.
     void ClearNumbers();
-    void ClearForDatagram();
+    void ClearForDatagram() { textData[0] = '\0'; }
     // The hex text of `length` bytes (two uppercase digits each) in hexText, which it returns.
     const char* HexDump(const void* data, std::int32_t length);
 };
@@ -72,7 +75,9 @@ public:
     template <typename Decode>
     float Evaluate(A3d_Channel& channel, float& value, DatagramFields& fields, Decode&& decode) {
         fields.ClearNumbers();
-        Exit exit = Receive(channel);
+        // A listening endpoint receives in line, so that the receive call sits right under the
+        // channel's own: the return from the platform comes back through one call fewer.
+        Exit exit = Listening() ? ReceiveOne(channel) : Receive(channel);
         if (!exit.arrived) {
             if (exit.storeValue) value = static_cast<float>(exit.status);
             return static_cast<float>(exit.status);
@@ -107,7 +112,21 @@ private:
         bool storeValue;   // the status becomes the channel's value
     };
 
+    bool Listening() const { return !firstEvaluation && ready; }
+    // The first evaluation's set-up and the failed state, then the receive.
     Exit Receive(A3d_Channel& channel);
+    // The receive of a listening endpoint: one call; its failures are handled out of line.
+    Exit ReceiveOne(A3d_Channel& channel) {
+        int received = udp::recvfrom(socketHandle.Get(), reinterpret_cast<char*>(receiveArea), receiveAreaSize, 0,
+                                     reinterpret_cast<sockaddr*>(&senderAddress), &senderAddressLength);
+        if (received == SOCKET_ERROR) return ReceiveFailed(channel);
+        // The area beyond the datagram reads as zero bytes, as far as anything was ever written.
+        if (received < receiveAreaUsed)
+            std::memset(receiveArea + received, 0, static_cast<std::size_t>(receiveAreaUsed - received));
+        receiveAreaUsed = received;
+        return Exit{true, received, true};
+    }
+    Exit ReceiveFailed(A3d_Channel& channel);
     void Configure(A3d_Channel& channel);
     // True when the socket is bound and non-blocking; otherwise status holds the failure.
     bool SetUp(A3d_Channel& channel);
