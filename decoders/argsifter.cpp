@@ -84,8 +84,11 @@ int Argsifter::DecodeMessage(unsigned int start, unsigned int, unsigned int) {
         debugSink(runsPastAreaText);
         return 0;
     }
-    oscwire::CopyMeasured(addressText, area, addressLength);
-    if (addressChild) addressChild->SetText(addressText);
+    // The child takes the text from the message area, where the same bytes lie, ended by the
+    // zero byte just measured: the Text's compare then reads bytes written long before, instead
+    // of waiting for the stores that have just filled addressText.
+    const bool addressKept = oscwire::CopyMeasured(addressText, area, addressLength);
+    if (addressChild) addressChild->SetText(addressKept ? reinterpret_cast<const char*>(area) : addressText);
 
     // The type tag string and the arguments are found from the address pattern's real length,
     // even when it was too long for addressText.
@@ -97,9 +100,10 @@ int Argsifter::DecodeMessage(unsigned int start, unsigned int, unsigned int) {
         debugSink(runsPastAreaText);
         return 0;
     }
-    oscwire::CopyMeasured(typeTagText, area + typeTagOffset, typeTagLength);
+    const bool typeTagKept = oscwire::CopyMeasured(typeTagText, area + typeTagOffset, typeTagLength);
     typeTagChild = A3d_TextChannel::From(GetChildFromLinkPosition(typeTagSlot, 0));
-    if (typeTagChild) typeTagChild->SetText(typeTagText);
+    if (typeTagChild)
+        typeTagChild->SetText(typeTagKept ? reinterpret_cast<const char*>(area + typeTagOffset) : typeTagText);
     // A type tag string too long for typeTagText leaves it empty, so this is reported and
     // nothing is decoded.
     if (typeTagText[0] != oscwire::typeTagStart) debugSink(noColonText);
@@ -148,7 +152,7 @@ int Argsifter::DecodeMessage(unsigned int start, unsigned int, unsigned int) {
             oscwire::CopyMeasured(stringArgument, area + position, length);
             textChild = A3d_TextChannel::From(GetChildFromLinkPosition(textSlot, k));
             if (textChild)
-                textChild->SetText(stringArgument);
+                textChild->SetText(reinterpret_cast<const char*>(area + position));
             else
                 warningSink(textLossText);
             position += oscwire::StringSize(length);
