@@ -83,6 +83,18 @@ void DecodeOscpack(benchmark::State& state, const OscSample* sample) {
 
 // ---- liblo ----
 
+// liblo's arguments lie where the message puts them, less aligned than its union: read by bytes.
+float LibloFloat(const lo_arg* arg) {
+    float value;
+    std::memcpy(&value, arg, sizeof value);
+    return value;
+}
+std::int32_t LibloInt(const lo_arg* arg) {
+    std::int32_t value;
+    std::memcpy(&value, arg, sizeof value);
+    return value;
+}
+
 bool DecodeWithLiblo(void* data, std::size_t size, Decoded& out) {
     out.address = lo_get_path(data, static_cast<ssize_t>(size));
     int result = 0;
@@ -96,14 +108,14 @@ bool DecodeWithLiblo(void* data, std::size_t size, Decoded& out) {
     for (int i = 0; i < count; ++i) {
         switch (types[i]) {
         case 'f':
-            if (out.numberCount < 16) out.numbers[out.numberCount++] = argv[i]->f;
+            if (out.numberCount < 16) out.numbers[out.numberCount++] = LibloFloat(argv[i]);
             break;
         case 'i':
-            if (out.numberCount < 16) out.numbers[out.numberCount++] = static_cast<float>(argv[i]->i);
+            if (out.numberCount < 16) out.numbers[out.numberCount++] = static_cast<float>(LibloInt(argv[i]));
             break;
         case 's':
             // The string lives in the message and goes with it; a caller would copy it here.
-            if (out.stringCount < 4) out.strings[out.stringCount++] = &argv[i]->s;
+            if (out.stringCount < 4) out.strings[out.stringCount++] = reinterpret_cast<const char*>(argv[i]);
             break;
         default:
             break;
@@ -123,9 +135,9 @@ std::string CheckLiblo(std::vector<std::uint8_t>& bytes, const OscSample& sample
     const char* types = lo_message_get_types(message);
     lo_arg** argv = lo_message_get_argv(message);
     for (int i = 0; i < lo_message_get_argc(message); ++i) {
-        if (types[i] == 'f' && out.numberCount < 16) out.numbers[out.numberCount++] = argv[i]->f;
-        if (types[i] == 'i' && out.numberCount < 16) out.numbers[out.numberCount++] = static_cast<float>(argv[i]->i);
-        if (types[i] == 's' && out.stringCount < 4) out.strings[out.stringCount++] = &argv[i]->s;
+        if (types[i] == 'f' && out.numberCount < 16) out.numbers[out.numberCount++] = LibloFloat(argv[i]);
+        if (types[i] == 'i' && out.numberCount < 16) out.numbers[out.numberCount++] = static_cast<float>(LibloInt(argv[i]));
+        if (types[i] == 's' && out.stringCount < 4) out.strings[out.stringCount++] = reinterpret_cast<const char*>(argv[i]);
     }
     std::string wrong = CheckDecoded(out, sample);
     lo_message_free(message);
