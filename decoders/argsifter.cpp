@@ -84,11 +84,8 @@ int Argsifter::DecodeMessage(unsigned int start, unsigned int, unsigned int) {
         debugSink(runsPastAreaText);
         return 0;
     }
-    // The child takes the text from the message area, where the same bytes lie, ended by the
-    // zero byte just measured: the Text's compare then reads bytes written long before, instead
-    // of waiting for the stores that have just filled addressText.
-    const bool addressKept = oscwire::CopyMeasured(addressText, area, addressLength);
-    if (addressChild) addressChild->SetText(addressKept ? reinterpret_cast<const char*>(area) : addressText);
+    oscwire::KeepMeasured(addressText, area, addressLength);
+    if (addressChild) addressChild->SetText(addressText);
 
     // The type tag string and the arguments are found from the address pattern's real length,
     // even when it was too long for addressText.
@@ -100,10 +97,9 @@ int Argsifter::DecodeMessage(unsigned int start, unsigned int, unsigned int) {
         debugSink(runsPastAreaText);
         return 0;
     }
-    const bool typeTagKept = oscwire::CopyMeasured(typeTagText, area + typeTagOffset, typeTagLength);
+    oscwire::KeepMeasured(typeTagText, area + typeTagOffset, typeTagLength);
     typeTagChild = A3d_TextChannel::From(GetChildFromLinkPosition(typeTagSlot, 0));
-    if (typeTagChild)
-        typeTagChild->SetText(typeTagKept ? reinterpret_cast<const char*>(area + typeTagOffset) : typeTagText);
+    if (typeTagChild) typeTagChild->SetText(typeTagText);
     // A type tag string too long for typeTagText leaves it empty, so this is reported and
     // nothing is decoded.
     if (typeTagText[0] != oscwire::typeTagStart) debugSink(noColonText);

@@ -147,6 +147,33 @@ inline void CopyShort(void* dest, const void* src, std::size_t count) {
     }
 }
 
+// Whether the `count` bytes at a and at b are the same, inline for short counts as CopyShort.
+inline bool SameShort(const void* a, const void* b, std::size_t count) {
+    const auto* x = static_cast<const unsigned char*>(a);
+    const auto* y = static_cast<const unsigned char*>(b);
+    if (count > 32) return std::memcmp(x, y, count) == 0;
+    if (count > 16) return SameShort(x, y, 16) && SameShort(x + count - 16, y + count - 16, 16);
+    if (count >= 8) {
+        std::uint64_t x0, x1, y0, y1;
+        std::memcpy(&x0, x, 8);
+        std::memcpy(&x1, x + count - 8, 8);
+        std::memcpy(&y0, y, 8);
+        std::memcpy(&y1, y + count - 8, 8);
+        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+    }
+    if (count >= 4) {
+        std::uint32_t x0, x1, y0, y1;
+        std::memcpy(&x0, x, 4);
+        std::memcpy(&x1, x + count - 4, 4);
+        std::memcpy(&y0, y, 4);
+        std::memcpy(&y1, y + count - 4, 4);
+        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        if (x[i] != y[i]) return false;
+    return true;
+}
+
 // The bytes an OSC string of `length` characters occupies: its characters, one to four zero bytes.
 constexpr std::size_t StringSize(std::size_t length) { return (length + 4u) & ~std::size_t{3}; }
 
@@ -165,6 +192,15 @@ inline bool CopyMeasured(char* dest, std::size_t size, const void* p, std::size_
 
 template <std::size_t N>
 inline bool CopyMeasured(char (&dest)[N], const void* p, std::size_t length) {
+    return CopyMeasured(dest, N, p, length);
+}
+
+// CopyMeasured that leaves the field unwritten when it already holds exactly that string, as a
+// field of the last message mostly does. A field not written again is read from settled
+// memory: a Text child comparing it right afterwards does not wait for the stores of a copy.
+template <std::size_t N>
+inline bool KeepMeasured(char (&dest)[N], const void* p, std::size_t length) {
+    if (length < N && dest[length] == '\0' && SameShort(dest, p, length)) return true;
     return CopyMeasured(dest, N, p, length);
 }
 

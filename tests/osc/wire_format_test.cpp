@@ -3,8 +3,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "osc/wire_format.h"
 
@@ -94,6 +96,50 @@ TEST(WireFormat, Int32ArgumentTruncatesAndSaturates) {
                  {2147483648.0f, INT32_MAX}, {-2147483648.0f, INT32_MIN}, {-2147483904.0f, INT32_MIN},
                  {inf, INT32_MAX}, {-inf, INT32_MIN}, {nan, 0}};
     for (const auto& c : cases) EXPECT_EQ(c.out, oscwire::Int32Argument(c.in)) << c.in;
+}
+
+// The scan, the copy and the compare take different paths by length (word loops, overlapping
+// moves, library calls): every length from 0 to 600, at every alignment within a word, against
+// the plain byte-by-byte answers.
+TEST(WireFormat, StringHelpersAgreeWithBytewiseAnswersAtEveryLength) {
+    std::vector<unsigned char> source(700);
+    for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<unsigned char>('!' + i % 90);
+    for (std::size_t offset = 0; offset < 8; ++offset) {
+        for (std::size_t length = 0; length <= 600; ++length) {
+            unsigned char* text = source.data() + offset;
+            const unsigned char saved = text[length];
+            text[length] = 0;
+            // Measured inside a range that ends at, or some way past, the zero byte.
+            EXPECT_EQ(length, oscwire::MeasureString(text, length + 1)) << offset << " " << length;
+            EXPECT_EQ(length, oscwire::MeasureString(text, length + 9)) << offset << " " << length;
+            EXPECT_EQ(oscwire::unterminated, oscwire::MeasureString(text, length)) << offset << " " << length;
+
+            std::vector<unsigned char> copy(length + 16, 0xEE);
+            oscwire::CopyShort(copy.data(), text, length);
+            EXPECT_EQ(0, std::memcmp(copy.data(), text, length)) << offset << " " << length;
+            EXPECT_EQ(0xEE, copy[length]) << "written past the count, " << offset << " " << length;
+            EXPECT_TRUE(oscwire::SameShort(copy.data(), text, length)) << offset << " " << length;
+            if (length > 0) {
+                for (std::size_t at : {std::size_t{0}, length / 2, length - 1}) {
+                    copy[at] ^= 1;
+                    EXPECT_FALSE(oscwire::SameShort(copy.data(), text, length)) << offset << " " << length << " " << at;
+                    copy[at] ^= 1;
+                }
+            }
+            text[length] = saved;
+        }
+    }
+}
+
+TEST(WireFormat, KeepMeasuredLeavesTheFieldHoldingExactlyTheString) {
+    char field[8] = {};
+    const char* inputs[] = {"/ab", "/ab", "/abc", "/a", "", "/abcdef", "/abcdefg", "/a"};
+    const bool fits[] = {true, true, true, true, true, true, false, true};
+    for (int i = 0; i < 8; ++i) {
+        const std::size_t length = std::strlen(inputs[i]);
+        EXPECT_EQ(fits[i], oscwire::KeepMeasured(field, inputs[i], length)) << inputs[i];
+        EXPECT_STREQ(fits[i] ? inputs[i] : "", field) << inputs[i];
+    }
 }
 
 }  // namespace
