@@ -129,6 +129,10 @@ void SendSendtoKept(benchmark::State& state) {
 
 // ---- the channels ----
 
+// A port picked free may be taken by another program before the channel binds it: the set-up
+// is tried again with another port, a few times.
+constexpr int setUpAttempts = 3;
+
 // A receiving channel set up as a graph would: bound to 127.0.0.1 and a free port by its
 // first evaluation, which finds nothing waiting.
 struct ReceiverRig {
@@ -152,8 +156,8 @@ struct ReceiverRig {
         return "";
     }
 
-    // The first evaluation binds; it and the next find nothing and write no line after the
-    // set-up.
+    // The first evaluation binds (a new Build gives a new channel); it and the next find
+    // nothing and write no line after the set-up.
     std::string SetUp() {
         float status = receiver->GetFloat();
         if (status != 0.0f)
@@ -169,23 +173,33 @@ struct ReceiverRig {
 // Portcatch in decode mode 6 hands each datagram whole to its Buffer child (slot 7), the same
 // bytes the bare recvfrom leaves in its area.
 std::string BuildPortcatch(ReceiverRig& rig, A3d_BufferChannel*& output) {
-    std::string error = rig.Build("Portcatch", 6.0f);
-    if (!error.empty()) return error;
-    output = rig.children.Buffer();
-    if (!bench::Link(*rig.channel, 7, output)) return "the host refused the Portcatch Buffer";
-    return rig.SetUp();
+    std::string error;
+    for (int attempt = 0; attempt < setUpAttempts; ++attempt) {
+        error = rig.Build("Portcatch", 6.0f);
+        if (!error.empty()) return error;
+        output = rig.children.Buffer();
+        if (!bench::Link(*rig.channel, 7, output)) return "the host refused the Portcatch Buffer";
+        error = rig.SetUp();
+        if (error.empty()) break;
+    }
+    return error;
 }
 
 // Harkport in decode mode 0 reads /pos ,fff into its address child (slot 7) and its vector
 // child (slot 5).
 std::string BuildHarkport(ReceiverRig& rig, A3d_TextChannel*& address, A3d_VectorChannel*& vector) {
-    std::string error = rig.Build("Harkport", 0.0f);
-    if (!error.empty()) return error;
-    address = rig.children.Text(nullptr);
-    vector = rig.children.Vector();
-    if (!bench::Link(*rig.channel, 5, vector) || !bench::Link(*rig.channel, 7, address))
-        return "the host refused a Harkport output child";
-    return rig.SetUp();
+    std::string error;
+    for (int attempt = 0; attempt < setUpAttempts; ++attempt) {
+        error = rig.Build("Harkport", 0.0f);
+        if (!error.empty()) return error;
+        address = rig.children.Text(nullptr);
+        vector = rig.children.Vector();
+        if (!bench::Link(*rig.channel, 5, vector) || !bench::Link(*rig.channel, 7, address))
+            return "the host refused a Harkport output child";
+        error = rig.SetUp();
+        if (error.empty()) break;
+    }
+    return error;
 }
 
 void IdleChannel(benchmark::State& state, ReceiverRig& rig) {
