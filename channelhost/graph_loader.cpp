@@ -133,7 +133,7 @@ struct Entry {
     std::string name;
     Kind kind = Kind::Plugin;
     std::string typeName;
-    const Json* spec = nullptr;
+    const Json* definition = nullptr;
     A3d_Channel* instance = nullptr;  // null when it could not be made
     std::vector<std::size_t> evaluates;  // entries this channel may evaluate
 };
@@ -204,33 +204,33 @@ private:
         for (std::size_t i = 0; i < it->size(); ++i) ReadChannel((*it)[i], i);
     }
 
-    void ReadChannel(const Json& spec, std::size_t index) {
+    void ReadChannel(const Json& definition, std::size_t index) {
         Entry entry;
         entry.label = "channels[" + std::to_string(index) + "]";
-        entry.spec = &spec;
-        if (!spec.is_object()) {
-            Problem(entry.label, "a channel is an object with \"name\" and \"type\", not " + Describe(spec));
+        entry.definition = &definition;
+        if (!definition.is_object()) {
+            Problem(entry.label, "a channel is an object with \"name\" and \"type\", not " + Describe(definition));
             return;
         }
-        bool named = ReadName(spec, entry);
-        if (!ReadType(spec, entry)) {
+        bool named = ReadName(definition, entry);
+        if (!ReadType(definition, entry)) {
             if (named) names_.emplace(entry.name, entries_.size());
             entries_.push_back(std::move(entry));
             return;
         }
-        CheckFields(spec, entry);
-        entry.instance = Create(spec, entry);
+        CheckFields(definition, entry);
+        entry.instance = Create(definition, entry);
         if (entry.instance) {
             entry.instance->SetChannelName(entry.name.c_str());
-            if (auto once = ReadFlag(spec, entry, "oncePerFrame")) entry.instance->SetOncePerFrame(*once);
+            if (auto once = ReadFlag(definition, entry, "oncePerFrame")) entry.instance->SetOncePerFrame(*once);
         }
         if (named) names_.emplace(entry.name, entries_.size());
         entries_.push_back(std::move(entry));
     }
 
-    bool ReadName(const Json& spec, Entry& entry) {
-        auto it = spec.find("name");
-        if (it == spec.end()) {
+    bool ReadName(const Json& definition, Entry& entry) {
+        auto it = definition.find("name");
+        if (it == definition.end()) {
             Problem(entry.label + ", " + Field("name"), "missing");
             return false;
         }
@@ -258,9 +258,9 @@ private:
         return true;
     }
 
-    bool ReadType(const Json& spec, Entry& entry) {
-        auto it = spec.find("type");
-        if (it == spec.end()) {
+    bool ReadType(const Json& definition, Entry& entry) {
+        auto it = definition.find("type");
+        if (it == definition.end()) {
             Problem(entry.label + ", " + Field("type"), "missing");
             return false;
         }
@@ -302,9 +302,9 @@ private:
         return pluginFields;
     }
 
-    void CheckFields(const Json& spec, const Entry& entry) {
+    void CheckFields(const Json& definition, const Entry& entry) {
         const std::vector<const char*>& own = OwnFields(entry.kind);
-        for (const auto& item : spec.items()) {
+        for (const auto& item : definition.items()) {
             if (Contains(commonFields, item.key()) || Contains(own, item.key())) continue;
             std::vector<const char*> all = commonFields;
             all.insert(all.end(), own.begin(), own.end());
@@ -317,9 +317,9 @@ private:
 
     std::string Where(const Entry& entry, const char* field) const { return entry.label + ", " + Field(field); }
 
-    std::optional<bool> ReadFlag(const Json& spec, const Entry& entry, const char* field) {
-        auto it = spec.find(field);
-        if (it == spec.end()) return std::nullopt;
+    std::optional<bool> ReadFlag(const Json& definition, const Entry& entry, const char* field) {
+        auto it = definition.find(field);
+        if (it == definition.end()) return std::nullopt;
         if (!it->is_boolean()) {
             Problem(Where(entry, field), "must be true or false, not " + Describe(*it));
             return std::nullopt;
@@ -341,15 +341,15 @@ private:
         return true;
     }
 
-    bool ReadFloat(const Json& spec, const Entry& entry, const char* field, float& out) {
-        auto it = spec.find(field);
-        if (it == spec.end()) return true;
+    bool ReadFloat(const Json& definition, const Entry& entry, const char* field, float& out) {
+        auto it = definition.find(field);
+        if (it == definition.end()) return true;
         return ToFloat(*it, Where(entry, field), out);
     }
 
-    bool ReadFloats(const Json& spec, const Entry& entry, const char* field, float* out, std::size_t count) {
-        auto it = spec.find(field);
-        if (it == spec.end()) return true;
+    bool ReadFloats(const Json& definition, const Entry& entry, const char* field, float* out, std::size_t count) {
+        auto it = definition.find(field);
+        if (it == definition.end()) return true;
         if (!it->is_array() || it->size() != count) {
             Problem(Where(entry, field), "must be a list of " + std::to_string(count) + " numbers, not " +
                                              (it->is_array() ? "a list of " + std::to_string(it->size())
@@ -416,35 +416,35 @@ private:
 
     // ---- Construction ----
 
-    A3d_Channel* Create(const Json& spec, const Entry& entry) {
+    A3d_Channel* Create(const Json& definition, const Entry& entry) {
         switch (entry.kind) {
             case Kind::Plugin: return CreatePlugin(entry);
-            case Kind::Value: return CreateValue(spec, entry);
-            case Kind::Text: return CreateText(spec, entry);
+            case Kind::Value: return CreateValue(definition, entry);
+            case Kind::Text: return CreateText(definition, entry);
             case Kind::Buffer: {
                 std::vector<std::uint8_t> bytes;
-                if (auto it = spec.find("hex"); it != spec.end()) ReadHex(*it, Where(entry, "hex"), bytes);
+                if (auto it = definition.find("hex"); it != definition.end()) ReadHex(*it, Where(entry, "hex"), bytes);
                 auto* c = new A3d_BufferChannel();
                 c->SetData(bytes.data(), static_cast<std::int32_t>(bytes.size()));
                 return graph_->Add(entry.name, entry.typeName, c);
             }
             case Kind::Vector: {
                 float v[3] = {0, 0, 0};
-                ReadFloats(spec, entry, "vector", v, 3);
+                ReadFloats(definition, entry, "vector", v, 3);
                 auto* c = new A3d_VectorChannel();
                 c->SetVector({v[0], v[1], v[2]});
                 return graph_->Add(entry.name, entry.typeName, c);
             }
             case Kind::Matrix: {
                 A3d_Matrix m{};
-                ReadFloats(spec, entry, "matrix", m.m, 16);
+                ReadFloats(definition, entry, "matrix", m.m, 16);
                 auto* c = new A3d_MatrixChannel();
                 c->SetMatrix(m);
                 return graph_->Add(entry.name, entry.typeName, c);
             }
-            case Kind::Texture: return CreateTexture(spec, entry);
+            case Kind::Texture: return CreateTexture(definition, entry);
             case Kind::Trace: {
-                bool changes = ReadFlag(spec, entry, "changes").value_or(false);
+                bool changes = ReadFlag(definition, entry, "changes").value_or(false);
                 static NullOutput discard;
                 TraceOutput& out = context_.traceOutput ? *context_.traceOutput : discard;
                 return graph_->Add(entry.name, entry.typeName, new Trace(out, changes));
@@ -469,21 +469,21 @@ private:
         return graph_->Add(entry.name, entry.typeName, instance);
     }
 
-    A3d_Channel* CreateValue(const Json& spec, const Entry& entry) {
+    A3d_Channel* CreateValue(const Json& definition, const Entry& entry) {
         float value = 0.0f;
         Graph::Stepper stepper{nullptr, 0.0f, 0.0f, std::nullopt};
-        ReadFloat(spec, entry, "value", value);
-        bool stepping = spec.contains("step") || spec.contains("wrap") || spec.contains("until");
-        ReadFloat(spec, entry, "step", stepper.step);
-        if (ReadFloat(spec, entry, "wrap", stepper.wrap) && stepper.wrap < 0.0f) {
+        ReadFloat(definition, entry, "value", value);
+        bool stepping = definition.contains("step") || definition.contains("wrap") || definition.contains("until");
+        ReadFloat(definition, entry, "step", stepper.step);
+        if (ReadFloat(definition, entry, "wrap", stepper.wrap) && stepper.wrap < 0.0f) {
             Problem(Where(entry, "wrap"), "must not be negative");
             stepper.wrap = 0.0f;
         }
-        if (spec.contains("until")) {
+        if (definition.contains("until")) {
             float until = 0.0f;
-            if (spec.contains("wrap"))
+            if (definition.contains("wrap"))
                 Problem(Where(entry, "until"), "a stepping Value either wraps or stops, it cannot do both");
-            else if (ReadFloat(spec, entry, "until", until))
+            else if (ReadFloat(definition, entry, "until", until))
                 stepper.until = until;
         }
         auto* c = new A3d_ValueChannel(value);
@@ -493,11 +493,11 @@ private:
         return c;
     }
 
-    A3d_Channel* CreateText(const Json& spec, const Entry& entry) {
+    A3d_Channel* CreateText(const Json& definition, const Entry& entry) {
         auto* c = new A3d_TextChannel();
         graph_->Add(entry.name, entry.typeName, c);
-        auto it = spec.find("text");
-        if (it == spec.end() || it->is_null()) return c;
+        auto it = definition.find("text");
+        if (it == definition.end() || it->is_null()) return c;
         if (!it->is_string()) {
             Problem(Where(entry, "text"), "must be a text or null, not " + Describe(*it));
             return c;
@@ -511,15 +511,15 @@ private:
         return c;
     }
 
-    A3d_Channel* CreateTexture(const Json& spec, const Entry& entry) {
+    A3d_Channel* CreateTexture(const Json& definition, const Entry& entry) {
         auto* c = new A3d_TextureChannel();
         graph_->Add(entry.name, entry.typeName, c);
         std::int64_t size[2] = {0, 0};
         const char* fields[2] = {"width", "height"};
         bool ok = true;
         for (int i = 0; i < 2; ++i) {
-            auto it = spec.find(fields[i]);
-            if (it == spec.end()) {
+            auto it = definition.find(fields[i]);
+            if (it == definition.end()) {
                 Problem(Where(entry, fields[i]), "missing; a Texture needs its width and height in pixels");
                 ok = false;
             } else {
@@ -535,7 +535,7 @@ private:
             texturePixels_ += size[0] * size[1];
             c->CreateTexture(static_cast<std::int32_t>(size[0]), static_cast<std::int32_t>(size[1]));
         }
-        if (auto it = spec.find("png"); it != spec.end()) {
+        if (auto it = definition.find("png"); it != definition.end()) {
             if (!it->is_string() || it->get_ref<const std::string&>().empty())
                 Problem(Where(entry, "png"), "must be the path of the PNG file to write, not " + Describe(*it));
             else if (HasControlCharacters(it->get_ref<const std::string&>()))
@@ -551,8 +551,8 @@ private:
     void LinkChildren(std::size_t index) {
         Entry& entry = entries_[index];
         if (!entry.instance) return;
-        auto it = entry.spec->find("children");
-        if (it == entry.spec->end()) return;
+        auto it = entry.definition->find("children");
+        if (it == entry.definition->end()) return;
         const Json& children = *it;
         if (entry.kind == Kind::Plugin) {
             LinkSlots(index, children);

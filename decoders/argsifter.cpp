@@ -3,7 +3,7 @@
 #include <cstring>
 
 namespace {
-const frame::SlotSpec slots[] = {
+const frame::SlotDefinition slots[] = {
     {"Buffer", bufferTypeGuid, 0, 2, "IN OSC Message (Buffer)"},
     {"Text", textTypeGuid, 1, 1, "OUT OSC Address Pattern (Text)"},
     {"Text", textTypeGuid, -1, 1, "OUT OSC Argument (Text)"},
@@ -17,13 +17,13 @@ constexpr std::int32_t valueSlot = 3;
 constexpr std::int32_t typeTagSlot = 4;
 }  // namespace
 
-const frame::PluginSpec Argsifter::spec = frame::MakePluginSpec(
+const frame::PluginDefinition Argsifter::definition = frame::MakePluginDefinition(
     "Argsifter", GUID{0xD14EE876, 0x1A64, 0x4C3C, {0x94, 0xB6, 0xD8, 0xC9, 0x30, 0x24, 0xC6, 0x04}}, valueTypeGuid, slots);
 
 FRAME_COPY_OPERATIONS(Argsifter)
 
 Argsifter::Argsifter() {
-    frame::ConstructValueChannel(*this, spec, __DATE__, verbose, {&instanceCount, &instanceNumber});
+    frame::ConstructValueChannel(*this, definition, __DATE__, verbose, {&instanceCount, &instanceNumber});
 }
 
 Argsifter::~Argsifter() = default;

@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "frame/plugin_exports.h"
-#include "frame/plugin_spec.h"
+#include "frame/plugin_definition.h"
 #include "host/aco_float_channel.h"
 #include "host/data_channels.h"
 #include "decoders/scratch_fields.h"
@@ -12,7 +12,7 @@
 // numeric arguments and type tag string.
 class PLUGIN_API Argsifter : public Aco_FloatChannel {
 public:
-    static const frame::PluginSpec spec;
+    static const frame::PluginDefinition definition;
     inline static bool verbose = false;
     inline static std::int32_t instanceCount = 0;
 

@@ -5,7 +5,7 @@
 #include "frame/conversions.h"
 
 namespace {
-const frame::SlotSpec slots[] = {
+const frame::SlotDefinition slots[] = {
     {"Buffer", bufferTypeGuid, 0, 1, "IN OSC package (Buffer)"},
     {"Value", valueTypeGuid, 1, 0, "OUT budle time stamp(Value)"},
     {"Buffer", bufferTypeGuid, 2, 1, "OUT OSC Message Buffer"},
@@ -14,13 +14,13 @@ const frame::SlotSpec slots[] = {
 };
 }  // namespace
 
-const frame::PluginSpec Bundlesieve::spec = frame::MakePluginSpec(
+const frame::PluginDefinition Bundlesieve::definition = frame::MakePluginDefinition(
     "Bundlesieve", GUID{0x69C1AC0E, 0xD602, 0x40B9, {0xBC, 0x69, 0x6E, 0x49, 0xC6, 0x6B, 0x9E, 0x33}}, valueTypeGuid, slots);
 
 FRAME_COPY_OPERATIONS(Bundlesieve)
 
 Bundlesieve::Bundlesieve() {
-    frame::ConstructValueChannel(*this, spec, __DATE__, verbose, {&instanceCount, &instanceNumber});
+    frame::ConstructValueChannel(*this, definition, __DATE__, verbose, {&instanceCount, &instanceNumber});
 }
 
 Bundlesieve::~Bundlesieve() = default;

@@ -59,13 +59,13 @@ A3d_Channel* CreateInstance() {
 #endif
 
 // The library's one static type record and its two entry points, exported under their
-// undecorated names. `ClassName::spec` is the plug-in's frame::PluginSpec.
+// undecorated names. `ClassName::definition` is the plug-in's frame::PluginDefinition.
 #define FRAME_EXPORT_PLUGIN(ClassName)                                              \
     namespace {                                                                     \
     ChannelType pluginTypeRecord;                                                   \
     }                                                                               \
     extern "C" PLUGIN_API ChannelType* GetType() {                                  \
-        frame::FillChannelType(pluginTypeRecord, ClassName::spec);                  \
+        frame::FillChannelType(pluginTypeRecord, ClassName::definition);                  \
         return &pluginTypeRecord;                                                   \
     }                                                                               \
     extern "C" PLUGIN_API A3d_Channel* InitDLL() { return frame::CreateInstance<ClassName>(); } \

@@ -6,19 +6,19 @@
 
 namespace frame {
 
-void FillChannelType(ChannelType& record, const PluginSpec& spec) {
+void FillChannelType(ChannelType& record, const PluginDefinition& definition) {
     std::memset(record.typeName, 0, sizeof record.typeName);
-    CuttingCopy(record.typeName, sizeof record.typeName, spec.typeName);
-    record.typeGuid = spec.typeGuid;
-    record.baseTypeGuid = spec.baseTypeGuid;
+    CuttingCopy(record.typeName, sizeof record.typeName, definition.typeName);
+    record.typeGuid = definition.typeGuid;
+    record.baseTypeGuid = definition.baseTypeGuid;
     record.hostWords[2] = 1;
     record.hostWords[4] = 0;
 }
 
-void DefineSlots(A3d_Channel& channel, const PluginSpec& spec) {
+void DefineSlots(A3d_Channel& channel, const PluginDefinition& definition) {
     ChildCreation record;
-    for (std::int32_t slot = 0; slot < spec.slotCount; ++slot) {
-        const SlotSpec& s = spec.slots[slot];
+    for (std::int32_t slot = 0; slot < definition.slotCount; ++slot) {
+        const SlotDefinition& s = definition.slots[slot];
         record.Reset();
         BoundedCopy(record.childType.typeName, s.typeName);
         record.childType.typeGuid = s.typeGuid;
@@ -29,9 +29,9 @@ void DefineSlots(A3d_Channel& channel, const PluginSpec& spec) {
     }
 }
 
-void ConstructValueChannel(Aco_FloatChannel& channel, const PluginSpec& spec, const char* buildDate, bool verbose,
+void ConstructValueChannel(Aco_FloatChannel& channel, const PluginDefinition& definition, const char* buildDate, bool verbose,
                            InstanceCounting counting) {
-    channel.SetChannelName(spec.typeName);
+    channel.SetChannelName(definition.typeName);
     channel.infoSink(" ");
     channel.infoSink("Plug-in ", channel.GetChannelName());
     channel.infoSink(authorLine, buildDate);
@@ -41,7 +41,7 @@ void ConstructValueChannel(Aco_FloatChannel& channel, const PluginSpec& spec, co
         channel.debugSink("instance= ", *counting.instanceNumber);
     }
     channel.SetChildCreationCount(0);
-    DefineSlots(channel, spec);
+    DefineSlots(channel, definition);
 }
 
 bool SaveThroughBase(A3d_Channel& channel, A3dFileSaver& saver) { return channel.A3d_Channel::SaveChannel(saver); }

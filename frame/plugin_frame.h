@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "frame/plugin_spec.h"
+#include "frame/plugin_definition.h"
 #include "host/a3d_channel.h"
 #include "host/aco_float_channel.h"
 #include "host/channel_type.h"
@@ -12,10 +12,10 @@ namespace frame {
 
 // Fills `record` as GetType does: zero-filled name cut to 79 characters, both GUIDs, the third
 // host word 1 and the fifth 0 (the others keep what the record's constructor put there).
-void FillChannelType(ChannelType& record, const PluginSpec& spec);
+void FillChannelType(ChannelType& record, const PluginDefinition& definition);
 
-// Defines every slot of `spec`, slot 0 first, each from a freshly reset record.
-void DefineSlots(A3d_Channel& channel, const PluginSpec& spec);
+// Defines every slot of `definition`, slot 0 first, each from a freshly reset record.
+void DefineSlots(A3d_Channel& channel, const PluginDefinition& definition);
 
 // The author line of the banner; the build date follows it.
 inline constexpr const char* authorLine = "OSC/UDP channel toolkit by the channelhost developers, built ";
@@ -29,7 +29,7 @@ struct InstanceCounting {
 // The construction sequence of a value channel, up to and including its slots: name, banner
 // on infoSink with `buildDate` (the compiler's date form), "vebose TRUE" when `verbose`, the
 // instance number and its line, SetChildCreationCount(0) and the slots.
-void ConstructValueChannel(Aco_FloatChannel& channel, const PluginSpec& spec, const char* buildDate, bool verbose,
+void ConstructValueChannel(Aco_FloatChannel& channel, const PluginDefinition& definition, const char* buildDate, bool verbose,
                            InstanceCounting counting);
 
 // Persistence through A3d_Channel's own implementation; nothing of the plug-in's own is saved.

@@ -8,7 +8,7 @@
 #include "osc/wire_format.h"
 
 namespace {
-const frame::SlotSpec slots[] = {
+const frame::SlotDefinition slots[] = {
     {"Buffer", bufferTypeGuid, 0, 0, "OUT OSC message (Buffer)"},
     {"Text", textTypeGuid, 1, 1, "IN OSC Address Pattern"},
     {"WOZU?", anyTypeGuid, -1, 1, "IN OSC argument (any type)"},
@@ -73,12 +73,12 @@ private:
 };
 }  // namespace
 
-const frame::PluginSpec Packetsmith::spec = frame::MakePluginSpec(
+const frame::PluginDefinition Packetsmith::definition = frame::MakePluginDefinition(
     "Packetsmith", GUID{0x19686054, 0x24D9, 0x4BE2, {0xA2, 0xB0, 0xE4, 0xB2, 0x4F, 0xD7, 0x34, 0x61}}, valueTypeGuid, slots);
 
 FRAME_COPY_OPERATIONS(Packetsmith)
 
-Packetsmith::Packetsmith() { frame::ConstructValueChannel(*this, spec, __DATE__, verbose, {nullptr, nullptr}); }
+Packetsmith::Packetsmith() { frame::ConstructValueChannel(*this, definition, __DATE__, verbose, {nullptr, nullptr}); }
 
 Packetsmith::~Packetsmith() = default;
 

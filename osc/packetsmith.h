@@ -1,6 +1,6 @@
 #pragma once
 #include "frame/plugin_exports.h"
-#include "frame/plugin_spec.h"
+#include "frame/plugin_definition.h"
 #include "host/aco_float_channel.h"
 #include "host/data_channels.h"
 
@@ -8,7 +8,7 @@
 // argument children, into a Buffer child.
 class PLUGIN_API Packetsmith : public Aco_FloatChannel {
 public:
-    static const frame::PluginSpec spec;
+    static const frame::PluginDefinition definition;
     inline static bool verbose = false;
 
     // The lines the channel writes.

@@ -5,7 +5,7 @@
 #include "frame/conversions.h"
 
 namespace {
-const frame::SlotSpec slots[] = {
+const frame::SlotDefinition slots[] = {
     {"Texture", textureTypeGuid, 0, 1, "Target Texture"},
     {"Value", valueTypeGuid, 1, 1, "row"},
     {"Value", valueTypeGuid, 2, 1, "col"},
@@ -81,7 +81,7 @@ std::uint8_t ByteOf(A3d_Channel* child, std::uint8_t missing) {
 }
 }  // namespace
 
-const frame::PluginSpec Dotdabber::spec = frame::MakePluginSpec("Dotdabber", dotdabberGuid, dotdabberGuid, slots);
+const frame::PluginDefinition Dotdabber::definition = frame::MakePluginDefinition("Dotdabber", dotdabberGuid, dotdabberGuid, slots);
 
 FRAME_COPY_OPERATIONS(Dotdabber)
 
@@ -91,7 +91,7 @@ Dotdabber::Dotdabber() {
     debugSink("optimal for small maps and for loops");
     SetChannelName("Dotdabber");
     SetChildCreationCount(0);
-    frame::DefineSlots(*this, spec);
+    frame::DefineSlots(*this, definition);
     initialPending = true;
 }
 

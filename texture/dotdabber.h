@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "frame/plugin_exports.h"
-#include "frame/plugin_spec.h"
+#include "frame/plugin_definition.h"
 #include "host/a3d_channel.h"
 #include "host/data_channels.h"
 
@@ -11,7 +11,7 @@
 // read once per texture object, not per evaluation.
 class PLUGIN_API Dotdabber : public A3d_Channel {
 public:
-    static const frame::PluginSpec spec;
+    static const frame::PluginDefinition definition;
 
     Dotdabber();
     Dotdabber(const Dotdabber&);

@@ -7,7 +7,7 @@
 #include "osc/wire_format.h"
 
 namespace {
-const frame::SlotSpec slots[] = {
+const frame::SlotDefinition slots[] = {
     {"Text", textTypeGuid, 0, 1, "IN local IP address"},
     {"Value", valueTypeGuid, 1, 1, "IN local port"},
     {"Value", valueTypeGuid, 2, 1, "IN decodeMode (value)"},
@@ -102,13 +102,13 @@ private:
 };
 }  // namespace
 
-const frame::PluginSpec Harkport::spec = frame::MakePluginSpec(
+const frame::PluginDefinition Harkport::definition = frame::MakePluginDefinition(
     "Harkport", GUID{0x8CD5C5D4, 0x1F75, 0x4CCD, {0x87, 0x42, 0x7F, 0x1B, 0x9A, 0x60, 0x51, 0x39}}, valueTypeGuid, slots);
 
 FRAME_COPY_OPERATIONS(Harkport)
 
 Harkport::Harkport() : endpoint(readerPolicy) {
-    frame::ConstructValueChannel(*this, spec, __DATE__, verbose, {&instanceCount, &instanceNumber});
+    frame::ConstructValueChannel(*this, definition, __DATE__, verbose, {&instanceCount, &instanceNumber});
     if (verbose) debugSink("Harkport constructor end ...");
 }
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "frame/plugin_exports.h"
-#include "frame/plugin_spec.h"
+#include "frame/plugin_definition.h"
 #include "host/aco_float_channel.h"
 #include "host/data_channels.h"
 #include "udp/receive_endpoint.h"
@@ -10,7 +10,7 @@
 // Listens on a local UDP port and reads each arriving datagram as a simple OSC message.
 class PLUGIN_API Harkport : public Aco_FloatChannel {
 public:
-    static const frame::PluginSpec spec;
+    static const frame::PluginDefinition definition;
     inline static bool verbose = false;
     inline static std::int32_t instanceCount = 0;
 

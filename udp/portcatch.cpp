@@ -6,7 +6,7 @@
 #include "frame/conversions.h"
 
 namespace {
-const frame::SlotSpec slots[] = {
+const frame::SlotDefinition slots[] = {
     {"Text", textTypeGuid, 0, 1, "IN local IP address"},
     {"Value", valueTypeGuid, 1, 1, "IN local port"},
     {"Value", valueTypeGuid, 2, 1, "IN interpretation decodeMode (value)"},
@@ -45,13 +45,13 @@ const udp::ReaderPolicy readerPolicy{
 enum DecodeMode : std::int16_t { textMode, valueMode, vectorMode, matrixMode, oscMode, hexMode, bufferMode };
 }  // namespace
 
-const frame::PluginSpec Portcatch::spec = frame::MakePluginSpec(
+const frame::PluginDefinition Portcatch::definition = frame::MakePluginDefinition(
     "Portcatch", GUID{0x540F1B17, 0xC43A, 0x49A5, {0x9E, 0x0B, 0xA3, 0x40, 0xD7, 0x56, 0x26, 0x4B}}, valueTypeGuid, slots);
 
 FRAME_COPY_OPERATIONS(Portcatch)
 
 Portcatch::Portcatch() : endpoint(readerPolicy) {
-    frame::ConstructValueChannel(*this, spec, __DATE__, verbose, {&instanceCount, &instanceNumber});
+    frame::ConstructValueChannel(*this, definition, __DATE__, verbose, {&instanceCount, &instanceNumber});
 }
 
 Portcatch::~Portcatch() {

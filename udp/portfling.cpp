@@ -6,7 +6,7 @@
 #include "frame/conversions.h"
 
 namespace {
-const frame::SlotSpec slots[] = {
+const frame::SlotDefinition slots[] = {
     {"Text", textTypeGuid, 0, 1, "IN remote IP address"},
     {"Value", valueTypeGuid, 1, 1, "IN remote port"},
     {"Value", valueTypeGuid, 2, 1, "IN interpretation encodeMode (value)"},
@@ -35,13 +35,13 @@ constexpr std::uint16_t defaultRemotePort = 5000;
 enum EncodeMode : std::int16_t { textMode, valueMode, vectorMode, matrixMode, bufferMode };
 }  // namespace
 
-const frame::PluginSpec Portfling::spec = frame::MakePluginSpec(
+const frame::PluginDefinition Portfling::definition = frame::MakePluginDefinition(
     "Portfling", GUID{0x790686C7, 0x9046, 0x42B5, {0x91, 0xE9, 0xB6, 0x19, 0x8E, 0x9A, 0x54, 0x8A}}, valueTypeGuid, slots);
 
 FRAME_COPY_OPERATIONS(Portfling)
 
 Portfling::Portfling() {
-    frame::ConstructValueChannel(*this, spec, __DATE__, verbose, {&instanceCount, &instanceNumber});
+    frame::ConstructValueChannel(*this, definition, __DATE__, verbose, {&instanceCount, &instanceNumber});
     startupResult = udp::WSAStartup(MAKEWORD(2, 2), &startupData);
     if (verbose) {
         debugSink(startupLowLine, static_cast<std::int32_t>(LOBYTE(startupData.wVersion)));

@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "frame/plugin_exports.h"
-#include "frame/plugin_spec.h"
+#include "frame/plugin_definition.h"
 #include "host/aco_float_channel.h"
 #include "host/data_channels.h"
 #include "udp/socket_hold.h"
@@ -11,7 +11,7 @@
 // Sends a text, a value, a vector, a matrix or a Buffer's bytes as one UDP datagram.
 class PLUGIN_API Portfling : public Aco_FloatChannel {
 public:
-    static const frame::PluginSpec spec;
+    static const frame::PluginDefinition definition;
     inline static bool verbose = false;
     inline static std::int32_t instanceCount = 0;
 

@@ -14,7 +14,7 @@ DecoderHostCalls::DecoderHostCalls(std::vector<const OscSample*> messages) : mes
     // A value channel to the host, so that a Bundlesieve's decoder slot takes it.
     SetChannelInterfaceType(ValueChannelType());
     SetChildCreationCount(0);
-    frame::DefineSlots(*this, Argsifter::spec);
+    frame::DefineSlots(*this, Argsifter::definition);
 }
 
 float DecoderHostCalls::GetFloat() {
@@ -49,7 +49,7 @@ float DecoderHostCalls::GetFloat() {
 SieveHostCalls::SieveHostCalls(std::vector<std::pair<std::size_t, std::int32_t>> elements)
     : elements_(std::move(elements)) {
     SetChildCreationCount(0);
-    frame::DefineSlots(*this, Bundlesieve::spec);
+    frame::DefineSlots(*this, Bundlesieve::definition);
 }
 
 float SieveHostCalls::GetFloat() {
@@ -75,7 +75,7 @@ float SieveHostCalls::GetFloat() {
 
 EncoderHostCalls::EncoderHostCalls(const OscSample* message) : message_(message) {
     SetChildCreationCount(0);
-    frame::DefineSlots(*this, Packetsmith::spec);
+    frame::DefineSlots(*this, Packetsmith::definition);
 }
 
 float EncoderHostCalls::GetFloat() {

@@ -164,7 +164,7 @@ TEST_F(PacketsmithTest, EveryValueArgumentIsEvaluatedOncePerBuild) {
 TEST_F(PacketsmithTest, NestedPacketsmithDoesNotDisturbTheOuterMessage) {
     auto& inner = Add<Packetsmith>("nested");
     ChannelType type;
-    frame::FillChannelType(type, Packetsmith::spec);
+    frame::FillChannelType(type, Packetsmith::definition);
     inner.SetChannelInterfaceType(type);
     A3d_TextChannel innerAddress("/inner/longer/address");
     A3d_TextChannel innerTags;

@@ -12,7 +12,7 @@ template <typename Channel>
 std::unique_ptr<Channel> MakeChannel() {
     auto channel = std::make_unique<Channel>();
     ChannelType type;
-    frame::FillChannelType(type, Channel::spec);
+    frame::FillChannelType(type, Channel::definition);
     channel->SetChannelInterfaceType(type);
     return channel;
 }

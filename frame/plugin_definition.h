@@ -6,7 +6,7 @@
 namespace frame {
 
 // One child slot as a plug-in defines it.
-struct SlotSpec {
+struct SlotDefinition {
     const char* typeName;
     GUID typeGuid;
     std::int32_t childIndex;  // the slot number, or -1 for a repeating slot
@@ -15,17 +15,17 @@ struct SlotSpec {
 };
 
 // What the frame needs to know of a plug-in: its type and its slots, in slot order.
-struct PluginSpec {
+struct PluginDefinition {
     const char* typeName;
     GUID typeGuid;
     GUID baseTypeGuid;
-    const SlotSpec* slots;
+    const SlotDefinition* slots;
     std::int32_t slotCount;
 };
 
 template <std::int32_t N>
-constexpr PluginSpec MakePluginSpec(const char* typeName, GUID typeGuid, GUID baseTypeGuid, const SlotSpec (&slots)[N]) {
-    return PluginSpec{typeName, typeGuid, baseTypeGuid, slots, N};
+constexpr PluginDefinition MakePluginDefinition(const char* typeName, GUID typeGuid, GUID baseTypeGuid, const SlotDefinition (&slots)[N]) {
+    return PluginDefinition{typeName, typeGuid, baseTypeGuid, slots, N};
 }
 
 }  // namespace frame
