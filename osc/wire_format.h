@@ -98,6 +98,18 @@ inline std::size_t MeasureString(const void* p, std::size_t available) {
 // two overlapping fixed-size moves cover every count from 4 to 64, and 32-byte moves the
 // packets up to 512 bytes. A call of memcpy costs more than such a message takes to copy, and
 // the compiler's own inline copy of a bounded count (a rep movs) more than the call.
+// Copies `count` bytes, N <= count <= 2N, as two overlapping moves of N bytes: the first N and
+// the last N. Both are read before either is written, so the two may share bytes.
+template <std::size_t N>
+inline void CopyEnds(unsigned char* d, const unsigned char* s, std::size_t count) {
+    unsigned char head[N];
+    unsigned char tail[N];
+    std::memcpy(head, s, N);
+    std::memcpy(tail, s + count - N, N);
+    std::memcpy(d, head, N);
+    std::memcpy(d + count - N, tail, N);
+}
+
 inline void CopyShort(void* dest, const void* src, std::size_t count) {
     auto* d = static_cast<unsigned char*>(dest);
     const auto* s = static_cast<const unsigned char*>(src);
@@ -110,36 +122,15 @@ inline void CopyShort(void* dest, const void* src, std::size_t count) {
             std::memcpy(d + i, chunk, 32);
         }
         // The last 32 bytes, overlapping what the loop already moved.
-        std::memcpy(chunk, s + count - 32, 32);
-        std::memcpy(d + count - 32, chunk, 32);
+        CopyEnds<32>(d + count - 32, s + count - 32, 32);
     } else if (count > 32) {
-        unsigned char head[32];
-        unsigned char tail[32];
-        std::memcpy(head, s, 32);
-        std::memcpy(tail, s + count - 32, 32);
-        std::memcpy(d, head, 32);
-        std::memcpy(d + count - 32, tail, 32);
+        CopyEnds<32>(d, s, count);
     } else if (count > 16) {
-        unsigned char head[16];
-        unsigned char tail[16];
-        std::memcpy(head, s, 16);
-        std::memcpy(tail, s + count - 16, 16);
-        std::memcpy(d, head, 16);
-        std::memcpy(d + count - 16, tail, 16);
+        CopyEnds<16>(d, s, count);
     } else if (count >= 8) {
-        std::uint64_t head;
-        std::uint64_t tail;
-        std::memcpy(&head, s, 8);
-        std::memcpy(&tail, s + count - 8, 8);
-        std::memcpy(d, &head, 8);
-        std::memcpy(d + count - 8, &tail, 8);
+        CopyEnds<8>(d, s, count);
     } else if (count >= 4) {
-        std::uint32_t head;
-        std::uint32_t tail;
-        std::memcpy(&head, s, 4);
-        std::memcpy(&tail, s + count - 4, 4);
-        std::memcpy(d, &head, 4);
-        std::memcpy(d + count - 4, &tail, 4);
+        CopyEnds<4>(d, s, count);
     } else if (count > 0) {
         d[0] = s[0];
         if (count > 1) d[1] = s[1];
