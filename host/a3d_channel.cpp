@@ -170,18 +170,6 @@ void A3d_Channel::SetChildCreateType(ChildCreation definition, std::int32_t slot
     RebuildChildList();
 }
 
-A3d_Channel* A3d_Channel::GetChild(std::int32_t index) const {
-    if (index < 0 || static_cast<std::size_t>(index) >= flatChildren_.size()) return nullptr;
-    return flatChildren_[static_cast<std::size_t>(index)];
-}
-
-A3d_Channel* A3d_Channel::GetChildFromLinkPosition(std::int32_t slot, std::int32_t n) const {
-    if (slot < 0 || n < 0 || static_cast<std::size_t>(slot) >= slots_.size()) return nullptr;
-    const Slot& s = slots_[static_cast<std::size_t>(slot)];
-    if (static_cast<std::size_t>(n) >= s.links.size()) return nullptr;
-    return s.links[static_cast<std::size_t>(n)];
-}
-
 void A3d_Channel::AddDLLDepend(const char* name, A3d_List* list) {
     if (list) list->Add(name);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -85,11 +86,19 @@ public:
 
     // The child linked at overall index `index` now, or null. The host owns it; keep it no
     // longer than this evaluation.
-    A3d_Channel* GetChild(std::int32_t index) const;
+    A3d_Channel* GetChild(std::int32_t index) const {
+        if (index < 0 || static_cast<std::size_t>(index) >= flatChildren_.size()) return nullptr;
+        return flatChildren_[static_cast<std::size_t>(index)];
+    }
     // The number of positions over all slots (see the class comment).
     std::int32_t GetChildCount() const { return static_cast<std::int32_t>(flatChildren_.size()); }
     // The n-th child linked at `slot` (n from 0), or null.
-    A3d_Channel* GetChildFromLinkPosition(std::int32_t slot, std::int32_t n) const;
+    A3d_Channel* GetChildFromLinkPosition(std::int32_t slot, std::int32_t n) const {
+        if (slot < 0 || n < 0 || static_cast<std::size_t>(slot) >= slots_.size()) return nullptr;
+        const std::vector<A3d_Channel*>& links = slots_[static_cast<std::size_t>(slot)].links;
+        if (static_cast<std::size_t>(n) >= links.size()) return nullptr;
+        return links[static_cast<std::size_t>(n)];
+    }
 
     // Adds a library name to the host's dependency list.
     void AddDLLDepend(const char* name, A3d_List* list);

@@ -53,7 +53,12 @@ A3d_TextChannel::A3d_TextChannel() {
 
 A3d_TextChannel::A3d_TextChannel(const char* text) : A3d_TextChannel() { SetText(text); }
 
-void A3d_TextChannel::SetText(const char* text) {
+bool A3d_TextChannel::HoldsTail(const char* text) const {
+    return std::strcmp(text + inlineCompare_, storage_.data() + inlineCompare_) == 0;
+}
+
+// Reached only when the text changes: SetText has compared it already.
+void A3d_TextChannel::ReplaceText(const char* text) {
     if (!text) {
         if (hasText_) {
             hasText_ = false;
@@ -61,7 +66,6 @@ void A3d_TextChannel::SetText(const char* text) {
         }
         return;
     }
-    if (hasText_ && std::strcmp(text, storage_.data()) == 0) return;
     std::size_t length = std::strlen(text);
     if (length + 1 > storage_.size()) {
         // Grow into new storage first: `text` may lie inside the old one.

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -30,13 +31,32 @@ public:
     // The current text, or null when there is none; valid until the next SetText.
     const char* GetText() const { return hasText_ ? storage_.data() : nullptr; }
     // Copies `text` (null: no text). Setting the text it already has changes nothing.
-    void SetText(const char* text);
+    void SetText(const char* text) {
+        // A steady graph sets the same text frame after frame: that case stays in line.
+        if (text && hasText_ && Holds(text)) return;
+        ReplaceText(text);
+    }
 
     static A3d_TextChannel* From(A3d_Channel* channel) {
         return channel && channel->Offers(TextInterface) ? static_cast<A3d_TextChannel*>(channel) : nullptr;
     }
 
 private:
+    // Whether the current text equals `text`. The first bytes are compared one by one, in line,
+    // reading neither text past its end; a longer text goes on out of line.
+    bool Holds(const char* text) const {
+        const char* held = storage_.data();
+        for (std::size_t i = 0; i < inlineCompare_; ++i) {
+            if (text[i] != held[i]) return false;
+            if (text[i] == '\0') return true;
+        }
+        return HoldsTail(text);
+    }
+    // The rest of Holds, for texts whose first inlineCompare_ characters match.
+    bool HoldsTail(const char* text) const;
+    void ReplaceText(const char* text);
+
+    static constexpr std::size_t inlineCompare_ = 16;
     std::vector<char> storage_;
     bool hasText_ = false;
 };

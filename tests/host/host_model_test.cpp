@@ -145,6 +145,38 @@ TEST(DataChannels, TextTimeStampChangesWithEveryChangeOfTheText) {
     EXPECT_STREQ("0.0.2", another.GetText());
 }
 
+// The equal-text check compares the first characters in line and the rest apart; a change on
+// either side of that boundary, or in the length alone, must still count as a change.
+TEST(DataChannels, TextChangeIsSeenAtEveryPositionAndLength) {
+    const std::string base = "/synth/voice/3/params/gain";  // 26 characters
+    struct Case {
+        std::string held;
+        std::string next;
+        bool changes;
+    };
+    std::vector<Case> cases;
+    for (std::size_t length : {0u, 1u, 15u, 16u, 17u, 26u}) {
+        const std::string held = base.substr(0, length);
+        cases.push_back({held, held, false});
+        cases.push_back({held, held + "x", true});
+        if (length > 0) {
+            cases.push_back({held, held.substr(0, length - 1), true});
+            for (std::size_t at = 0; at < length; ++at) {
+                std::string other = held;
+                other[at] = '#';
+                cases.push_back({held, other, true});
+            }
+        }
+    }
+    for (const Case& c : cases) {
+        A3d_TextChannel text(c.held.c_str());
+        const std::uint32_t stamp = text.GetTimeStamp();
+        text.SetText(c.next.c_str());
+        EXPECT_EQ(c.changes, stamp != text.GetTimeStamp()) << '"' << c.held << "\" then \"" << c.next << '"';
+        EXPECT_EQ(c.next, text.GetText());
+    }
+}
+
 TEST(DataChannels, BufferCopiesAtOnceAndAcceptsItsOwnBytes) {
     A3d_BufferChannel buffer;
     EXPECT_EQ(0, buffer.GetSize());
