@@ -10,7 +10,7 @@
 
 // Decodes one OSC message held in a Buffer child into its address pattern, string arguments,
 // numeric arguments and type tag string.
-class PLUGIN_API Argsifter : public Aco_FloatChannel {
+class PLUGIN_API Argsifter final : public Aco_FloatChannel {
 public:
     static const frame::PluginDefinition definition;
     inline static bool verbose = false;

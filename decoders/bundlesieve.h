@@ -10,7 +10,7 @@
 
 // Walks an OSC bundle held in a Buffer child and, element by element, hands each message to a
 // decoder channel and runs a processing tree.
-class PLUGIN_API Bundlesieve : public Aco_FloatChannel {
+class PLUGIN_API Bundlesieve final : public Aco_FloatChannel {
 public:
     static const frame::PluginDefinition definition;
     inline static bool verbose = false;

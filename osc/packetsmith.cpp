@@ -93,8 +93,8 @@ void Packetsmith::DoDependencyInit(A3d_List* list) { frame::RegisterDependencies
 // of the message built.
 float Packetsmith::GetFloat() {
     alignas(4) char message[oscwire::maxMessageSize];
+    // A stream just set up over the buffer is already clear.
     osc::OutboundPacketStream stream(message, sizeof message);
-    stream.Clear();
 
     addressChild = A3d_TextChannel::From(GetChild(addressSlot));
     if (!addressChild) {

@@ -6,7 +6,7 @@
 
 // Builds one OSC message per evaluation from an address-pattern Text child and any number of
 // argument children, into a Buffer child.
-class PLUGIN_API Packetsmith : public Aco_FloatChannel {
+class PLUGIN_API Packetsmith final : public Aco_FloatChannel {
 public:
     static const frame::PluginDefinition definition;
     inline static bool verbose = false;
