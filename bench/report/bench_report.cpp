@@ -160,6 +160,7 @@ int main(int argc, char** argv) {
     std::vector<std::vector<std::string>> rows;
     int held = 0;
     int targets = 0;
+    int unmeasured = 0;
     for (const Pair& pair : pairs) {
         Measurement ours = find(pair.ours);
         Measurement peer = find(pair.peer);
@@ -169,6 +170,7 @@ int main(int argc, char** argv) {
             ++targets;
             bool ok = !std::isnan(ratio) && ratio <= *pair.target && ours.allocs.value_or(0) == 0;
             held += ok;
+            unmeasured += ours.failed || peer.failed;
             verdict = ok ? "ok" : "MISSED";
         }
         if (ours.failed) verdict = "ours: " + ours.error;
@@ -219,7 +221,9 @@ int main(int argc, char** argv) {
         print(std::vector<std::string>(std::begin(header), std::end(header)));
         for (const auto& row : rows) print(row);
     }
-    std::printf("\n%d of %d targets held (ratio of medians, ours with 0 allocations).\n", held, targets);
+    std::printf("\n%d of %d targets held (ratio of medians, ours with 0 allocations)", held, targets);
+    if (unmeasured > 0) std::printf("; %d of them not measured in this run", unmeasured);
+    std::printf(".\n");
     std::printf("host floor: the host calls our channel must make (*/host_calls/*, for Packetsmith with oscpack's\n"
                 "stream added) over the peer's time; no channel on this host can go below it.\n");
     return 0;
