@@ -53,9 +53,7 @@ A3d_TextChannel::A3d_TextChannel() {
 
 A3d_TextChannel::A3d_TextChannel(const char* text) : A3d_TextChannel() { SetText(text); }
 
-bool A3d_TextChannel::HoldsTail(const char* text) const {
-    return std::strcmp(text + inlineCompare_, storage_.data() + inlineCompare_) == 0;
-}
+bool A3d_TextChannel::HoldsLong(const char* text) const { return std::strcmp(text, storage_.data()) == 0; }
 
 // Reached only when the text changes: SetText has compared it already.
 void A3d_TextChannel::ReplaceText(const char* text) {
@@ -75,6 +73,7 @@ void A3d_TextChannel::ReplaceText(const char* text) {
     } else {
         std::memmove(storage_.data(), text, length + 1);
     }
+    heldLength_ = length;
     hasText_ = true;
     SetTimeStamp(NextTimeStamp());
 }

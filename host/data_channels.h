@@ -42,22 +42,22 @@ public:
     }
 
 private:
-    // Whether the current text equals `text`. The first bytes are compared one by one, in line,
-    // reading neither text past its end; a longer text goes on out of line.
+    // Whether the current text equals `text`, for a channel that has one. A short text is
+    // compared in line against the held characters, all non-zero: a shorter `text` differs at
+    // its zero byte, so it is never read past its end. A longer one goes to strcmp.
     bool Holds(const char* text) const {
+        if (heldLength_ > inlineCompare_) return HoldsLong(text);
         const char* held = storage_.data();
-        for (std::size_t i = 0; i < inlineCompare_; ++i) {
+        for (std::size_t i = 0; i < heldLength_; ++i)
             if (text[i] != held[i]) return false;
-            if (text[i] == '\0') return true;
-        }
-        return HoldsTail(text);
+        return text[heldLength_] == '\0';
     }
-    // The rest of Holds, for texts whose first inlineCompare_ characters match.
-    bool HoldsTail(const char* text) const;
+    bool HoldsLong(const char* text) const;
     void ReplaceText(const char* text);
 
-    static constexpr std::size_t inlineCompare_ = 16;
+    static constexpr std::size_t inlineCompare_ = 32;
     std::vector<char> storage_;
+    std::size_t heldLength_ = 0;
     bool hasText_ = false;
 };
 

@@ -94,10 +94,6 @@ inline std::size_t MeasureString(const void* p, std::size_t available) {
 #endif
 }
 
-// Copies `count` bytes, inline for the short texts and messages the channels mostly handle:
-// two overlapping fixed-size moves cover every count from 4 to 64, and 32-byte moves the
-// packets up to 512 bytes. A call of memcpy costs more than such a message takes to copy, and
-// the compiler's own inline copy of a bounded count (a rep movs) more than the call.
 // Copies `count` bytes, N <= count <= 2N, as two overlapping moves of N bytes: the first N and
 // the last N. Both are read before either is written, so the two may share bytes.
 template <std::size_t N>
@@ -110,12 +106,29 @@ inline void CopyEnds(unsigned char* d, const unsigned char* s, std::size_t count
     std::memcpy(d + count - N, tail, N);
 }
 
+// Copies `count` bytes, inline for the short texts and messages the channels mostly handle:
+// two overlapping fixed-size moves cover every count from 4 to 64, and 32-byte moves the
+// packets up to 512 bytes. A call of memcpy costs more than such a message takes to copy, and
+// the compiler's own inline copy of a bounded count (a rep movs) more than the call.
+// The shortest counts are tested first, as they are the most frequent.
 inline void CopyShort(void* dest, const void* src, std::size_t count) {
     auto* d = static_cast<unsigned char*>(dest);
     const auto* s = static_cast<const unsigned char*>(src);
-    if (count > 512) {
-        std::memcpy(d, s, count);
-    } else if (count > 64) {
+    if (count <= 16) {
+        if (count >= 8) {
+            CopyEnds<8>(d, s, count);
+        } else if (count >= 4) {
+            CopyEnds<4>(d, s, count);
+        } else if (count > 0) {
+            d[0] = s[0];
+            if (count > 1) d[1] = s[1];
+            if (count > 2) d[2] = s[2];
+        }
+    } else if (count <= 32) {
+        CopyEnds<16>(d, s, count);
+    } else if (count <= 64) {
+        CopyEnds<32>(d, s, count);
+    } else if (count <= 512) {
         unsigned char chunk[32];
         for (std::size_t i = 0; i + 32 < count; i += 32) {
             std::memcpy(chunk, s + i, 32);
@@ -123,18 +136,8 @@ inline void CopyShort(void* dest, const void* src, std::size_t count) {
         }
         // The last 32 bytes, overlapping what the loop already moved.
         CopyEnds<32>(d + count - 32, s + count - 32, 32);
-    } else if (count > 32) {
-        CopyEnds<32>(d, s, count);
-    } else if (count > 16) {
-        CopyEnds<16>(d, s, count);
-    } else if (count >= 8) {
-        CopyEnds<8>(d, s, count);
-    } else if (count >= 4) {
-        CopyEnds<4>(d, s, count);
-    } else if (count > 0) {
-        d[0] = s[0];
-        if (count > 1) d[1] = s[1];
-        if (count > 2) d[2] = s[2];
+    } else {
+        std::memcpy(d, s, count);
     }
 }
 
@@ -142,17 +145,12 @@ inline void CopyShort(void* dest, const void* src, std::size_t count) {
 inline bool SameShort(const void* a, const void* b, std::size_t count) {
     const auto* x = static_cast<const unsigned char*>(a);
     const auto* y = static_cast<const unsigned char*>(b);
-    if (count > 32) return std::memcmp(x, y, count) == 0;
-    if (count > 16) return SameShort(x, y, 16) && SameShort(x + count - 16, y + count - 16, 16);
-    if (count >= 8) {
-        std::uint64_t x0, x1, y0, y1;
-        std::memcpy(&x0, x, 8);
-        std::memcpy(&x1, x + count - 8, 8);
-        std::memcpy(&y0, y, 8);
-        std::memcpy(&y1, y + count - 8, 8);
-        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+    if (count < 4) {
+        for (std::size_t i = 0; i < count; ++i)
+            if (x[i] != y[i]) return false;
+        return true;
     }
-    if (count >= 4) {
+    if (count < 8) {
         std::uint32_t x0, x1, y0, y1;
         std::memcpy(&x0, x, 4);
         std::memcpy(&x1, x + count - 4, 4);
@@ -160,9 +158,16 @@ inline bool SameShort(const void* a, const void* b, std::size_t count) {
         std::memcpy(&y1, y + count - 4, 4);
         return ((x0 ^ y0) | (x1 ^ y1)) == 0;
     }
-    for (std::size_t i = 0; i < count; ++i)
-        if (x[i] != y[i]) return false;
-    return true;
+    if (count <= 16) {
+        std::uint64_t x0, x1, y0, y1;
+        std::memcpy(&x0, x, 8);
+        std::memcpy(&x1, x + count - 8, 8);
+        std::memcpy(&y0, y, 8);
+        std::memcpy(&y1, y + count - 8, 8);
+        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+    }
+    if (count <= 32) return SameShort(x, y, 16) && SameShort(x + count - 16, y + count - 16, 16);
+    return std::memcmp(x, y, count) == 0;
 }
 
 // The bytes an OSC string of `length` characters occupies: its characters, one to four zero bytes.

@@ -145,17 +145,17 @@ TEST(DataChannels, TextTimeStampChangesWithEveryChangeOfTheText) {
     EXPECT_STREQ("0.0.2", another.GetText());
 }
 
-// The equal-text check compares the first characters in line and the rest apart; a change on
-// either side of that boundary, or in the length alone, must still count as a change.
+// The equal-text check compares short texts in line and long ones apart; a change at any
+// position, or in the length alone, must count as a change on either side of that boundary.
 TEST(DataChannels, TextChangeIsSeenAtEveryPositionAndLength) {
-    const std::string base = "/synth/voice/3/params/gain";  // 26 characters
+    const std::string base = "/synth/voice/3/params/gain/left/upper/x";  // 39 characters
     struct Case {
         std::string held;
         std::string next;
         bool changes;
     };
     std::vector<Case> cases;
-    for (std::size_t length : {0u, 1u, 15u, 16u, 17u, 26u}) {
+    for (std::size_t length : {0u, 1u, 2u, 16u, 31u, 32u, 33u, 39u}) {
         const std::string held = base.substr(0, length);
         cases.push_back({held, held, false});
         cases.push_back({held, held + "x", true});
