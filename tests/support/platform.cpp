@@ -2,6 +2,8 @@
 
 #if defined(_WIN32)
 #  include <windows.h>
+#else
+#  include <unistd.h>
 #endif
 
 namespace testing_support {
@@ -13,6 +15,14 @@ bool UnderWine() {
     return ntdll && GetProcAddress(ntdll, "wine_get_version");
 #else
     return false;
+#endif
+}
+
+unsigned ProcessNumber() {
+#if defined(_WIN32)
+    return static_cast<unsigned>(GetCurrentProcessId());
+#else
+    return static_cast<unsigned>(getpid());
 #endif
 }
 

@@ -6,4 +6,7 @@ namespace testing_support {
 // Windows in a few places; a test that meets one says so where it checks what Wine does.
 bool UnderWine();
 
+// This test process's number from the system.
+unsigned ProcessNumber();
+
 }  // namespace testing_support

@@ -18,10 +18,10 @@ sockaddr_in Loopback(std::uint16_t port) {
 }
 }  // namespace
 
-UdpPeer::UdpPeer() {
+UdpPeer::UdpPeer(std::uint16_t port) {
     fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) return;
-    sockaddr_in a = Loopback(0);
+    sockaddr_in a = Loopback(port);
     socklen_t length = sizeof a;
     if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
@@ -65,11 +65,6 @@ int UdpPeer::SetReceiveQueue(int bytes) {
     socklen_t length = sizeof granted;
     ::getsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &granted, &length);
     return granted;
-}
-
-std::uint16_t FreeUdpPort() {
-    UdpPeer probe;
-    return probe.Port();
 }
 
 }  // namespace testing_support

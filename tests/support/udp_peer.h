@@ -6,10 +6,10 @@
 namespace testing_support {
 
 // A plain UDP socket on 127.0.0.1, outside the socket layer the channels use: the far end of a
-// test's datagrams. Binds a port the system picks; every wait is bounded.
+// test's datagrams. Binds `port`, or one the system picks for 0; every wait is bounded.
 class UdpPeer {
 public:
-    UdpPeer();
+    explicit UdpPeer(std::uint16_t port = 0);
     ~UdpPeer();
     UdpPeer(const UdpPeer&) = delete;
     UdpPeer& operator=(const UdpPeer&) = delete;
@@ -35,8 +35,10 @@ private:
     std::uint16_t port_ = 0;
 };
 
-// A UDP port on 127.0.0.1 that was free a moment ago (bound by the system's choice, then let
-// go), for a channel that binds its own socket.
+// A UDP port on 127.0.0.1 that was free a moment ago (bound, then let go), for a channel that
+// binds its own socket. It comes from a window of ports of this process's own, below the range
+// the system picks from for port 0, so that neither a peer nor a test running beside this one
+// takes it before the channel binds it.
 std::uint16_t FreeUdpPort();
 
 }  // namespace testing_support

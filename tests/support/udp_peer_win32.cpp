@@ -19,7 +19,7 @@ sockaddr_in Loopback(std::uint16_t port) {
 SOCKET Handle(int fd) { return static_cast<SOCKET>(fd); }
 }  // namespace
 
-UdpPeer::UdpPeer() {
+UdpPeer::UdpPeer(std::uint16_t port) {
     WSADATA data;
     if (::WSAStartup(MAKEWORD(2, 2), &data) != 0) return;
     SOCKET s = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -27,7 +27,7 @@ UdpPeer::UdpPeer() {
         ::WSACleanup();
         return;
     }
-    sockaddr_in a = Loopback(0);
+    sockaddr_in a = Loopback(port);
     int length = sizeof a;
     u_long nonBlocking = 1;
     if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
@@ -80,11 +80,6 @@ int UdpPeer::SetReceiveQueue(int bytes) {
     int length = sizeof granted;
     ::getsockopt(Handle(fd_), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char*>(&granted), &length);
     return granted;
-}
-
-std::uint16_t FreeUdpPort() {
-    UdpPeer probe;
-    return probe.Port();
 }
 
 }  // namespace testing_support
