@@ -152,12 +152,13 @@ public:
         Json root;
         try {
             root = Json::parse(text.begin(), text.end());
-        } catch (const Json::parse_error& e) {
+        } catch (const Json::exception& e) {
             std::string what = e.what();
             // Drop the library's "[json.exception.parse_error.101] " tag; the rest reads well.
             if (std::size_t tag = what.find("] "); tag != std::string::npos && what.front() == '[')
                 what.erase(0, tag + 2);
-            Problem("JSON syntax error: " + what);
+            // The parser's other refusal is a number too large for a double.
+            Problem((dynamic_cast<const Json::out_of_range*>(&e) ? "JSON number out of range: " : "JSON syntax error: ") + what);
             return nullptr;
         }
         if (!root.is_object()) {

@@ -232,6 +232,8 @@ std::vector<BadCase> BadCases() {
                                         "value - unexpected end of input; expected '[', '{', or a literal"},
         {"empty file", "", "JSON syntax error: parse error at line 1, column 1: syntax error while parsing value - "
                            "unexpected end of input; expected '[', '{', or a literal"},
+        {"number too large", R"({"channels": [{"name": "v", "type": "Value", "value": 1e999}], "run": []})",
+         "JSON number out of range: number overflow parsing '1e999'"},
         {"not an object", "[1, 2]", "a graph file is a JSON object with \"channels\" and \"run\", not a list"},
         {"no channels", R"({"run": []})", "field \"channels\": missing; list the graph's channels there"},
         {"channels not a list", R"({"channels": {}, "run": []})",
