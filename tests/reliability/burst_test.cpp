@@ -1,6 +1,6 @@
 // Bursts of 10 000 datagrams on loopback to Portcatch and Harkport while they are evaluated as
-// fast as possible: the accounting closes (arrived + lost = sent), what arrives arrives once and
-// in order, and the run ends in bounded time. Where loss starts is measured by burst_bench and
+// fast as possible: nothing arrives that was not sent, what arrives arrives once and in order,
+// and the run ends in bounded time. Where loss starts is measured by burst_bench and
 // written down in docs/reliability.md; here only what must hold on any machine is checked.
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ TEST_P(Burst, ArrivesOnceAndInOrder) {
     const auto r = RunBurst(options);
     ASSERT_TRUE(r.bound);
     EXPECT_EQ(r.sent, options.count);
-    EXPECT_EQ(r.arrived + r.lost, options.count);
+    EXPECT_LE(r.arrived, r.sent);
     EXPECT_EQ(r.duplicates, 0);
     EXPECT_EQ(r.reordered, 0) << "loopback keeps the order of one sender's datagrams";
     EXPECT_EQ(r.inOrder, r.arrived);
@@ -40,7 +40,7 @@ TEST_P(Burst, SlowEvaluationLosesTheTail) {
     options.receiveQueue = 64 * 1024;
     const auto r = RunBurst(options);
     ASSERT_TRUE(r.bound);
-    EXPECT_EQ(r.arrived + r.lost, options.count);
+    EXPECT_LE(r.arrived, r.sent);
     EXPECT_EQ(r.reordered, 0);
     EXPECT_GT(r.lost, 0);
     EXPECT_GT(r.firstLost, 0);

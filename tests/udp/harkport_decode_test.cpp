@@ -227,8 +227,10 @@ TEST(HarkportBounds, AnyDatagramKeepsToItsStatusesAndTheChannelListens) {
         Bytes datagram(length);
         for (auto& byte : datagram) byte = alphabet[random() % sizeof alphabet];
         if (length > 0 && i % 3 == 0) datagram[0] = '/';
+        // A message Harkport does not decode keeps the status the channel had.
+        const float before = rig.channel->StoredValue();
         const float status = rig.Deliver(datagram);
-        ASSERT_TRUE(status == -1.0f || status == 2.0f || status == 3.0f || status == rig.channel->StoredValue())
+        ASSERT_TRUE(status == -1.0f || status == 2.0f || status == 3.0f || status == before)
             << "datagram " << i << " of " << length << " bytes gave " << status;
         ASSERT_TRUE(rig.channel->Endpoint().Ready());
     }
