@@ -46,9 +46,6 @@ const udp::ReaderPolicy readerPolicy{
 
 enum DecodeMode : std::int16_t { oscMode, hexMode };
 
-// Offsets in an OSC message are multiples of 4.
-constexpr std::size_t Padd4(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
-
 // A bounded copy of the text in the `available` bytes at p: it ends at its first zero byte or
 // at the end of the range (frame::BoundedCopyFrom's rule), and one that does not fit is
 // refused and leaves the field empty. Gives the length of what the field holds. Measured and
@@ -61,19 +58,14 @@ std::size_t CopyBounded(char (&field)[N], const std::uint8_t* p, std::size_t ava
 }
 
 // The received message as Harkport reads it: the whole receive area (the datagram, zero
-// bytes after it, and the area's closing zero byte). Every read is bounded by the area;
-// whatever lies beyond it reads as zero bytes, as the unused rest of the area does.
+// bytes after it, and the area's closing zero byte). Harkport reads no further into it than
+// two tagText-sized texts and three argument words, which the area holds (see DecodeMessage).
 class MessageView {
 public:
     explicit MessageView(const std::uint8_t* area) : area_(area) {}
 
     // An OSC argument word at `offset`, turned from the wire's big-endian order.
-    std::uint32_t Word(std::size_t offset) const {
-        if (offset <= size - 4) return oscwire::ReadBig32(area_ + offset);
-        std::uint32_t word = 0;
-        for (std::size_t i = 0; i < 4; ++i) word = (word << 8) | Byte(offset + i);
-        return word;
-    }
+    std::uint32_t Word(std::size_t offset) const { return oscwire::ReadBig32(area_ + offset); }
     float FloatWord(std::size_t offset) const {
         std::uint32_t bits = Word(offset);
         float value;
@@ -87,17 +79,12 @@ public:
     // leaves the field empty) and gives the length of what the field holds.
     template <std::size_t N>
     std::size_t CopyText(char (&field)[N], std::size_t offset) const {
-        if (offset >= size) {
-            field[0] = '\0';
-            return 0;
-        }
         return CopyBounded(field, area_ + offset, size - offset);
     }
 
     static constexpr std::size_t size = udp::receiveAreaSize + 1;
 
 private:
-    std::uint8_t Byte(std::size_t offset) const { return offset < size ? area_[offset] : 0; }
     const std::uint8_t* area_;
 };
 }  // namespace
@@ -168,10 +155,14 @@ void Harkport::DecodeMessage(std::int32_t n) {
     // empty pattern.
     const std::size_t addressLength = CopyBounded(tagText, endpoint.ReceiveArea(), length);
     if (A3d_TextChannel* patternChild = A3d_TextChannel::From(GetChild(7))) patternChild->SetText(tagText);
-    const std::size_t tagOffset = Padd4(addressLength + 1);
+    const std::size_t tagOffset = oscwire::StringSize(addressLength);
 
     const std::size_t tagLength = message.CopyText(tagText, tagOffset);
-    const std::size_t firstArgument = tagOffset + Padd4(tagLength + 1);
+    const std::size_t firstArgument = tagOffset + oscwire::StringSize(tagLength);
+    // Both texts are shorter than tagText, so the type tags and the (at most three) argument
+    // words read below lie inside the area, whatever the datagram holds.
+    static_assert(2 * oscwire::StringSize(sizeof tagText - 1) + 3 * 4 <= MessageView::size,
+                  "Harkport's reads must stay inside the receive area");
     const char firstTag = tagText[0] == ',' ? tagText[1] : '\0';
 
     if (firstTag == 'f' || firstTag == 'i') {

@@ -44,20 +44,16 @@ void DatagramFields::ClearNumbers() {
 }
 
 const char* DatagramFields::HexDump(const void* data, std::int32_t length) {
+    static const char digits[] = "0123456789ABCDEF";
     std::size_t count = length > 0 ? static_cast<std::size_t>(length) : 0;
     if (count > (sizeof hexText - 1) / 2) count = (sizeof hexText - 1) / 2;
-    return HexText(data, count, hexText);
-}
-
-char* HexText(const void* data, std::size_t length, char* text) {
-    static const char digits[] = "0123456789ABCDEF";
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    for (std::size_t i = 0; i < length; ++i) {
-        text[2 * i] = digits[bytes[i] >> 4];
-        text[2 * i + 1] = digits[bytes[i] & 0x0F];
+    for (std::size_t i = 0; i < count; ++i) {
+        hexText[2 * i] = digits[bytes[i] >> 4];
+        hexText[2 * i + 1] = digits[bytes[i] & 0x0F];
     }
-    text[2 * length] = '\0';
-    return text;
+    hexText[2 * count] = '\0';
+    return hexText;
 }
 
 void ReceiveEndpoint::Configure(A3d_Channel& channel) {

@@ -62,15 +62,12 @@ struct DatagramFields {
     const char* HexDump(const void* data, std::int32_t length);
 };
 
-// Two uppercase hex digits per byte into `text` (room for 2 * length + 1); returns `text`.
-char* HexText(const void* data, std::size_t length, char* text);
-
 class ReceiveEndpoint {
 public:
     explicit ReceiveEndpoint(const ReaderPolicy& policy) : policy_(&policy) {}
 
     // One evaluation of `channel`. `decode(n)` decodes the n bytes now in ReceiveArea() and
-    // sets the status (Status()/SetStatus()); `value` is the channel's current value, written
+    // sets the status (SetStatus()); `value` is the channel's current value, written
     // on the exits that store the status. Allocates nothing.
     template <typename Decode>
     float Evaluate(A3d_Channel& channel, float& value, DatagramFields& fields, Decode&& decode) {
@@ -93,7 +90,6 @@ public:
     // The received bytes, followed by zero bytes to the end and one zero byte beyond.
     std::uint8_t* ReceiveArea() { return receiveArea; }
     const std::uint8_t* ReceiveArea() const { return receiveArea; }
-    std::int32_t Status() const { return status; }
     void SetStatus(std::int32_t value) { status = value; }
     bool Ready() const { return ready; }
     std::uint16_t LocalPort() const { return localPort; }

@@ -1,6 +1,5 @@
 #include "udp/socket_backend.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
