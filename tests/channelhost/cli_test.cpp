@@ -321,6 +321,7 @@ TEST_F(ChannelhostTest, FramesQuietAndStatusShapeTheOutput) {
     std::vector<std::string> lines = r.OutLines();
     EXPECT_TRUE(Starting(lines, "debug: ").empty()) << r.out;
     EXPECT_FALSE(Starting(lines, "info: ").empty());
+    ASSERT_GE(lines.size(), 8u) << r.out;
     std::vector<std::string> frames(lines.end() - 8, lines.end());
     EXPECT_EQ(frames, (std::vector<std::string>{
                           "trace received: pattern=\"/demo/hello\" count=1 x=1 y=2 z=0.5 text=\"hi\"",

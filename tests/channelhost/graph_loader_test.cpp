@@ -21,7 +21,7 @@ protected:
         catalog_ = new channelhost::PluginCatalog();
         std::vector<std::string> problems;
         catalog_->Load(TOOLKIT_PLUGIN_DIR, problems);
-        ASSERT_TRUE(problems.empty()) << problems.front();
+        ASSERT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
     }
     static void TearDownTestSuite() {
         delete catalog_;
@@ -69,7 +69,7 @@ constexpr const char* designGraph = R"({
 
 TEST_F(LoaderTest, TheDesignGraphLinksEveryChildWhereTheFileSays) {
     auto graph = Load(designGraph);
-    ASSERT_TRUE(graph) << problems.front();
+    ASSERT_TRUE(graph) << ::testing::PrintToString(problems);
     A3d_Channel* catchChannel = graph->Find("catch");
     A3d_Channel* sifter = graph->Find("sifter");
     ASSERT_TRUE(catchChannel && sifter);
@@ -103,7 +103,7 @@ TEST_F(LoaderTest, HostTypesTakeTheirFields) {
         {"name": "tex", "type": "Texture", "width": 4, "height": 3, "png": "out.png"},
         {"name": "once", "type": "Value", "oncePerFrame": true, "comment": "any text"}],
       "run": [], "description": "host types"})");
-    ASSERT_TRUE(graph) << problems.front();
+    ASSERT_TRUE(graph) << ::testing::PrintToString(problems);
     EXPECT_EQ(Aco_FloatChannel::From(graph->Find("v"))->GetFloat(), -2.5f);
     EXPECT_STREQ(A3d_TextChannel::From(graph->Find("t"))->GetText(), "hello");
     EXPECT_EQ(A3d_TextChannel::From(graph->Find("n"))->GetText(), nullptr);
@@ -142,7 +142,7 @@ TEST_F(LoaderTest, RepeatingSlotsKeepLinkOrderAndTakeASingleName) {
         {"name": "sifter", "type": "Argsifter", "children": {"0": "buf", "3": ["b", "a"], "2": "s"}},
         {"name": "smith", "type": "Packetsmith", "children": {"2": ["s", "a", "sifter"]}}],
       "run": ["sifter"]})");
-    ASSERT_TRUE(graph) << problems.front();
+    ASSERT_TRUE(graph) << ::testing::PrintToString(problems);
     A3d_Channel* sifter = graph->Find("sifter");
     EXPECT_EQ(sifter->GetChildFromLinkPosition(3, 0), graph->Find("b"));
     EXPECT_EQ(sifter->GetChildFromLinkPosition(3, 1), graph->Find("a"));
@@ -161,7 +161,7 @@ TEST_F(LoaderTest, ValueSlotsTakePlugInValueChannelsSequencesAndIfs) {
         {"name": "sieve", "type": "Bundlesieve", "children": {"0": "packet", "3": "decode", "4": "trace"}},
         {"name": "sieve2", "type": "Bundlesieve", "children": {"3": "guard"}}],
       "run": ["sieve", "sieve2"]})");
-    ASSERT_TRUE(graph) << problems.front();
+    ASSERT_TRUE(graph) << ::testing::PrintToString(problems);
     EXPECT_EQ(graph->Find("sieve")->GetChild(3), graph->Find("decode"));
 }
 
@@ -170,7 +170,7 @@ TEST_F(LoaderTest, ATraceMayReadAChannelThatEvaluatesIt) {
         {"name": "seq", "type": "Sequence", "children": ["show"]},
         {"name": "show", "type": "Trace", "children": ["seq"]}],
       "run": ["seq"]})");
-    EXPECT_TRUE(graph) << problems.front();
+    EXPECT_TRUE(graph) << ::testing::PrintToString(problems);
 }
 
 TEST_F(LoaderTest, SteppingValuesAreCollected) {
@@ -180,7 +180,7 @@ TEST_F(LoaderTest, SteppingValuesAreCollected) {
         {"name": "down", "type": "Value", "value": 3, "step": -1, "until": 0},
         {"name": "still", "type": "Value", "value": 3}],
       "run": []})");
-    ASSERT_TRUE(graph) << problems.front();
+    ASSERT_TRUE(graph) << ::testing::PrintToString(problems);
     ASSERT_EQ(graph->steppers.size(), 3u);
     std::vector<std::vector<float>> seen(3);
     for (int frame = 0; frame < 5; ++frame) {
@@ -196,14 +196,14 @@ TEST_F(LoaderTest, SteppingValuesAreCollected) {
 
 TEST_F(LoaderTest, ANegativeStepWrapsIntoTheRange) {
     auto graph = Load(R"({"channels": [{"name": "w", "type": "Value", "value": 0.5, "step": -1, "wrap": 2}], "run": []})");
-    ASSERT_TRUE(graph) << problems.front();
+    ASSERT_TRUE(graph) << ::testing::PrintToString(problems);
     graph->StepValues();
     EXPECT_EQ(Aco_FloatChannel::From(graph->Find("w"))->GetFloat(), 1.5f);
 }
 
 TEST_F(LoaderTest, AnUntilOvershotByTheStepStopsOnIt) {
     auto graph = Load(R"({"channels": [{"name": "u", "type": "Value", "value": 0, "step": 0.75, "until": 1}], "run": []})");
-    ASSERT_TRUE(graph) << problems.front();
+    ASSERT_TRUE(graph) << ::testing::PrintToString(problems);
     graph->StepValues();
     graph->StepValues();
     graph->StepValues();
@@ -416,7 +416,7 @@ TEST_F(LoaderTest, ADeepChainOfEvaluationsIsRefusedNotRecursedInto) {
         std::string child = i == 0 ? "v" : "s" + std::to_string(i - 1);
         channels += R"(, {"name": "s)" + std::to_string(i) + R"(", "type": "Sequence", "children": [")" + child + "\"]}";
     }
-    EXPECT_TRUE(Load(G(channels))) << problems.front();
+    EXPECT_TRUE(Load(G(channels))) << ::testing::PrintToString(problems);
 }
 
 TEST_F(LoaderTest, ChannelsOfARefusedFileAreDestroyedAgain) {

@@ -2,47 +2,18 @@
 // steady run allocates nothing.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <new>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
 #include "channelhost/graph_loader.h"
 #include "channelhost/runner.h"
+#include "tests/reliability/allocation_counter.h"
 #include "tests/support/sink_capture.h"
 #include "tests/support/udp_peer.h"
-
-// ---- Counting allocator: every operator new of this process while counting is on ----
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-void* Allocate(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -232,11 +203,9 @@ long AllocationsOfARun(channelhost::Graph& graph, channelhost::OutputWriter& out
     RunSettings settings;
     settings.frames = frames;
     settings.status = true;
-    allocations = 0;
-    counting = true;
+    allocation_counter::Start();
     RunFrames(graph, settings, output, stop);
-    counting = false;
-    return allocations.load();
+    return static_cast<long>(allocation_counter::Stop());
 }
 
 TEST_F(RunnerTest, ASteadyRunAllocatesNothingPerFrame) {

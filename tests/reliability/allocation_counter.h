@@ -15,22 +15,4 @@ std::int64_t Stop();
 // True when malloc, calloc, realloc and the aligned forms are counted as well as operator new.
 bool CountsMalloc();
 
-// Counts the allocations made while it lives.
-class Scope {
-public:
-    Scope() { Start(); }
-    ~Scope() {
-        if (!stopped_) Stop();
-    }
-    Scope(const Scope&) = delete;
-    Scope& operator=(const Scope&) = delete;
-    std::int64_t Stop() {
-        stopped_ = true;
-        return allocation_counter::Stop();
-    }
-
-private:
-    bool stopped_ = false;
-};
-
 }  // namespace allocation_counter

@@ -70,7 +70,8 @@ bool UdpPeer::Receive(std::vector<std::uint8_t>& bytes, int timeoutMilliseconds)
 int UdpPeer::Drain() {
     int count = 0;
     char scratch[2048];
-    while (::recv(Handle(fd_), scratch, sizeof scratch, 0) >= 0) ++count;
+    // A longer datagram is still taken off the queue; Windows reports it cut with WSAEMSGSIZE.
+    while (::recv(Handle(fd_), scratch, sizeof scratch, 0) >= 0 || ::WSAGetLastError() == WSAEMSGSIZE) ++count;
     return count;
 }
 
