@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "tests/channelhost/child_process.h"
+#include "tests/support/packet_bytes.h"
 #include "tests/support/udp_peer.h"
 #include "tests/texture/png_reader.h"
 
@@ -38,23 +38,6 @@ std::vector<std::string> Starting(const std::vector<std::string>& lines, const s
 
 // ---- OSC bytes built by hand, independently of the channels ----
 
-void Pad(std::vector<std::uint8_t>& out) {
-    while (out.size() % 4) out.push_back(0);
-}
-void PutString(std::vector<std::uint8_t>& out, const std::string& s) {
-    out.insert(out.end(), s.begin(), s.end());
-    out.push_back(0);
-    Pad(out);
-}
-void PutWord(std::vector<std::uint8_t>& out, std::uint32_t w) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(w >> shift));
-}
-void PutFloat(std::vector<std::uint8_t>& out, float f) {
-    std::uint32_t w;
-    std::memcpy(&w, &f, 4);
-    PutWord(out, w);
-}
-
 struct Arg {
     char tag;
     float f = 0;
@@ -66,28 +49,22 @@ Arg I(std::int32_t i) { return {'i', 0, i, {}}; }
 Arg S(std::string s) { return {'s', 0, 0, std::move(s)}; }
 
 std::vector<std::uint8_t> Message(const std::string& address, const std::vector<Arg>& args) {
-    std::vector<std::uint8_t> out;
-    PutString(out, address);
+    testing_support::OscBytes out;
     std::string tags = ",";
     for (const Arg& a : args) tags += a.tag;
-    PutString(out, tags);
+    out.String(address).String(tags);
     for (const Arg& a : args) {
-        if (a.tag == 'f') PutFloat(out, a.f);
-        if (a.tag == 'i') PutWord(out, static_cast<std::uint32_t>(a.i));
-        if (a.tag == 's') PutString(out, a.s);
+        if (a.tag == 'f') out.Float(a.f);
+        if (a.tag == 'i') out.Int32(a.i);
+        if (a.tag == 's') out.String(a.s);
     }
     return out;
 }
 
 std::vector<std::uint8_t> Bundle(const std::vector<std::vector<std::uint8_t>>& elements) {
-    std::vector<std::uint8_t> out;
-    PutString(out, "#bundle");
-    PutWord(out, 0);
-    PutWord(out, 1);  // time tag "immediately"
-    for (const auto& e : elements) {
-        PutWord(out, static_cast<std::uint32_t>(e.size()));
-        out.insert(out.end(), e.begin(), e.end());
-    }
+    testing_support::OscBytes out;
+    out.BundleHeader();  // time tag "immediately"
+    for (const auto& e : elements) out.Element(e);
     return out;
 }
 

@@ -11,6 +11,7 @@
 #include "host/a3d_channel.h"
 #include "host/aco_float_channel.h"
 #include "host/data_channels.h"
+#include "tests/support/packet_bytes.h"
 
 namespace osc_testing {
 
@@ -47,57 +48,7 @@ inline void SetContents(A3d_BufferChannel& buffer, const Bytes& bytes) {
 }
 
 // Builds packets item by item, including malformed ones.
-class Packet {
-public:
-    // An OSC string: the characters, then one to four zero bytes.
-    Packet& String(const std::string& text) {
-        bytes_.insert(bytes_.end(), text.begin(), text.end());
-        do bytes_.push_back(0);
-        while (bytes_.size() % 4);
-        return *this;
-    }
-    Packet& Int32(std::int32_t value) { return Big32(static_cast<std::uint32_t>(value)); }
-    Packet& Float(float value) {
-        std::uint32_t bits;
-        std::memcpy(&bits, &value, 4);
-        return Big32(bits);
-    }
-    Packet& Big32(std::uint32_t value) {
-        for (int shift = 24; shift >= 0; shift -= 8) bytes_.push_back(static_cast<unsigned char>(value >> shift));
-        return *this;
-    }
-    Packet& Big64(std::uint64_t value) {
-        Big32(static_cast<std::uint32_t>(value >> 32));
-        return Big32(static_cast<std::uint32_t>(value));
-    }
-    // Bytes as they are: no terminator, no padding.
-    Packet& Raw(const std::string& text) {
-        bytes_.insert(bytes_.end(), text.begin(), text.end());
-        return *this;
-    }
-    Packet& Raw(const Bytes& bytes) {
-        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
-        return *this;
-    }
-    Packet& Fill(std::size_t count, unsigned char byte) {
-        bytes_.insert(bytes_.end(), count, byte);
-        return *this;
-    }
-    // A bundle header with this time tag.
-    Packet& BundleHeader(std::uint64_t timeTag = 1) { return Raw(std::string("#bundle", 8)).Big64(timeTag); }
-    // A bundle element: its size field, then its contents.
-    Packet& Element(const Bytes& contents) {
-        Int32(static_cast<std::int32_t>(contents.size()));
-        return Raw(contents);
-    }
-
-    std::size_t Size() const { return bytes_.size(); }
-    const Bytes& bytes() const { return bytes_; }
-    operator Bytes() const { return bytes_; }
-
-private:
-    Bytes bytes_;
-};
+using Packet = testing_support::OscBytes;
 
 // A Value channel whose evaluation calls a function: a decoder stand-in.
 class ScriptedValue : public Aco_FloatChannel {

@@ -5,6 +5,7 @@
 
 #include "host/data_channels.h"
 #include "host/debug_message.h"
+#include "tests/support/packet_bytes.h"
 
 // What the reliability tests share: OSC packets made byte by byte, a sink that takes lines
 // without allocating, and a processing tree that counts its runs.
@@ -24,8 +25,8 @@ Bytes Bundle(std::initializer_list<Bytes> elements);
 Bytes Bundle(const std::vector<Bytes>& elements);
 // `depth` bundles, each the only element of the one around it, around `core`.
 Bytes NestedBundle(int depth, const Bytes& core);
-// Raw little-endian floats, as Portfling sends them and Portcatch reads them.
-Bytes RawFloats(std::initializer_list<float> values);
+// Raw floats in this machine's order, as Portfling sends them and Portcatch reads them.
+using testing_support::NativeFloats;
 
 // Takes every sink line and only counts it: installing it keeps a test's own sink from
 // allocating inside a measured evaluation. Restores the previous handler when it ends.

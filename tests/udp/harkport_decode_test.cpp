@@ -4,11 +4,11 @@
 
 #include <ostream>
 
-#include <cstring>
 #include <optional>
 #include <random>
 #include <string>
 
+#include "tests/support/packet_bytes.h"
 #include "tests/support/sink_capture.h"
 #include "tests/udp/udp_rig.h"
 #include "udp/harkport.h"
@@ -19,34 +19,7 @@ using testing_support::SinkCapture;
 using udp_testing::Bytes;
 using udp_testing::BytesOf;
 
-// OSC bytes laid out by hand, so that tests can also build what no OSC library would.
-class Osc {
-public:
-    Osc& String(const std::string& text) {
-        bytes_.insert(bytes_.end(), text.begin(), text.end());
-        bytes_.push_back(0);
-        while (bytes_.size() % 4) bytes_.push_back(0);
-        return *this;
-    }
-    Osc& Word(std::uint32_t word) {
-        for (int shift = 24; shift >= 0; shift -= 8) bytes_.push_back(static_cast<std::uint8_t>(word >> shift));
-        return *this;
-    }
-    Osc& Float(float value) {
-        std::uint32_t bits;
-        std::memcpy(&bits, &value, 4);
-        return Word(bits);
-    }
-    Osc& Int(std::int32_t value) { return Word(static_cast<std::uint32_t>(value)); }
-    Osc& Raw(const Bytes& more) {
-        bytes_.insert(bytes_.end(), more.begin(), more.end());
-        return *this;
-    }
-    operator Bytes() const { return bytes_; }
-
-private:
-    Bytes bytes_;
-};
+using Osc = testing_support::OscBytes;
 
 constexpr const char* unsupported = "Harkport: unsupported OSC format ";
 constexpr const char* notUnderstood = "Harkport: OSC format not understood";
@@ -74,19 +47,19 @@ std::vector<DecodeRow> Rows() {
     const Bytes floatMessage = Osc().String("/a").String(",f").Float(1.0f);
     return {
         {"OneFloat", std::nullopt, floatMessage, 2, "/a", 1.0f, {}, {}, {}},
-        {"OneInt", 0.0f, Osc().String("/a").String(",i").Int(5), 2, "/a", 5.0f, {}, {}, {}},
-        {"OneNegativeInt", 0.0f, Osc().String("/a").String(",i").Word(0xFFFFFFFF), 2, "/a", -1.0f, {}, {}, {}},
-        {"IntAbove2To24LosesPrecision", 0.0f, Osc().String("/a").String(",i").Int((1 << 24) + 1), 2, "/a",
+        {"OneInt", 0.0f, Osc().String("/a").String(",i").Int32(5), 2, "/a", 5.0f, {}, {}, {}},
+        {"OneNegativeInt", 0.0f, Osc().String("/a").String(",i").Big32(0xFFFFFFFF), 2, "/a", -1.0f, {}, {}, {}},
+        {"IntAbove2To24LosesPrecision", 0.0f, Osc().String("/a").String(",i").Int32((1 << 24) + 1), 2, "/a",
          16777216.0f, {}, {}, {}},
         {"AddressOfFourCharacters", 0.0f, Osc().String("/abc").String(",f").Float(0.25f), 2, "/abc", 0.25f, {}, {}, {}},
-        {"OneFloatWithExtraBytesIsAVector", 0.0f, Osc().String("/a").String(",f").Float(1.0f).Word(0), 3, "/a", {},
+        {"OneFloatWithExtraBytesIsAVector", 0.0f, Osc().String("/a").String(",f").Float(1.0f).Big32(0), 3, "/a", {},
          A3d_Vector{1, 0, 0}, {}, {}},
         {"ThreeFloats", 0.0f, Osc().String("/pos").String(",fff").Float(1).Float(2).Float(0.5f), 3, "/pos", {},
          A3d_Vector{1, 2, 0.5f}, {}, {}},
-        {"TwoMixed", 0.0f, Osc().String("/v").String(",if").Int(-4).Float(8.5f), 3, "/v", {}, A3d_Vector{-4, 8.5f, 0},
+        {"TwoMixed", 0.0f, Osc().String("/v").String(",if").Int32(-4).Float(8.5f), 3, "/v", {}, A3d_Vector{-4, 8.5f, 0},
          {}, {}},
         // The string's bytes 61 62 00 00 are read as a big-endian integer.
-        {"IntAndStringReadAsTwoNumbers", 0.0f, Osc().String("/x").String(",is").Int(5).String("ab"), 3, "/x", {},
+        {"IntAndStringReadAsTwoNumbers", 0.0f, Osc().String("/x").String(",is").Int32(5).String("ab"), 3, "/x", {},
          A3d_Vector{5, static_cast<float>(0x61620000), 0}, {}, {}},
         // Argument words beyond the datagram read as zero bytes.
         {"MissingArgumentWordsReadAsZero", 0.0f, Osc().String("/m").String(",fff").Float(7), 3, "/m", {},
@@ -98,10 +71,10 @@ std::vector<DecodeRow> Rows() {
          "/t", {}, {}, "hi", {}},
         {"NoArguments", 0.0f, Osc().String("/go").String(","), -1, "", {}, {}, {}, {unsupported}},
         {"NoTypeTagString", 0.0f, Osc().String("/go"), -1, "", {}, {}, {}, {unsupported}},
-        {"UnknownFirstTag", 0.0f, Osc().String("/b").String(",b").Word(0), -1, "", {}, {}, {}, {unsupported}},
+        {"UnknownFirstTag", 0.0f, Osc().String("/b").String(",b").Big32(0), -1, "", {}, {}, {}, {unsupported}},
         {"TagsWithoutComma", 0.0f, Osc().String("/b").String("ff").Float(1), -1, "", {}, {}, {}, {unsupported}},
         {"Empty", 0.0f, Bytes{}, -1, "", {}, {}, {}, {unsupported}},
-        {"BundleIsReadAsAMessage", 0.0f, Osc().String("#bundle").Word(0).Word(1).Word(8).String("/go").String(","),
+        {"BundleIsReadAsAMessage", 0.0f, Osc().String("#bundle").Big32(0).Big32(1).Big32(8).String("/go").String(","),
          -1, "", {}, {}, {}, {unsupported}},
         {"TypeTagStringOver127Characters", 0.0f, Osc().String("/a").String("," + std::string(127, 'f')).Float(1), -1,
          "", {}, {}, {}, {unsupported}},

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/packet_bytes.h"
 #include "tests/support/sink_capture.h"
 #include "tests/udp/udp_rig.h"
 #include "udp/portcatch.h"
@@ -17,15 +18,7 @@ using testing_support::SinkCapture;
 using udp_testing::Bytes;
 using udp_testing::BytesOf;
 
-Bytes FloatBytes(std::initializer_list<float> values) {
-    Bytes bytes;
-    for (float v : values) {
-        std::uint8_t b[4];
-        std::memcpy(b, &v, 4);
-        bytes.insert(bytes.end(), b, b + 4);
-    }
-    return bytes;
-}
+using testing_support::NativeFloats;
 
 Bytes Counting(std::size_t n) {
     Bytes bytes(n);
@@ -36,7 +29,7 @@ Bytes Counting(std::size_t n) {
 Bytes SixteenFloats() {
     Bytes bytes;
     for (int i = 0; i < 16; ++i) {
-        Bytes one = FloatBytes({0.5f * i - 3.0f});
+        Bytes one = NativeFloats({0.5f * i - 3.0f});
         bytes.insert(bytes.end(), one.begin(), one.end());
     }
     return bytes;
@@ -71,7 +64,7 @@ std::vector<DecodeRow> Rows() {
         {"ValueThreeBytesIsNotAValue", 1.0f, Bytes{0x00, 0x80, 0x3F}, 0, {}, {}, {}, {}, {}, {}},
         {"ValueFiveBytesIsNotAValue", 1.0f, Bytes{0x00, 0x00, 0x80, 0x3F, 0x00}, 0, {}, {}, {}, {}, {}, {}},
         {"Vector", 2.0f, Bytes{0, 0, 0x80, 0x3F, 0, 0, 0, 0x40, 0, 0, 0x40, 0x40}, 12, {}, {}, A3d_Vector{1, 2, 3}, {}, {}, {}},
-        {"VectorWrongLength", 2.0f, FloatBytes({1, 2}), 0, {}, {}, {}, {}, {}, {}},
+        {"VectorWrongLength", 2.0f, NativeFloats({1, 2}), 0, {}, {}, {}, {}, {}, {}},
         {"Matrix", 3.0f, SixteenFloats(), 64, {}, {}, {}, SixteenFloats(), {}, {}},
         {"MatrixWrongLength", 3.0f, Bytes(63, 1), 0, {}, {}, {}, {}, {}, {}},
         {"Osc", 4.0f, Bytes{0x2F, 0x61, 0, 0}, 4, {}, {}, {}, {}, {},
@@ -155,7 +148,7 @@ TEST(PortcatchDecodeSequence, ModeIsReadAnewForEveryDatagram) {
     udp_testing::ReaderRig<Portcatch> rig;
     ASSERT_TRUE(rig.Listen());
     rig.LinkMode(1.0f);
-    EXPECT_EQ(rig.Deliver(FloatBytes({2.5f})), 4.0f);
+    EXPECT_EQ(rig.Deliver(NativeFloats({2.5f})), 4.0f);
     EXPECT_EQ(rig.children.value.GetFloat(), 2.5f);
     rig.children.mode.SetFloat(0.0f);
     EXPECT_EQ(rig.Deliver(BytesOf("text")), 4.0f);
