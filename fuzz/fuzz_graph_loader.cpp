@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> problems;
     auto graph = channelhost::LoadGraph(std::string_view(reinterpret_cast<const char*>(data), size), context, problems);
     FUZZ_CHECK((graph != nullptr) == problems.empty());
-    for (const std::string& p : problems) FUZZ_CHECK(!p.empty());
+    // Each problem is one line that names the file, whatever the file holds.
+    for (const std::string& p : problems) FUZZ_CHECK(p.rfind("fuzz: ", 0) == 0 && p.find('\n') == std::string::npos);
     return 0;
 }

@@ -22,20 +22,25 @@ struct ListeningGraph {
     testing_support::UdpPeer peer;
     SOCKET socket = INVALID_SOCKET;
 
-    // Binds a free port; gives up (the fuzz run cannot go on) when that fails twice.
+    // Binds a free port; gives up (the fuzz run cannot go on) when that fails twice. A channel
+    // whose bind failed stays failed, so the second try is a fresh one with the same children.
     void Listen() {
+        channel->LinkChild(0, &ip);
+        channel->LinkChild(1, &port);
+        channel->LinkChild(2, &mode);
+        channel->LinkChild(8, &senderIp);
+        channel->LinkChild(9, &senderPort);
         for (int attempt = 0; attempt < 2; ++attempt) {
             port.SetFloat(testing_support::FreeUdpPort());
-            channel->LinkChild(0, &ip);
-            channel->LinkChild(1, &port);
-            channel->LinkChild(2, &mode);
-            channel->LinkChild(8, &senderIp);
-            channel->LinkChild(9, &senderPort);
             if (channel->GetFloat() == 0.0f) {
                 socket = udp::seam::NewestSocket();
                 return;
             }
-            channel = MakeChannel<Reader>();
+            auto fresh = MakeChannel<Reader>();
+            for (std::int32_t slot = 0; slot < channel->GetSlotCount(); ++slot)
+                for (std::int32_t n = 0; n < channel->GetLinkCount(slot); ++n)
+                    fresh->LinkChild(slot, channel->GetChildFromLinkPosition(slot, n));
+            channel = std::move(fresh);
         }
         Fail("cannot bind a loopback port");
     }
