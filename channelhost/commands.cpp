@@ -1,6 +1,5 @@
 #include "channelhost/commands.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -84,6 +83,10 @@ void Load(Loaded& loaded, const std::string& graphPath, const std::string& plugi
 }  // namespace
 
 int RunCommand(const RunOptions& options) {
+    // Lines written during a frame stay in memory until the loop flushes them at the frame's
+    // end, so that an evaluation never waits for a terminal or a pipe.
+    static char outputBuffer[1 << 16];
+    std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     OutputWriter output(stdout, options.quiet);
     Loaded loaded;
     Load(loaded, options.graphPath, options.pluginFolder, &output);
@@ -103,7 +106,6 @@ int RunCommand(const RunOptions& options) {
     ScopedSinkHandler printing(OutputWriter::Handler, &output);
     loaded.recorder.ReplayTo(output);
     RunEnd end = RunFrames(graph, settings, output, stopRequested);
-    int errorOfOutput = errno;
 
     std::vector<std::string> problems;
     bool written = graph.WritePictures(problems);
@@ -111,7 +113,7 @@ int RunCommand(const RunOptions& options) {
     bool flushed = output.Flush();
     Report(problems);
     if (end == RunEnd::OutputFailed || !flushed) {
-        std::fprintf(stderr, "%scannot write the output: %s\n", problemPrefix, std::strerror(errorOfOutput));
+        std::fprintf(stderr, "%scannot write the output: %s\n", problemPrefix, std::strerror(output.Error()));
         return exitFailed;
     }
     return written ? exitRan : exitFailed;

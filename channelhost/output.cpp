@@ -1,5 +1,7 @@
 #include "channelhost/output.h"
 
+#include <cerrno>
+
 namespace channelhost {
 
 namespace {
@@ -38,7 +40,12 @@ void OutputWriter::StatusLine(const char* name, float value) {
     WriteLine(statusLine_.data(), statusLine_.size());
 }
 
-bool OutputWriter::Flush() { return std::fflush(out_) == 0 && !std::ferror(out_); }
+bool OutputWriter::Flush() {
+    if (std::fflush(out_) == 0 && !std::ferror(out_)) return true;
+    // The first failure is the one to report; later calls may leave another errno behind.
+    if (error_ == 0) error_ = errno != 0 ? errno : EIO;
+    return false;
+}
 
 void OutputWriter::Handler(void* context, const DebugLine& line) { static_cast<OutputWriter*>(context)->SinkLine(line); }
 

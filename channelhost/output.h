@@ -26,6 +26,8 @@ public:
     void StatusLine(const char* name, float value);
     // Hands the buffered lines to the stream; false once the stream has failed (a closed pipe).
     bool Flush();
+    // The error number of the first failed Flush, or 0.
+    int Error() const { return error_; }
 
     // A DebugMessageHandler whose context is an OutputWriter.
     static void Handler(void* context, const DebugLine& line);
@@ -33,6 +35,7 @@ public:
 private:
     std::FILE* out_;
     bool quiet_;
+    int error_ = 0;
     std::string statusLine_;
 };
 
