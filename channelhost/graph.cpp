@@ -4,8 +4,8 @@
 
 namespace channelhost {
 
-A3d_Channel* Graph::Add(std::string name, std::string type, A3d_Channel* instance) {
-    channels_.push_back({std::move(name), std::move(type), instance});
+A3d_Channel* Graph::Add(std::string name, A3d_Channel* instance) {
+    channels_.push_back({std::move(name), instance});
     return instance;
 }
 
@@ -24,6 +24,8 @@ void Graph::StepValues() {
         if (s.wrap > 0.0f) {
             value = std::fmod(value, s.wrap);
             if (value < 0.0f) value += s.wrap;
+            // A tiny negative remainder plus wrap rounds to wrap itself, which is 0 again.
+            if (value >= s.wrap) value = 0.0f;
         }
         s.channel->SetFloat(value);
     }

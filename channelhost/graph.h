@@ -23,7 +23,6 @@ public:
 
     struct Channel {
         std::string name;
-        std::string type;
         A3d_Channel* instance;
     };
 
@@ -44,7 +43,7 @@ public:
     };
 
     // Takes ownership of `instance` (created by InitDLL or by the host) under `name`.
-    A3d_Channel* Add(std::string name, std::string type, A3d_Channel* instance);
+    A3d_Channel* Add(std::string name, A3d_Channel* instance);
     // The channel named `name`, or null.
     A3d_Channel* Find(const std::string& name) const;
     const std::vector<Channel>& Channels() const { return channels_; }

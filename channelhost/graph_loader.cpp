@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "channelhost/json_text.h"
 #include "host/data_channels.h"
 
 namespace channelhost {
@@ -84,23 +85,12 @@ bool HasControlCharacters(const std::string& text) {
     return false;
 }
 
-// A text of the file as a problem line quotes it: control characters escaped, so that every
-// problem stays one line.
+// A text of the file as a problem line quotes it as JSON writes a string, so that every
+// problem stays one line and a quoted name ends where it seems to.
 std::string Quoted(const std::string& text) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '\n') {
-            out += "\\n";
-        } else if (c < 0x20 || c == 0x7F) {
-            out += "\\u00";
-            out += digits[c >> 4];
-            out += digits[c & 0xF];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
+    std::string out;
+    AppendJsonString(out, text);
+    return out;
 }
 
 std::string JoinNames(const std::vector<const char*>& names) {
@@ -427,31 +417,31 @@ private:
                 if (auto it = definition.find("hex"); it != definition.end()) ReadHex(*it, Where(entry, "hex"), bytes);
                 auto* c = new A3d_BufferChannel();
                 c->SetData(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-                return graph_->Add(entry.name, entry.typeName, c);
+                return graph_->Add(entry.name, c);
             }
             case Kind::Vector: {
                 float v[3] = {0, 0, 0};
                 ReadFloats(definition, entry, "vector", v, 3);
                 auto* c = new A3d_VectorChannel();
                 c->SetVector({v[0], v[1], v[2]});
-                return graph_->Add(entry.name, entry.typeName, c);
+                return graph_->Add(entry.name, c);
             }
             case Kind::Matrix: {
                 A3d_Matrix m{};
                 ReadFloats(definition, entry, "matrix", m.m, 16);
                 auto* c = new A3d_MatrixChannel();
                 c->SetMatrix(m);
-                return graph_->Add(entry.name, entry.typeName, c);
+                return graph_->Add(entry.name, c);
             }
             case Kind::Texture: return CreateTexture(definition, entry);
             case Kind::Trace: {
                 bool changes = ReadFlag(definition, entry, "changes").value_or(false);
                 static NullOutput discard;
                 TraceOutput& out = context_.traceOutput ? *context_.traceOutput : discard;
-                return graph_->Add(entry.name, entry.typeName, new Trace(out, changes));
+                return graph_->Add(entry.name, new Trace(out, changes));
             }
-            case Kind::Sequence: return graph_->Add(entry.name, entry.typeName, new Sequence());
-            case Kind::If: return graph_->Add(entry.name, entry.typeName, new If());
+            case Kind::Sequence: return graph_->Add(entry.name, new Sequence());
+            case Kind::If: return graph_->Add(entry.name, new If());
         }
         return nullptr;
     }
@@ -467,7 +457,7 @@ private:
             Problem(Where(entry, "type"), "the " + entry.typeName + " plug-in's InitDLL gave no instance");
             return nullptr;
         }
-        return graph_->Add(entry.name, entry.typeName, instance);
+        return graph_->Add(entry.name, instance);
     }
 
     A3d_Channel* CreateValue(const Json& definition, const Entry& entry) {
@@ -488,7 +478,7 @@ private:
                 stepper.until = until;
         }
         auto* c = new A3d_ValueChannel(value);
-        graph_->Add(entry.name, entry.typeName, c);
+        graph_->Add(entry.name, c);
         stepper.channel = c;
         if (stepping) graph_->steppers.push_back(stepper);
         return c;
@@ -496,7 +486,7 @@ private:
 
     A3d_Channel* CreateText(const Json& definition, const Entry& entry) {
         auto* c = new A3d_TextChannel();
-        graph_->Add(entry.name, entry.typeName, c);
+        graph_->Add(entry.name, c);
         auto it = definition.find("text");
         if (it == definition.end() || it->is_null()) return c;
         if (!it->is_string()) {
@@ -514,7 +504,7 @@ private:
 
     A3d_Channel* CreateTexture(const Json& definition, const Entry& entry) {
         auto* c = new A3d_TextureChannel();
-        graph_->Add(entry.name, entry.typeName, c);
+        graph_->Add(entry.name, c);
         std::int64_t size[2] = {0, 0};
         const char* fields[2] = {"width", "height"};
         bool ok = true;

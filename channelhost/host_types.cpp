@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "channelhost/json_text.h"
 #include "host/data_channels.h"
 #include "host/guid.h"
 
@@ -37,30 +38,6 @@ void DefineSlot(A3d_Channel& channel, std::int32_t slot, bool repeating, const c
 }
 
 void Append(std::string& out, const char* text) { out.append(text); }
-
-void AppendJsonString(std::string& out, const char* text) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    out.push_back('"');
-    for (const char* p = text; *p; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        switch (c) {
-            case '"': Append(out, "\\\""); break;
-            case '\\': Append(out, "\\\\"); break;
-            case '\n': Append(out, "\\n"); break;
-            case '\r': Append(out, "\\r"); break;
-            case '\t': Append(out, "\\t"); break;
-            default:
-                if (c < 0x20) {
-                    Append(out, "\\u00");
-                    out.push_back(digits[c >> 4]);
-                    out.push_back(digits[c & 0xF]);
-                } else {
-                    out.push_back(static_cast<char>(c));
-                }
-        }
-    }
-    out.push_back('"');
-}
 
 void AppendHex(std::string& out, const std::uint8_t* data, std::int32_t size) {
     static constexpr char digits[] = "0123456789ABCDEF";

@@ -3,6 +3,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "channelhost/output.h"
 #include "host/debug_message.h"
 
 namespace channelhost {
@@ -26,9 +27,7 @@ nlohmann::ordered_json Describe(const PluginModule& module) {
     entry["library"] = module.Path();
     entry["slots"] = nlohmann::ordered_json::array();
     // The instance's banner and count lines are not what this command shows.
-    DebugMessageHandler previous = nullptr;
-    void* previousContext = nullptr;
-    SetDebugMessageHandler(Discard, nullptr, &previous, &previousContext);
+    ScopedSinkHandler discarding(Discard, nullptr);
     std::unique_ptr<A3d_Channel> instance(module.CreateInstance());
     if (instance) {
         for (int slot = 0; slot < instance->GetSlotCount(); ++slot) {
@@ -43,7 +42,6 @@ nlohmann::ordered_json Describe(const PluginModule& module) {
         }
     }
     instance.reset();
-    SetDebugMessageHandler(previous, previousContext);
     return entry;
 }
 }  // namespace

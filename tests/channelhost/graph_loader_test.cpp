@@ -201,6 +201,15 @@ TEST_F(LoaderTest, ANegativeStepWrapsIntoTheRange) {
     EXPECT_EQ(Aco_FloatChannel::From(graph->Find("w"))->GetFloat(), 1.5f);
 }
 
+TEST_F(LoaderTest, AStepJustBelowZeroWrapsToZeroNotToTheLimit) {
+    auto graph = Load(R"({"channels": [{"name": "w", "type": "Value", "value": 1e-8, "step": -2e-8, "wrap": 128}], "run": []})");
+    ASSERT_TRUE(graph) << ::testing::PrintToString(problems);
+    graph->StepValues();
+    const float value = Aco_FloatChannel::From(graph->Find("w"))->GetFloat();
+    EXPECT_GE(value, 0.0f);
+    EXPECT_LT(value, 128.0f);
+}
+
 TEST_F(LoaderTest, AnUntilOvershotByTheStepStopsOnIt) {
     auto graph = Load(R"({"channels": [{"name": "u", "type": "Value", "value": 0, "step": 0.75, "until": 1}], "run": []})");
     ASSERT_TRUE(graph) << ::testing::PrintToString(problems);
@@ -249,6 +258,8 @@ std::vector<BadCase> BadCases() {
          "channels[0], field \"name\": must not hold control characters"},
         {"duplicate name", G(port + "," + R"({"name": "port", "type": "Text"})"),
          "channel \"port\", field \"name\": duplicate name; channel \"port\" is already called so"},
+        {"duplicate name with a quote and a backslash", G(R"({"name": "a\"b\\", "type": "Value"}, {"name": "a\"b\\", "type": "Text"})"),
+         "channel \"a\\\"b\\\\\", field \"name\": duplicate name; channel \"a\\\"b\\\\\" is already called so"},
         {"type missing", G(R"({"name": "x"})"), "channel \"x\", field \"type\": missing"},
         {"type not a text", G(R"({"name": "x", "type": ["Value"]})"), "channel \"x\", field \"type\": must be a text, not a list"},
         {"unknown field", G(R"({"name": "v", "type": "Value", "vaule": 1})"),
