@@ -13,6 +13,7 @@
 #include "bench/support/host_calls.h"
 #include "bench/support/host_setup.h"
 #include "bench/support/osc_samples.h"
+#include "osc/wire_format.h"
 
 namespace {
 
@@ -319,12 +320,11 @@ void DecodeHostCalls(benchmark::State& state, const OscSample* sample) {
 void BundleHostCalls(benchmark::State& state) {
     const std::vector<std::uint8_t>& bytes = bench::Bundle3();
     std::vector<std::pair<std::size_t, std::int32_t>> elements;
-    for (std::size_t position = 16; position + 4 <= bytes.size();) {
-        const std::int32_t size = static_cast<std::int32_t>(std::uint32_t{bytes[position]} << 24 |
-                                                            std::uint32_t{bytes[position + 1]} << 16 |
-                                                            std::uint32_t{bytes[position + 2]} << 8 | bytes[position + 3]);
-        elements.emplace_back(position + 4, size);
-        position += 4 + static_cast<std::size_t>(size);
+    for (std::size_t position = oscwire::bundleHeaderSize; position + oscwire::elementSizeFieldSize <= bytes.size();) {
+        const auto size = static_cast<std::int32_t>(oscwire::ReadBig32(bytes.data() + position));
+        position += oscwire::elementSizeFieldSize;
+        elements.emplace_back(position, size);
+        position += static_cast<std::size_t>(size);
     }
     const auto& messages = bench::Bundle3Messages();
     bench::Children children;

@@ -1,7 +1,6 @@
 #include "host/a3d_channel.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "host/aco_float_channel.h"
 

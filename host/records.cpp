@@ -11,8 +11,6 @@ ChildCreation::ChildCreation() { Reset(); }
 
 void ChildCreation::Reset() {
     childType = ChannelType();
-    childType.typeGuid = anyTypeGuid;
-    childType.baseTypeGuid = anyTypeGuid;
     childIndex = -1;
     hostFlagA = false;
     hostFlagB = false;

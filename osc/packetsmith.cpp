@@ -1,6 +1,5 @@
 #include "osc/packetsmith.h"
 
-#include <cstring>
 
 #include <osc/OscException.h>
 #include <osc/OscOutboundPacketStream.h>
@@ -25,6 +24,13 @@ constexpr int argumentsBegin = 2;
 // A name beginning with one of these makes a Value argument an int32.
 bool NamesInteger(char first) { return first == 'I' || first == 'i'; }
 
+// The length of a host's text, counted no further than `limit` characters.
+std::size_t MeasureHostText(const char* text, std::size_t limit) {
+    std::size_t length = 0;
+    while (length < limit && text[length] != '\0') ++length;
+    return length;
+}
+
 // Copies a host's text into a fixed field as frame::BoundedCopy does (a text that does not fit
 // is refused and leaves the field empty; null counts as empty) and gives its length, 0 when
 // refused. Inline, because these texts are a few characters long: a call of strnlen and one of
@@ -32,21 +38,12 @@ bool NamesInteger(char first) { return first == 'I' || first == 'i'; }
 // characters is read.
 template <std::size_t N>
 std::size_t CopyHostText(char (&field)[N], const char* text) {
-    std::size_t length = 0;
-    if (text)
-        while (length < N && text[length] != '\0') ++length;
-    if (!text || length == N) {
+    const std::size_t length = text ? MeasureHostText(text, N) : N;
+    if (length == N) {
         field[0] = '\0';
         return 0;
     }
     oscwire::CopyShort(field, text, length + 1);
-    return length;
-}
-
-// The length of a host's text, counted no further than `limit` characters.
-std::size_t MeasureHostText(const char* text, std::size_t limit) {
-    std::size_t length = 0;
-    while (length < limit && text[length] != '\0') ++length;
     return length;
 }
 

@@ -135,7 +135,8 @@ inline void CopyShort(void* dest, const void* src, std::size_t count) {
             std::memcpy(d + i, chunk, 32);
         }
         // The last 32 bytes, overlapping what the loop already moved.
-        CopyEnds<32>(d + count - 32, s + count - 32, 32);
+        std::memcpy(chunk, s + count - 32, 32);
+        std::memcpy(d + count - 32, chunk, 32);
     } else {
         std::memcpy(d, s, count);
     }
