@@ -1,26 +1,20 @@
 #pragma once
-#include <cstdint>
-
 #include <benchmark/benchmark.h>
+
+#include "tests/support/allocation_counter.h"
 
 namespace bench {
 
-// Heap allocations made by this process so far: every call of operator new and of malloc,
-// calloc and realloc, from our code, the host library, the plug-ins or a peer library alike.
-// False from AllocationsCounted() when the build cannot count them (sanitizers keep their own
-// allocator).
-std::uint64_t AllocationCount();
-bool AllocationsCounted();
-
-// Counts the allocations made while it lives and reports them as the benchmark's `allocs`
-// counter, per iteration. Construct it right before the timed loop, call Report right after.
+// Counts the heap allocations made while it lives, from our code, the host library, the
+// plug-ins or a peer library alike, and reports them as the benchmark's `allocs` counter, per
+// iteration. Construct it right before the timed loop, call Report right after.
 class AllocationMeter {
 public:
-    AllocationMeter() : start_(AllocationCount()) {}
-    void Report(benchmark::State& state) const;
-
-private:
-    std::uint64_t start_;
+    AllocationMeter() { allocation_counter::Start(); }
+    void Report(benchmark::State& state) const {
+        const auto made = static_cast<double>(allocation_counter::Stop());
+        state.counters["allocs"] = benchmark::Counter(made, benchmark::Counter::kAvgIterations);
+    }
 };
 
 }  // namespace bench

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     bench::InstallQuietSinks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::AddCustomContext("allocation_counting", bench::AllocationsCounted() ? "on" : "off");
+    benchmark::AddCustomContext("allocation_counting", allocation_counter::CountsMalloc() ? "new and malloc" : "new only");
     FailureNotingReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Color
                                                          : benchmark::ConsoleReporter::OO_None);
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -11,7 +11,7 @@
 
 #include "channelhost/graph_loader.h"
 #include "channelhost/runner.h"
-#include "tests/reliability/allocation_counter.h"
+#include "tests/support/allocation_counter.h"
 #include "tests/support/sink_capture.h"
 #include "tests/support/udp_peer.h"
 

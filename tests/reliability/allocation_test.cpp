@@ -13,7 +13,7 @@
 #include "decoders/bundlesieve.h"
 #include "host/data_channels.h"
 #include "osc/packetsmith.h"
-#include "tests/reliability/allocation_counter.h"
+#include "tests/support/allocation_counter.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/channels.h"
 #include "tests/support/udp_peer.h"
