@@ -13,6 +13,7 @@
 #include "bench/support/host_setup.h"
 #include "bench/support/loopback.h"
 #include "bench/support/osc_samples.h"
+#include "tests/support/udp_peer.h"
 
 namespace {
 
@@ -129,9 +130,6 @@ void SendSendtoKept(benchmark::State& state) {
 
 // ---- the channels ----
 
-// A port picked free may be taken by another program before the channel binds it: the set-up
-// is tried again with another port, a few times.
-constexpr int setUpAttempts = 3;
 
 // A receiving channel set up as a graph would: bound to 127.0.0.1 and a free port by its
 // first evaluation, which finds nothing waiting.
@@ -146,7 +144,7 @@ struct ReceiverRig {
         channel = bench::CreatePlugin(typeName, &error);
         if (!channel) return error;
         receiver = Aco_FloatChannel::From(channel.get());
-        port = bench::PickFreePort();
+        port = testing_support::FreeUdpPort();
         if (!receiver || port == 0) return "no free port";
         // Slots 0 to 2 are the same in both readers: local IP, local port, decode mode.
         if (!bench::Link(*channel, 0, children.Text("127.0.0.1")) ||
@@ -173,33 +171,23 @@ struct ReceiverRig {
 // Portcatch in decode mode 6 hands each datagram whole to its Buffer child (slot 7), the same
 // bytes the bare recvfrom leaves in its area.
 std::string BuildPortcatch(ReceiverRig& rig, A3d_BufferChannel*& output) {
-    std::string error;
-    for (int attempt = 0; attempt < setUpAttempts; ++attempt) {
-        error = rig.Build("Portcatch", 6.0f);
-        if (!error.empty()) return error;
-        output = rig.children.Buffer();
-        if (!bench::Link(*rig.channel, 7, output)) return "the host refused the Portcatch Buffer";
-        error = rig.SetUp();
-        if (error.empty()) break;
-    }
-    return error;
+    std::string error = rig.Build("Portcatch", 6.0f);
+    if (!error.empty()) return error;
+    output = rig.children.Buffer();
+    if (!bench::Link(*rig.channel, 7, output)) return "the host refused the Portcatch Buffer";
+    return rig.SetUp();
 }
 
 // Harkport in decode mode 0 reads /pos ,fff into its address child (slot 7) and its vector
 // child (slot 5).
 std::string BuildHarkport(ReceiverRig& rig, A3d_TextChannel*& address, A3d_VectorChannel*& vector) {
-    std::string error;
-    for (int attempt = 0; attempt < setUpAttempts; ++attempt) {
-        error = rig.Build("Harkport", 0.0f);
-        if (!error.empty()) return error;
-        address = rig.children.Text(nullptr);
-        vector = rig.children.Vector();
-        if (!bench::Link(*rig.channel, 5, vector) || !bench::Link(*rig.channel, 7, address))
-            return "the host refused a Harkport output child";
-        error = rig.SetUp();
-        if (error.empty()) break;
-    }
-    return error;
+    std::string error = rig.Build("Harkport", 0.0f);
+    if (!error.empty()) return error;
+    address = rig.children.Text(nullptr);
+    vector = rig.children.Vector();
+    if (!bench::Link(*rig.channel, 5, vector) || !bench::Link(*rig.channel, 7, address))
+        return "the host refused a Harkport output child";
+    return rig.SetUp();
 }
 
 void IdleChannel(benchmark::State& state, ReceiverRig& rig) {

@@ -15,11 +15,6 @@ sockaddr_in LoopbackAddress(std::uint16_t port) {
     return address;
 }
 
-std::uint16_t PickFreePort() {
-    UdpSocket probe;
-    return probe.BindNonBlocking(0) ? probe.LocalPort() : 0;
-}
-
 UdpSocket::UdpSocket() : fd_(socket(AF_INET, SOCK_DGRAM, 0)) {}
 
 UdpSocket::~UdpSocket() {

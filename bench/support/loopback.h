@@ -7,10 +7,6 @@
 // sender that queues datagrams for a receiver, and the sink that takes what a sender sends.
 namespace bench {
 
-// A port on 127.0.0.1 that no UDP socket holds at the moment of asking (0 when none was
-// found).
-std::uint16_t PickFreePort();
-
 // The IPv4 loopback address with `port`, as sendto and bind take it.
 sockaddr_in LoopbackAddress(std::uint16_t port);
 
