@@ -10,6 +10,7 @@
 #include "host/a3d_channel.h"
 #include "host/channel_type.h"
 #include "host/debug_message.h"
+#include "tests/support/channels.h"
 
 // What every fuzz target shares: channels made the way the host makes them, sinks that take
 // every line without printing it, and a hard stop with a reason when an invariant breaks (the
@@ -41,14 +42,7 @@ struct SinkCounter {
 };
 
 // A plug-in channel constructed directly and told its type as the host does after InitDLL.
-template <typename Channel>
-std::unique_ptr<Channel> MakeChannel() {
-    auto channel = std::make_unique<Channel>();
-    ChannelType type;
-    frame::FillChannelType(type, Channel::definition);
-    channel->SetChannelInterfaceType(type);
-    return channel;
-}
+using testing_support::MakeChannel;
 
 // Reads a text child's current text to its end (the host promises NUL termination; a channel
 // that handed it an unterminated text would show up here).
