@@ -32,6 +32,8 @@ private:
     bool initialPending = true;
     // The texture object the dimensions were read from. Only compared, never used: a texture
     // that replaces it has its own size, which must be read before anything is written into it.
+    // A replacement that the host places at the very same address goes unseen; the lock, which
+    // refuses a pixel outside the level, is then what keeps the write inside the texture.
     const A3d_Texture* measuredTexture = nullptr;
     // Whether the measured texture takes our 4-byte pixels and has any.
     bool textureUsable = false;
