@@ -74,6 +74,13 @@ struct Target {
 
 }  // namespace
 
+int ReceiveQueueOf(SOCKET s) {
+    int granted = 0;
+    OptionLength length = sizeof granted;
+    ::getsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char*>(&granted), &length);
+    return granted;
+}
+
 BurstResult RunBurst(const BurstOptions& options) {
     BurstResult result;
     CountingSink sink;
@@ -84,8 +91,7 @@ BurstResult RunBurst(const BurstOptions& options) {
     if (options.receiveQueue > 0)
         ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&options.receiveQueue),
                      sizeof options.receiveQueue);
-    OptionLength length = sizeof result.grantedQueue;
-    ::getsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char*>(&result.grantedQueue), &length);
+    result.grantedQueue = ReceiveQueueOf(s);
 
     const auto portNumber = static_cast<std::uint16_t>(target.port.GetFloat());
     std::atomic<bool> senderDone{false};

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "udp/socket_layer.h"
+
 // A burst of numbered datagrams sent on loopback from a thread of the test to a Portcatch (buffer
 // mode) or a Harkport (one int32 per message), evaluated on the calling thread as fast as it
 // can or at a fixed rate, the way channelhost's run loop evaluates a graph.
@@ -37,5 +39,8 @@ struct BurstResult {
 // Runs one burst. Bounded: the sender stops after `count` datagrams, the evaluation 200 ms
 // after the sender is done and nothing more arrives, and everything after 30 s.
 BurstResult RunBurst(const BurstOptions& options);
+
+// The receive queue socket `s` has (bytes), as the platform reports it.
+int ReceiveQueueOf(SOCKET s);
 
 }  // namespace reliability

@@ -54,14 +54,6 @@ INSTANTIATE_TEST_SUITE_P(Readers, Burst, ::testing::Values(false, true),
 
 // ---- The receive queue the endpoint asks for at set-up ----
 
-#if defined(_WIN32)
-#  include <winsock2.h>
-using OptionLength = int;
-#else
-#  include <sys/socket.h>
-using OptionLength = socklen_t;
-#endif
-
 #include <fstream>
 
 #include "host/data_channels.h"
@@ -75,13 +67,6 @@ using OptionLength = socklen_t;
 #include "udp/socket_seam.h"
 
 namespace {
-
-int ReceiveQueueOf(SOCKET s) {
-    int granted = 0;
-    OptionLength length = sizeof granted;
-    ::getsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char*>(&granted), &length);
-    return granted;
-}
 
 // net.core.rmem_max of the Linux kernel underneath (under Wine through drive Z:); 0 elsewhere.
 long RmemMax() {
@@ -123,7 +108,7 @@ struct QueueGraph {
 TEST(ReceiveQueue, AskedForOnceAtSetUp) {
     QueueGraph g;
     ASSERT_EQ(g.catcher->GetFloat(), 0.0f);
-    const int granted = ReceiveQueueOf(udp::seam::NewestSocket());
+    const int granted = reliability::ReceiveQueueOf(udp::seam::NewestSocket());
     EXPECT_EQ(granted, PlatformGrant(udp::receiveQueueBytes));
 }
 
