@@ -13,8 +13,9 @@
 #include "decoders/bundlesieve.h"
 #include "host/data_channels.h"
 #include "osc/packetsmith.h"
-#include "tests/support/allocation_counter.h"
+#include "tests/reliability/decoding_graph.h"
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/allocation_counter.h"
 #include "tests/support/channels.h"
 #include "tests/support/udp_peer.h"
 #include "texture/dotdabber.h"
@@ -152,21 +153,10 @@ TEST_F(NoAllocation, Argsifter) {
 // ---- Bundlesieve: a real Argsifter and a processing tree, every walk ----
 
 TEST_F(NoAllocation, BundlesieveWithArgsifter) {
-    auto sieve = MakeChannel<Bundlesieve>();
-    auto sifter = MakeChannel<Argsifter>();
-    A3d_BufferChannel packetBuffer, message;
-    A3d_ValueChannel timeStamp, x;
-    A3d_TextChannel address, text;
-    RunCounter tree;
-    sieve->LinkChild(0, &packetBuffer);
-    sieve->LinkChild(1, &timeStamp);
-    sieve->LinkChild(2, &message);
-    sieve->LinkChild(3, sifter.get());
-    sieve->LinkChild(4, &tree);
-    sifter->LinkChild(0, &message);
-    sifter->LinkChild(1, &address);
-    sifter->LinkChild(2, &text);
-    sifter->LinkChild(3, &x);
+    reliability::DecodingGraph graph;
+    auto& sieve = graph.sieve;
+    A3d_BufferChannel& packetBuffer = graph.packet;
+    const RunCounter& tree = graph.tree;
 
     Bytes big = Message("/big", "s", {OscString(std::string(880, 'b'))});
     const std::vector<std::pair<const char*, Bytes>> cases = {

@@ -10,6 +10,7 @@
 #include "decoders/argsifter.h"
 #include "decoders/bundlesieve.h"
 #include "host/data_channels.h"
+#include "tests/reliability/decoding_graph.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/channels.h"
 #include "tests/support/udp_peer.h"
@@ -78,25 +79,19 @@ protected:
 // Argsifter and a processing tree.
 TEST_P(HostilePeers, BundleGraphKeepsListening) {
     auto catcher = MakeChannel<Portcatch>();
-    auto sieve = MakeChannel<Bundlesieve>();
-    auto sifter = MakeChannel<Argsifter>();
+    reliability::DecodingGraph graph;
+    auto& sieve = graph.sieve;
+    auto& sifter = graph.sifter;
     A3d_TextChannel ip("127.0.0.1");
-    A3d_ValueChannel port(testing_support::FreeUdpPort()), mode(6), x;
-    A3d_BufferChannel packet, message;
-    A3d_TextChannel address, text;
-    RunCounter tree;
+    A3d_ValueChannel port(testing_support::FreeUdpPort()), mode(6);
     catcher->LinkChild(0, &ip);
     catcher->LinkChild(1, &port);
     catcher->LinkChild(2, &mode);
-    catcher->LinkChild(7, &packet);
-    sieve->LinkChild(0, &packet);
-    sieve->LinkChild(2, &message);
-    sieve->LinkChild(3, sifter.get());
-    sieve->LinkChild(4, &tree);
-    sifter->LinkChild(0, &message);
-    sifter->LinkChild(1, &address);
-    sifter->LinkChild(2, &text);
-    sifter->LinkChild(3, &x);
+    catcher->LinkChild(7, &graph.packet);
+    RunCounter& tree = graph.tree;
+    const A3d_TextChannel& address = graph.address;
+    const A3d_TextChannel& text = graph.text;
+    A3d_ValueChannel& x = graph.x;
     ASSERT_EQ(catcher->GetFloat(), 0.0f);
     const SOCKET socket = udp::seam::NewestSocket();
     const auto portNumber = static_cast<std::uint16_t>(port.GetFloat());
