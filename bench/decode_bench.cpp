@@ -170,7 +170,7 @@ struct SifterRig {
     bench::ChannelPtr channel;
     Aco_FloatChannel* sifter = nullptr;
     A3d_TextChannel* address = nullptr;
-    std::vector<A3d_ValueChannel*> values;
+    std::vector<host::ValueChannel*> values;
     std::vector<A3d_TextChannel*> texts;
 
     // An Argsifter reading `input`, with as many argument children as the message needs.

@@ -18,8 +18,8 @@ constexpr std::uint8_t pixel[4] = {63, 127, 255, 255};
 
 void WriteRaw(benchmark::State& state) {
     bench::Children children;
-    A3d_TextureChannel* target = children.Texture(side, side);
-    A3d_Texture* texture = target->GetTexture();
+    host::TextureChannel* target = children.Texture(side, side);
+    host::Texture* texture = target->GetTexture();
     std::uint8_t bgra[4];
     std::memcpy(bgra, pixel, sizeof bgra);
     TextureRect rect{column, row, column, row};
@@ -47,14 +47,14 @@ void WriteDotdabber(benchmark::State& state) {
     std::string error;
     bench::ChannelPtr channel = bench::CreatePlugin("Dotdabber", &error);
     if (!channel) return bench::Fail(state, error);
-    A3d_TextureChannel* target = children.Texture(side, side);
+    host::TextureChannel* target = children.Texture(side, side);
     if (!bench::Link(*channel, 0, target) || !bench::Link(*channel, 1, children.Value(static_cast<float>(row))) ||
         !bench::Link(*channel, 2, children.Value(static_cast<float>(column))) ||
         !bench::Link(*channel, 3, children.Value(1.0f)) || !bench::Link(*channel, 4, children.Value(0.5f)) ||
         !bench::Link(*channel, 5, children.Value(0.25f)) || !bench::Link(*channel, 6, children.Value(1.0f)))
         return bench::Fail(state, "the host refused a Dotdabber child");
 
-    A3d_Texture* texture = target->GetTexture();
+    host::Texture* texture = target->GetTexture();
     channel->CallChannel();
     if (std::memcmp(texture->PixelAt(column, row), pixel, sizeof pixel) != 0 || texture->IsLocked())
         return bench::Fail(state, "Dotdabber did not write the pixel");

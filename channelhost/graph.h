@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/a3d_channel.h"
-#include "host/aco_float_channel.h"
+#include <a3d/sdk.h>
+#include "host/channel_ops.h"
 #include "host/data_channels.h"
 
 namespace channelhost {
@@ -29,7 +29,7 @@ public:
     // A Value channel that changes after every frame: `step` is added; with `wrap` above 0 the
     // result is kept within [0, wrap); with `until` it stops there once it reaches or passes it.
     struct Stepper {
-        A3d_ValueChannel* channel;
+        host::ValueChannel* channel;
         float step;
         float wrap;
         std::optional<float> until;
@@ -38,7 +38,7 @@ public:
     // A Texture channel whose picture is written as a PNG when the run ends.
     struct PictureFile {
         std::string channelName;
-        A3d_TextureChannel* channel;
+        host::TextureChannel* channel;
         std::string path;
     };
 

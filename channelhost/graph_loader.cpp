@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "channelhost/json_text.h"
+#include "host/channel_ops.h"
 #include "host/data_channels.h"
 
 namespace channelhost {
@@ -213,7 +214,7 @@ private:
         entry.instance = Create(definition, entry);
         if (entry.instance) {
             entry.instance->SetChannelName(entry.name.c_str());
-            if (auto once = ReadFlag(definition, entry, "oncePerFrame")) entry.instance->SetOncePerFrame(*once);
+            if (auto once = ReadFlag(definition, entry, "oncePerFrame")) host::SetOncePerFrame(*entry.instance, *once);
         }
         if (named) names_.emplace(entry.name, entries_.size());
         entries_.push_back(std::move(entry));
@@ -415,21 +416,21 @@ private:
             case Kind::Buffer: {
                 std::vector<std::uint8_t> bytes;
                 if (auto it = definition.find("hex"); it != definition.end()) ReadHex(*it, Where(entry, "hex"), bytes);
-                auto* c = new A3d_BufferChannel();
+                auto* c = new host::BufferChannel();
                 c->SetData(bytes.data(), static_cast<std::int32_t>(bytes.size()));
                 return graph_->Add(entry.name, c);
             }
             case Kind::Vector: {
                 float v[3] = {0, 0, 0};
                 ReadFloats(definition, entry, "vector", v, 3);
-                auto* c = new A3d_VectorChannel();
+                auto* c = new host::VectorChannel();
                 c->SetVector({v[0], v[1], v[2]});
                 return graph_->Add(entry.name, c);
             }
             case Kind::Matrix: {
                 A3d_Matrix m{};
                 ReadFloats(definition, entry, "matrix", m.m, 16);
-                auto* c = new A3d_MatrixChannel();
+                auto* c = new host::MatrixChannel();
                 c->SetMatrix(m);
                 return graph_->Add(entry.name, c);
             }
@@ -477,7 +478,7 @@ private:
             else if (ReadFloat(definition, entry, "until", until))
                 stepper.until = until;
         }
-        auto* c = new A3d_ValueChannel(value);
+        auto* c = new host::ValueChannel(value);
         graph_->Add(entry.name, c);
         stepper.channel = c;
         if (stepping) graph_->steppers.push_back(stepper);
@@ -485,7 +486,7 @@ private:
     }
 
     A3d_Channel* CreateText(const Json& definition, const Entry& entry) {
-        auto* c = new A3d_TextChannel();
+        auto* c = new host::TextChannel();
         graph_->Add(entry.name, c);
         auto it = definition.find("text");
         if (it == definition.end() || it->is_null()) return c;
@@ -503,7 +504,7 @@ private:
     }
 
     A3d_Channel* CreateTexture(const Json& definition, const Entry& entry) {
-        auto* c = new A3d_TextureChannel();
+        auto* c = new host::TextureChannel();
         graph_->Add(entry.name, c);
         std::int64_t size[2] = {0, 0};
         const char* fields[2] = {"width", "height"};
@@ -568,12 +569,12 @@ private:
                 Problem(where, "not a slot number");
                 continue;
             }
-            const ChildCreation* definition = entry.instance->GetSlotDefinition(slot);
+            const ChildCreation* definition = host::GetSlotDefinition(*entry.instance, slot);
             if (!definition) {
                 Problem(where, entry.typeName + " has no slot " + std::to_string(slot) + SlotRange(*entry.instance));
                 continue;
             }
-            bool repeating = entry.instance->IsRepeatingSlot(slot);
+            bool repeating = host::IsRepeatingSlot(*entry.instance, slot);
             const Json& value = item.value();
             if (value.is_string()) {
                 Link(index, slot, value.get_ref<const std::string&>(), where);
@@ -596,7 +597,7 @@ private:
     }
 
     static std::string SlotRange(const A3d_Channel& channel) {
-        std::int32_t count = channel.GetSlotCount();
+        std::int32_t count = host::GetSlotCount(channel);
         if (count == 0) return "; it has no slots";
         return "; its slots are 0 to " + std::to_string(count - 1);
     }
@@ -644,28 +645,28 @@ private:
         }
         A3d_Channel* child = entries_[found->second].instance;
         if (!child) return;  // its own problem is reported already
-        switch (parent.instance->LinkChild(slot, child)) {
-            case LinkResult::Linked:
+        switch (host::LinkChild(*parent.instance, slot, child)) {
+            case host::LinkResult::Linked:
                 if (parent.kind != Kind::Trace) parent.evaluates.push_back(found->second);
                 return;
-            case LinkResult::TypeNotAccepted: {
-                const ChildCreation* d = parent.instance->GetSlotDefinition(slot);
+            case host::LinkResult::TypeNotAccepted: {
+                const ChildCreation* d = host::GetSlotDefinition(*parent.instance, slot);
                 ChannelType childType = child->GetChannelType();
                 Problem(where, "slot " + std::to_string(slot) + " (" + Quoted(d->description) + ") accepts " +
                                    d->childType.typeName + ", not " + Quoted(childName) + " of type " +
                                    childType.typeName);
                 return;
             }
-            case LinkResult::SlotOccupied: {
+            case host::LinkResult::SlotOccupied: {
                 A3d_Channel* holder = parent.instance->GetChildFromLinkPosition(slot, 0);
                 Problem(where, "slot " + std::to_string(slot) + " already holds " +
                                    Quoted(holder ? holder->GetChannelName() : "?"));
                 return;
             }
-            case LinkResult::NoSuchSlot:
+            case host::LinkResult::NoSuchSlot:
                 Problem(where, parent.typeName + " has no slot " + std::to_string(slot) + SlotRange(*parent.instance));
                 return;
-            case LinkResult::NullChild: return;
+            case host::LinkResult::NullChild: return;
         }
     }
 

@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "channelhost/json_text.h"
+#include "host/channel_ops.h"
 #include "host/data_channels.h"
-#include "host/guid.h"
+#include <a3d/sdk.h>
+#include "host/guid_text.h"
 
 namespace channelhost {
 
@@ -102,8 +104,8 @@ void AppendChannelValue(std::string& out, A3d_Channel& channel) {
             AppendFloat(out, matrix.m[i]);
         }
         out.push_back(']');
-    } else if (A3d_TextureChannel* tc = A3d_TextureChannel::From(&channel)) {
-        if (const A3d_Texture* texture = tc->GetTexture()) {
+    } else if (host::TextureChannel* tc = host::TextureChannel::From(&channel)) {
+        if (const host::Texture* texture = tc->GetTexture()) {
             Append(out, "<texture ");
             AppendInteger(out, static_cast<std::uint32_t>(texture->Width()));
             out.push_back('x');
@@ -149,7 +151,7 @@ void Trace::CallChannel() {
     Append(line_, linePrefix);
     Append(line_, GetChannelName());
     line_.push_back(':');
-    std::int32_t count = GetLinkCount(0);
+    std::int32_t count = host::GetLinkCount(*this, 0);
     for (std::int32_t n = 0; n < count; ++n) {
         A3d_Channel* child = GetChildFromLinkPosition(0, n);
         if (!child) continue;
@@ -175,7 +177,7 @@ Sequence::Sequence() {
 float Sequence::GetFloat() {
     if (!CheckRenderCount()) return currentValue;
     float last = 0.0f;
-    std::int32_t count = GetLinkCount(0);
+    std::int32_t count = host::GetLinkCount(*this, 0);
     for (std::int32_t n = 0; n < count; ++n) {
         A3d_Channel* child = GetChildFromLinkPosition(0, n);
         float value = 0.0f;

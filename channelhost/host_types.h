@@ -2,9 +2,8 @@
 #include <cstddef>
 #include <string>
 
-#include "host/a3d_channel.h"
-#include "host/aco_float_channel.h"
-#include "host/channel_type.h"
+#include <a3d/sdk.h>
+#include "host/channel_ops.h"
 
 // The channel types that channelhost adds to the host's data channels: Trace prints its
 // children, Sequence and If evaluate theirs. They live in the graph like any channel, with slot

@@ -23,7 +23,7 @@ void OutputWriter::WriteLine(const char* text, std::size_t length) {
     std::fputc('\n', out_);
 }
 
-void OutputWriter::SinkLine(const DebugLine& line) {
+void OutputWriter::SinkLine(const host::DebugLine& line) {
     if (quiet_ && line.level == SinkLevel::Debug) return;
     std::fputs(PrefixOf(line.level), out_);
     std::fputs(line.text, out_);
@@ -47,9 +47,9 @@ bool OutputWriter::Flush() {
     return false;
 }
 
-void OutputWriter::Handler(void* context, const DebugLine& line) { static_cast<OutputWriter*>(context)->SinkLine(line); }
+void OutputWriter::Handler(void* context, const host::DebugLine& line) { static_cast<OutputWriter*>(context)->SinkLine(line); }
 
-void SinkRecorder::Handler(void* context, const DebugLine& line) {
+void SinkRecorder::Handler(void* context, const host::DebugLine& line) {
     // The call comes from inside a channel: out of memory loses the line, it never throws there.
     try {
         static_cast<SinkRecorder*>(context)->lines_.push_back({line.level, line.text, line.second});

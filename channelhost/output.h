@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "channelhost/host_types.h"
-#include "host/debug_message.h"
+#include "host/sinks.h"
 
 namespace channelhost {
 
@@ -21,7 +21,7 @@ public:
     OutputWriter(std::FILE* out, bool quiet) : out_(out), quiet_(quiet) {}
 
     void WriteLine(const char* text, std::size_t length) override;
-    void SinkLine(const DebugLine& line);
+    void SinkLine(const host::DebugLine& line);
     // "status NAME: VALUE".
     void StatusLine(const char* name, float value);
     // Hands the buffered lines to the stream; false once the stream has failed (a closed pipe).
@@ -29,8 +29,8 @@ public:
     // The error number of the first failed Flush, or 0.
     int Error() const { return error_; }
 
-    // A DebugMessageHandler whose context is an OutputWriter.
-    static void Handler(void* context, const DebugLine& line);
+    // A host::DebugMessageHandler whose context is an OutputWriter.
+    static void Handler(void* context, const host::DebugLine& line);
 
 private:
     std::FILE* out_;
@@ -43,7 +43,7 @@ private:
 // and dropped when it did not (a bad file then shows only its problems).
 class SinkRecorder {
 public:
-    static void Handler(void* context, const DebugLine& line);
+    static void Handler(void* context, const host::DebugLine& line);
     void ReplayTo(OutputWriter& writer) const;
 
 private:
@@ -58,15 +58,15 @@ private:
 // Sets a sink handler for as long as it lives, then puts the previous one back.
 class ScopedSinkHandler {
 public:
-    ScopedSinkHandler(DebugMessageHandler handler, void* context) {
-        SetDebugMessageHandler(handler, context, &previous_, &previousContext_);
+    ScopedSinkHandler(host::DebugMessageHandler handler, void* context) {
+        host::SetDebugMessageHandler(handler, context, &previous_, &previousContext_);
     }
-    ~ScopedSinkHandler() { SetDebugMessageHandler(previous_, previousContext_); }
+    ~ScopedSinkHandler() { host::SetDebugMessageHandler(previous_, previousContext_); }
     ScopedSinkHandler(const ScopedSinkHandler&) = delete;
     ScopedSinkHandler& operator=(const ScopedSinkHandler&) = delete;
 
 private:
-    DebugMessageHandler previous_ = nullptr;
+    host::DebugMessageHandler previous_ = nullptr;
     void* previousContext_ = nullptr;
 };
 

@@ -54,7 +54,7 @@ RunEnd RunFrames(Graph& graph, const RunSettings& settings, OutputWriter& output
 
     for (std::uint64_t frame = 0; settings.frames == 0 || frame < settings.frames; ++frame) {
         if (stop) return RunEnd::Stopped;
-        AdvanceRenderCount();
+        host::AdvanceRenderCount();
         for (std::size_t i = 0; i < graph.run.size(); ++i) {
             float value = 0.0f;
             if (EvaluateChannel(*graph.run[i], value) && statusOf[i] != SIZE_MAX) statuses[statusOf[i]].value = value;

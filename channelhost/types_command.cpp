@@ -4,18 +4,19 @@
 #include <nlohmann/json.hpp>
 
 #include "channelhost/output.h"
-#include "host/debug_message.h"
+#include "host/guid_text.h"
+#include "host/sinks.h"
 
 namespace channelhost {
 
 namespace {
 std::string GuidText(const GUID& g) {
     char text[37];
-    FormatGuid(g, text);
+    host::FormatGuid(g, text);
     return text;
 }
 
-void Discard(void*, const DebugLine&) {}
+void Discard(void*, const host::DebugLine&) {}
 
 nlohmann::ordered_json Describe(const PluginModule& module) {
     const ChannelType type = *module.GetType();
@@ -30,8 +31,8 @@ nlohmann::ordered_json Describe(const PluginModule& module) {
     ScopedSinkHandler discarding(Discard, nullptr);
     std::unique_ptr<A3d_Channel> instance(module.CreateInstance());
     if (instance) {
-        for (int slot = 0; slot < instance->GetSlotCount(); ++slot) {
-            const ChildCreation* d = instance->GetSlotDefinition(slot);
+        for (int slot = 0; slot < host::GetSlotCount(*instance); ++slot) {
+            const ChildCreation* d = host::GetSlotDefinition(*instance, slot);
             if (!d) continue;
             entry["slots"].push_back({{"slot", slot},
                                       {"typeName", d->childType.typeName},

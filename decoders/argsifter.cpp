@@ -1,4 +1,4 @@
-#include "decoders/argsifter.h"
+#include "argsifter.h"
 
 #include <cstring>
 

@@ -1,12 +1,12 @@
 #pragma once
 #include <cstdint>
 
-#include "frame/plugin_exports.h"
+#include <a3d/sdk.h>
+
 #include "frame/plugin_definition.h"
-#include "host/aco_float_channel.h"
-#include "host/data_channels.h"
-#include "decoders/scratch_fields.h"
+#include "frame/plugin_exports.h"
 #include "osc/wire_format.h"
+#include "scratch_fields.h"
 
 // Decodes one OSC message held in a Buffer child into its address pattern, string arguments,
 // numeric arguments and type tag string.

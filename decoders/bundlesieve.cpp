@@ -1,4 +1,4 @@
-#include "decoders/bundlesieve.h"
+#include "bundlesieve.h"
 
 #include <cstring>
 

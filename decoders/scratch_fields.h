@@ -1,7 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "host/data_channels.h"
+#include <a3d/sdk.h>
+
 
 // The value, vector and matrix scratch that the frame gives a value channel, with their byte
 // sizes. The decoders keep them for the frame's sake and never use them: they are zero from

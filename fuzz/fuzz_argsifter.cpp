@@ -7,6 +7,7 @@
 
 #include "decoders/argsifter.h"
 #include "fuzz/fuzz_support.h"
+#include "host/channel_ops.h"
 #include "host/data_channels.h"
 
 namespace {
@@ -17,19 +18,19 @@ constexpr std::size_t areaSize = 1518;
 
 struct Graph {
     std::unique_ptr<Argsifter> sifter = fuzzing::MakeChannel<Argsifter>();
-    A3d_BufferChannel input;
-    A3d_TextChannel address;
-    A3d_TextChannel texts[linkedTexts];
-    A3d_ValueChannel values[linkedValues];
-    A3d_TextChannel typeTags;
+    host::BufferChannel input;
+    host::TextChannel address;
+    host::TextChannel texts[linkedTexts];
+    host::ValueChannel values[linkedValues];
+    host::TextChannel typeTags;
 
     explicit Graph(bool outputs) {
-        sifter->LinkChild(0, &input);
+        host::LinkChild(*sifter, 0, &input);
         if (!outputs) return;
-        sifter->LinkChild(1, &address);
-        for (auto& t : texts) sifter->LinkChild(2, &t);
-        for (auto& v : values) sifter->LinkChild(3, &v);
-        sifter->LinkChild(4, &typeTags);
+        host::LinkChild(*sifter, 1, &address);
+        for (auto& t : texts) host::LinkChild(*sifter, 2, &t);
+        for (auto& v : values) host::LinkChild(*sifter, 3, &v);
+        host::LinkChild(*sifter, 4, &typeTags);
     }
     ~Graph() {
         // The channel goes first: the host unlinks a channel from its children as it ends it.

@@ -7,6 +7,7 @@
 #include "decoders/argsifter.h"
 #include "decoders/bundlesieve.h"
 #include "fuzz/fuzz_support.h"
+#include "host/channel_ops.h"
 #include "host/data_channels.h"
 
 namespace {
@@ -32,25 +33,25 @@ public:
 struct Graph {
     std::unique_ptr<Bundlesieve> sieve = fuzzing::MakeChannel<Bundlesieve>();
     std::unique_ptr<Argsifter> sifter = fuzzing::MakeChannel<Argsifter>();
-    A3d_BufferChannel packet;
-    A3d_ValueChannel timeStamp;
-    A3d_BufferChannel message;
-    A3d_TextChannel address;
-    A3d_TextChannel texts[2];
-    A3d_ValueChannel values[2];
+    host::BufferChannel packet;
+    host::ValueChannel timeStamp;
+    host::BufferChannel message;
+    host::TextChannel address;
+    host::TextChannel texts[2];
+    host::ValueChannel values[2];
     TreeProbe tree;
 
     explicit Graph(bool wired) {
-        sieve->LinkChild(0, &packet);
+        host::LinkChild(*sieve, 0, &packet);
         if (!wired) return;
-        sieve->LinkChild(1, &timeStamp);
-        sieve->LinkChild(2, &message);
-        sieve->LinkChild(3, sifter.get());
-        sieve->LinkChild(4, &tree);
-        sifter->LinkChild(0, &message);
-        sifter->LinkChild(1, &address);
-        for (auto& t : texts) sifter->LinkChild(2, &t);
-        for (auto& v : values) sifter->LinkChild(3, &v);
+        host::LinkChild(*sieve, 1, &timeStamp);
+        host::LinkChild(*sieve, 2, &message);
+        host::LinkChild(*sieve, 3, sifter.get());
+        host::LinkChild(*sieve, 4, &tree);
+        host::LinkChild(*sifter, 0, &message);
+        host::LinkChild(*sifter, 1, &address);
+        for (auto& t : texts) host::LinkChild(*sifter, 2, &t);
+        for (auto& v : values) host::LinkChild(*sifter, 3, &v);
         tree.message = &message;
         tree.address = &address;
     }

@@ -10,17 +10,17 @@ namespace {
 constexpr std::size_t areaSize = 1518;
 
 struct Graph : fuzzing::ListeningGraph<Harkport> {
-    A3d_TextChannel text;
-    A3d_ValueChannel value;
-    A3d_VectorChannel vector;
-    A3d_MatrixChannel matrix;
-    A3d_TextChannel address;
+    host::TextChannel text;
+    host::ValueChannel value;
+    host::VectorChannel vector;
+    host::MatrixChannel matrix;
+    host::TextChannel address;
     Graph() {
-        channel->LinkChild(3, &text);
-        channel->LinkChild(4, &value);
-        channel->LinkChild(5, &vector);
-        channel->LinkChild(6, &matrix);
-        channel->LinkChild(7, &address);
+        host::LinkChild(*channel, 3, &text);
+        host::LinkChild(*channel, 4, &value);
+        host::LinkChild(*channel, 5, &vector);
+        host::LinkChild(*channel, 6, &matrix);
+        host::LinkChild(*channel, 7, &address);
         Listen();
     }
 };

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "fuzz/fuzz_support.h"
+#include "host/channel_ops.h"
 #include "host/data_channels.h"
 #include "tests/support/udp_peer.h"
 #include "udp/socket_seam.h"
@@ -14,22 +15,22 @@ namespace fuzzing {
 template <typename Reader>
 struct ListeningGraph {
     std::unique_ptr<Reader> channel = MakeChannel<Reader>();
-    A3d_TextChannel ip{"127.0.0.1"};
-    A3d_ValueChannel port;
-    A3d_ValueChannel mode;
-    A3d_TextChannel senderIp;
-    A3d_ValueChannel senderPort;
+    host::TextChannel ip{"127.0.0.1"};
+    host::ValueChannel port;
+    host::ValueChannel mode;
+    host::TextChannel senderIp;
+    host::ValueChannel senderPort;
     testing_support::UdpPeer peer;
     SOCKET socket = INVALID_SOCKET;
 
     // Binds a free port; gives up (the fuzz run cannot go on) when that fails twice. A channel
     // whose bind failed stays failed, so the second try is a fresh one with the same children.
     void Listen() {
-        channel->LinkChild(0, &ip);
-        channel->LinkChild(1, &port);
-        channel->LinkChild(2, &mode);
-        channel->LinkChild(8, &senderIp);
-        channel->LinkChild(9, &senderPort);
+        host::LinkChild(*channel, 0, &ip);
+        host::LinkChild(*channel, 1, &port);
+        host::LinkChild(*channel, 2, &mode);
+        host::LinkChild(*channel, 8, &senderIp);
+        host::LinkChild(*channel, 9, &senderPort);
         for (int attempt = 0; attempt < 2; ++attempt) {
             port.SetFloat(testing_support::FreeUdpPort());
             if (channel->GetFloat() == 0.0f) {
@@ -37,9 +38,9 @@ struct ListeningGraph {
                 return;
             }
             auto fresh = MakeChannel<Reader>();
-            for (std::int32_t slot = 0; slot < channel->GetSlotCount(); ++slot)
-                for (std::int32_t n = 0; n < channel->GetLinkCount(slot); ++n)
-                    fresh->LinkChild(slot, channel->GetChildFromLinkPosition(slot, n));
+            for (std::int32_t slot = 0; slot < host::GetSlotCount(*channel); ++slot)
+                for (std::int32_t n = 0; n < host::GetLinkCount(*channel, slot); ++n)
+                    host::LinkChild(*fresh, slot, channel->GetChildFromLinkPosition(slot, n));
             channel = std::move(fresh);
         }
         Fail("cannot bind a loopback port");

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "frame/plugin_frame.h"
-#include "host/a3d_channel.h"
-#include "host/channel_type.h"
-#include "host/debug_message.h"
+#include <a3d/sdk.h>
+#include "host/channel_ops.h"
+#include "host/sinks.h"
 #include "tests/support/channels.h"
 
 // What every fuzz target shares: channels made the way the host makes them, sinks that take
@@ -32,13 +32,13 @@ namespace fuzzing {
 // under the address sanitizer, and counts them.
 struct SinkCounter {
     static inline std::size_t lines = 0;
-    static void Handle(void*, const DebugLine& line) {
+    static void Handle(void*, const host::DebugLine& line) {
         FUZZ_CHECK(line.text != nullptr && line.second != nullptr);
         volatile std::size_t length = std::strlen(line.text) + std::strlen(line.second);
         (void)length;
         ++lines;
     }
-    static void Install() { SetDebugMessageHandler(&SinkCounter::Handle, nullptr); }
+    static void Install() { host::SetDebugMessageHandler(&SinkCounter::Handle, nullptr); }
 };
 
 // A plug-in channel constructed directly and told its type as the host does after InitDLL.

@@ -2,10 +2,29 @@
 
 #include <cstring>
 
+#include "frame/bounded_copy.h"
+#include "host/channel_ops.h"
+#include "host/host_state.h"
+
+// ---- The child interfaces: each announces itself for the checked casts ----
+
+A3d_TextChannel::A3d_TextChannel() { A3d_HostSide::AddInterface(*this, A3d_TextInterface); }
+A3d_TextChannel::~A3d_TextChannel() = default;
+A3d_BufferChannel::A3d_BufferChannel() { A3d_HostSide::AddInterface(*this, A3d_BufferInterface); }
+A3d_BufferChannel::~A3d_BufferChannel() = default;
+A3d_VectorChannel::A3d_VectorChannel() { A3d_HostSide::AddInterface(*this, A3d_VectorInterface); }
+A3d_VectorChannel::~A3d_VectorChannel() = default;
+A3d_MatrixChannel::A3d_MatrixChannel() { A3d_HostSide::AddInterface(*this, A3d_MatrixInterface); }
+A3d_MatrixChannel::~A3d_MatrixChannel() = default;
+A3d_TextureChannel::A3d_TextureChannel() { A3d_HostSide::AddInterface(*this, A3d_TextureInterface); }
+A3d_TextureChannel::~A3d_TextureChannel() = default;
+
+namespace host {
 namespace {
+// A host type's record: its name, its own GUID as both GUIDs, the third host word 1.
 ChannelType MakeType(const char* name, const GUID& guid) {
     ChannelType t;
-    std::strncpy(t.typeName, name, sizeof t.typeName - 1);
+    frame::CuttingCopy(t.typeName, sizeof t.typeName, name);
     t.typeGuid = guid;
     t.baseTypeGuid = guid;
     t.hostWords[2] = 1;
@@ -38,25 +57,25 @@ const ChannelType& TextureChannelType() {
     return t;
 }
 
-A3d_ValueChannel::A3d_ValueChannel(float value) {
+ValueChannel::ValueChannel(float value) {
     SetChannelInterfaceType(ValueChannelType());
     SetChannelName("Value");
     currentValue = value;
 }
 
-A3d_TextChannel::A3d_TextChannel() {
-    AddInterface(TextInterface);
+float ValueChannel::GetFloat() { return currentValue; }
+
+TextChannel::TextChannel() {
     SetChannelInterfaceType(TextChannelType());
     SetChannelName("Text");
     SetTimeStamp(NextTimeStamp());
 }
 
-A3d_TextChannel::A3d_TextChannel(const char* text) : A3d_TextChannel() { SetText(text); }
+TextChannel::TextChannel(const char* text) : TextChannel() { SetText(text); }
 
-bool A3d_TextChannel::HoldsLong(const char* text) const { return std::strcmp(text, storage_.data()) == 0; }
+const char* TextChannel::GetText() const { return hasText_ ? storage_.data() : nullptr; }
 
-// Reached only when the text changes: SetText has compared it already.
-void A3d_TextChannel::ReplaceText(const char* text) {
+void TextChannel::SetText(const char* text) {
     if (!text) {
         if (hasText_) {
             hasText_ = false;
@@ -64,7 +83,9 @@ void A3d_TextChannel::ReplaceText(const char* text) {
         }
         return;
     }
-    std::size_t length = std::strlen(text);
+    // A steady graph sets the same text frame after frame: that changes nothing.
+    if (hasText_ && Holds(text)) return;
+    const std::size_t length = std::strlen(text);
     if (length + 1 > storage_.size()) {
         // Grow into new storage first: `text` may lie inside the old one.
         std::vector<char> larger(length + 1);
@@ -78,20 +99,33 @@ void A3d_TextChannel::ReplaceText(const char* text) {
     SetTimeStamp(NextTimeStamp());
 }
 
-const std::uint8_t A3d_BufferChannel::emptyBytes_[1] = {0};
+// A short text is compared in line against the held characters, all non-zero: a shorter `text`
+// differs at its zero byte, so it is never read past its end. A longer one goes to strcmp.
+bool TextChannel::Holds(const char* text) const {
+    constexpr std::size_t inlineCompare = 32;
+    const char* held = storage_.data();
+    if (heldLength_ > inlineCompare) return std::strcmp(text, held) == 0;
+    for (std::size_t i = 0; i < heldLength_; ++i)
+        if (text[i] != held[i]) return false;
+    return text[heldLength_] == '\0';
+}
 
-A3d_BufferChannel::A3d_BufferChannel() {
-    AddInterface(BufferInterface);
+const std::uint8_t BufferChannel::emptyBytes_[1] = {0};
+
+BufferChannel::BufferChannel() {
     SetChannelInterfaceType(BufferChannelType());
     SetChannelName("Buffer");
 }
 
-void A3d_BufferChannel::SetData(const void* data, std::int32_t size) {
+std::int32_t BufferChannel::GetSize() const { return size_; }
+const std::uint8_t* BufferChannel::GetData() const { return storage_.empty() ? emptyBytes_ : storage_.data(); }
+
+void BufferChannel::SetData(const void* data, std::int32_t size) {
     if (!data || size <= 0) {
         size_ = 0;
         return;
     }
-    std::size_t n = static_cast<std::size_t>(size);
+    const std::size_t n = static_cast<std::size_t>(size);
     if (n > storage_.size()) {
         // Grow into new storage first: `data` may lie inside the old one.
         std::vector<std::uint8_t> larger(n);
@@ -103,34 +137,42 @@ void A3d_BufferChannel::SetData(const void* data, std::int32_t size) {
     size_ = size;
 }
 
-A3d_VectorChannel::A3d_VectorChannel() {
-    AddInterface(VectorInterface);
+VectorChannel::VectorChannel() {
     SetChannelInterfaceType(VectorChannelType());
     SetChannelName("Value Vector");
 }
+A3d_Vector VectorChannel::GetVector() const { return vector_; }
+void VectorChannel::SetVector(A3d_Vector vector) { vector_ = vector; }
 
-A3d_MatrixChannel::A3d_MatrixChannel() {
-    AddInterface(MatrixInterface);
+MatrixChannel::MatrixChannel() {
     SetChannelInterfaceType(MatrixChannelType());
     SetChannelName("Matrix");
 }
+A3d_Matrix MatrixChannel::GetMatrix() const { return matrix_; }
+void MatrixChannel::SetMatrix(const A3d_Matrix& matrix) { matrix_ = matrix; }
 
-A3d_TextureChannel::A3d_TextureChannel() {
-    AddInterface(TextureInterface);
+TextureChannel::TextureChannel() {
     SetChannelInterfaceType(TextureChannelType());
     SetChannelName("Texture");
 }
 
-A3d_TextureChannel::~A3d_TextureChannel() = default;
+TextureChannel::~TextureChannel() = default;
 
-TextureSurfaceDesc A3d_TextureChannel::GetLevelDesc(std::uint32_t level) const {
-    if (!texture_) return TextureSurfaceDesc{};
-    return texture_->GetLevelDesc(level);
+Texture* TextureChannel::GetTexture() const { return texture_.get(); }
+
+TextureSurfaceDesc TextureChannel::GetLevelDesc(std::uint32_t level) const {
+    return texture_ ? texture_->GetLevelDesc(level) : TextureSurfaceDesc{};
 }
 
-A3d_Texture* A3d_TextureChannel::CreateTexture(std::int32_t width, std::int32_t height, TextureFormat format) {
-    texture_ = std::make_unique<A3d_Texture>(width, height, format);
-    return texture_.get();
+Texture* TextureChannel::CreateTexture(std::int32_t width, std::int32_t height, TextureFormat format) {
+    return AdoptTexture(new Texture(width, height, format));
 }
 
-void A3d_TextureChannel::ReleaseTexture() { texture_.reset(); }
+Texture* TextureChannel::AdoptTexture(Texture* texture) {
+    texture_.reset(texture);
+    return texture;
+}
+
+void TextureChannel::ReleaseTexture() { texture_.reset(); }
+
+}  // namespace host

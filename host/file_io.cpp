@@ -12,8 +12,8 @@ void PutU32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t valu
 }
 }  // namespace
 
-A3dFileSaver::A3dFileSaver(const std::string& path) {
-    file_ = std::fopen(path.c_str(), "wb");
+A3dFileSaver::A3dFileSaver(const char* path) {
+    file_ = path ? std::fopen(path, "wb") : nullptr;
     WriteBytes(fileMagic, sizeof fileMagic);
     WriteU32(fileVersion);
 }
@@ -60,8 +60,8 @@ bool A3dFileSaver::Close() {
     return ok;
 }
 
-A3dFileLoader::A3dFileLoader(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+A3dFileLoader::A3dFileLoader(const char* path) {
+    std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
     if (!f) return;
     std::uint8_t block[4096];
     std::size_t got;
@@ -100,16 +100,17 @@ bool A3dFileLoader::ReadU32(std::uint32_t& value) {
     return true;
 }
 
-bool A3dFileLoader::ReadString(std::string& out, std::size_t maxLength) {
+bool A3dFileLoader::ReadString(char* out, std::size_t capacity) {
     std::uint32_t length = 0;
     if (!ReadU32(length)) return false;
-    if (length > maxLength) {
+    if (length >= capacity) {
         failed_ = true;
         return false;
     }
     const std::uint8_t* where = nullptr;
     if (!Take(length, where)) return false;
-    out.assign(reinterpret_cast<const char*>(where), length);
+    if (length) std::memcpy(out, where, length);
+    out[length] = '\0';
     return true;
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
-#include "host/host_api.h"
+#include <a3d/api.h>
 
 // The host's persistence files. A file is a header ("A3DF" and a format version) followed by
 // chunks; each chunk is a four-letter tag, a 32-bit little-endian byte count and that many bytes.
@@ -12,10 +11,10 @@
 // open and checks every read against what is left, so a truncated or foreign file reads as a
 // failure, never past its end.
 
-class HOST_API A3dFileSaver {
+class A3D_API A3dFileSaver {
 public:
     // Opens `path` for writing; IsOpen tells whether it worked.
-    explicit A3dFileSaver(const std::string& path);
+    explicit A3dFileSaver(const char* path);
     ~A3dFileSaver();
     A3dFileSaver(const A3dFileSaver&) = delete;
     A3dFileSaver& operator=(const A3dFileSaver&) = delete;
@@ -39,10 +38,10 @@ private:
     std::vector<std::size_t> openChunks_;
 };
 
-class HOST_API A3dFileLoader {
+class A3D_API A3dFileLoader {
 public:
     // Reads the whole of `path`; IsOpen is false when it cannot be read or is not a host file.
-    explicit A3dFileLoader(const std::string& path);
+    explicit A3dFileLoader(const char* path);
 
     bool IsOpen() const { return open_; }
     // True once any read has failed; every later read fails too.
@@ -54,8 +53,9 @@ public:
     bool EndChunk();
     bool ReadBytes(void* out, std::size_t size);
     bool ReadU32(std::uint32_t& value);
-    // Reads a string written by WriteString, at most `maxLength` characters.
-    bool ReadString(std::string& out, std::size_t maxLength);
+    // Reads a string written by WriteString into `out`, NUL-terminated; one of `capacity`
+    // characters or more fails the read.
+    bool ReadString(char* out, std::size_t capacity);
 
 private:
     bool Take(std::size_t size, const std::uint8_t*& where);

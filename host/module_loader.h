@@ -2,12 +2,10 @@
 #include <memory>
 #include <string>
 
-#include "host/a3d_channel.h"
-#include "host/channel_type.h"
-#include "host/host_api.h"
+#include <a3d/sdk.h>
 
 // A plug-in library opened by path, with its two entry points found by name.
-class HOST_API PluginModule {
+class A3D_API PluginModule {
 public:
     using GetTypeFunction = ChannelType* (*)();
     using InitDllFunction = A3d_Channel* (*)();
@@ -39,4 +37,4 @@ private:
 
 // The file name of the plug-in library for `typeName` on this platform ("Harkport.so",
 // "Harkport.dll").
-HOST_API std::string PluginFileName(const std::string& typeName);
+A3D_API std::string PluginFileName(const std::string& typeName);

@@ -1,7 +1,6 @@
 #include <cstring>
 
-#include "host/channel_type.h"
-#include "host/child_creation.h"
+#include <a3d/sdk.h>
 
 ChannelType::ChannelType() : typeGuid(anyTypeGuid), baseTypeGuid(anyTypeGuid), hostWords{0, 0, 0, 0, 0} {
     std::memset(typeName, 0, sizeof typeName);

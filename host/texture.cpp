@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "frame/bounded_copy.h"
+
+A3d_Texture::~A3d_Texture() = default;
+
 namespace {
 std::int32_t BytesPerPixelOf(TextureFormat format) {
     switch (format) {
@@ -28,7 +32,9 @@ constexpr std::size_t guardBytes = 64;
 constexpr std::uint8_t outsidePattern = 0xA5;
 }  // namespace
 
-A3d_Texture::A3d_Texture(std::int32_t width, std::int32_t height, TextureFormat format)
+namespace host {
+
+Texture::Texture(std::int32_t width, std::int32_t height, TextureFormat format)
     : width_(BoundedSize(width)),
       height_(BoundedSize(height)),
       bytesPerPixel_(BytesPerPixelOf(format)),
@@ -42,7 +48,7 @@ A3d_Texture::A3d_Texture(std::int32_t width, std::int32_t height, TextureFormat 
     }
 }
 
-std::int32_t A3d_Texture::LockRect(std::uint32_t level, TextureLockedRect* locked, const TextureRect* rect,
+std::int32_t Texture::LockRect(std::uint32_t level, TextureLockedRect* locked, const TextureRect* rect,
                                    std::uint32_t) {
     TextureRect r = rect ? *rect : TextureRect{0, 0, width_, height_};
     bool inside = r.left >= 0 && r.top >= 0 && r.left < width_ && r.top < height_ && r.right >= r.left &&
@@ -52,7 +58,7 @@ std::int32_t A3d_Texture::LockRect(std::uint32_t level, TextureLockedRect* locke
         ++record_.outOfBounds;
         return textureInvalidCall;
     }
-    if (!locked || locked_ || refuseLocks_) {
+    if (!locked || locked_) {
         ++record_.refusedLocks;
         return textureInvalidCall;
     }
@@ -64,7 +70,7 @@ std::int32_t A3d_Texture::LockRect(std::uint32_t level, TextureLockedRect* locke
     return textureOk;
 }
 
-std::int32_t A3d_Texture::UnlockRect(std::uint32_t level) {
+std::int32_t Texture::UnlockRect(std::uint32_t level) {
     if (level != 0 || !locked_) {
         ++record_.unlocksWithoutLock;
         return textureInvalidCall;
@@ -74,13 +80,13 @@ std::int32_t A3d_Texture::UnlockRect(std::uint32_t level) {
     return textureOk;
 }
 
-std::int32_t A3d_Texture::AddDirtyRect(const TextureRect* rect) {
+std::int32_t Texture::AddDirtyRect(const TextureRect* rect) {
     ++record_.dirtyMarks;
     if (!rect) ++record_.wholeDirtyMarks;
     return textureOk;
 }
 
-TextureSurfaceDesc A3d_Texture::GetLevelDesc(std::uint32_t level) const {
+TextureSurfaceDesc Texture::GetLevelDesc(std::uint32_t level) const {
     TextureSurfaceDesc d{};
     if (level != 0) return d;
     d.Format = format_;
@@ -89,17 +95,17 @@ TextureSurfaceDesc A3d_Texture::GetLevelDesc(std::uint32_t level) const {
     return d;
 }
 
-const std::uint8_t* A3d_Texture::PixelAt(std::int32_t x, std::int32_t y) const {
+const std::uint8_t* Texture::PixelAt(std::int32_t x, std::int32_t y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return nullptr;
     return storage_.data() + guardBytes + static_cast<std::size_t>(y) * static_cast<std::size_t>(pitch_) +
            static_cast<std::size_t>(x) * static_cast<std::size_t>(bytesPerPixel_);
 }
 
-std::uint8_t* A3d_Texture::PixelAt(std::int32_t x, std::int32_t y) {
-    return const_cast<std::uint8_t*>(static_cast<const A3d_Texture*>(this)->PixelAt(x, y));
+std::uint8_t* Texture::PixelAt(std::int32_t x, std::int32_t y) {
+    return const_cast<std::uint8_t*>(static_cast<const Texture*>(this)->PixelAt(x, y));
 }
 
-bool A3d_Texture::OutsideBytesIntact() const {
+bool Texture::OutsideBytesIntact() const {
     auto intact = [](const std::uint8_t* from, const std::uint8_t* to) {
         return std::all_of(from, to, [](std::uint8_t b) { return b == outsidePattern; });
     };
@@ -114,7 +120,7 @@ bool A3d_Texture::OutsideBytesIntact() const {
     return true;
 }
 
-bool A3d_Texture::WritePng(const std::string& path, std::string* error) const {
+bool Texture::WritePng(const char* path, char* error, std::size_t errorSize) const {
     // Each row as red, green, blue, alpha.
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4);
     for (std::int32_t y = 0; y < height_; ++y) {
@@ -149,10 +155,17 @@ bool A3d_Texture::WritePng(const std::string& path, std::string* error) const {
     image.width = static_cast<png_uint_32>(width_);
     image.height = static_cast<png_uint_32>(height_);
     image.format = PNG_FORMAT_RGBA;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr)) {
-        if (error) *error = image.message[0] ? image.message : "cannot write the PNG file";
+    if (!path || !png_image_write_to_file(&image, path, 0, rgba.data(), 0, nullptr)) {
+        if (error) frame::CuttingCopy(error, errorSize, image.message[0] ? image.message : "cannot write the PNG file");
         png_image_free(&image);
         return false;
     }
     return true;
 }
+
+std::int32_t Texture::RefuseLock() {
+    ++record_.refusedLocks;
+    return textureInvalidCall;
+}
+
+}  // namespace host

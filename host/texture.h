@@ -1,9 +1,10 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "host/host_api.h"
+#include <a3d/sdk.h>
 
 // A small in-memory stand-in for the 3D API's texture: one level of pixels that can be locked
 // a rectangle at a time, unlocked and marked dirty, with the result codes the platform gives.
@@ -13,70 +14,30 @@
 // boundary. The bytes outside the pixels (row padding, and guard bands before and after the
 // level) hold a fixed pattern, so a writer that strays past a pixel shows up.
 
-// The platform's codes: success, and the refusal of an invalid call.
-inline constexpr std::int32_t textureOk = 0;
-inline constexpr std::int32_t textureInvalidCall = static_cast<std::int32_t>(0x8876086Cu);
-
 // The largest width or height the stand-in makes; larger sizes are taken as this.
 inline constexpr std::int32_t textureMaxSize = 8192;
 
-// Pixel formats the stand-in knows, with the platform's numbers.
-enum TextureFormat : std::uint32_t {
-    textureFormatA8R8G8B8 = 21,  // 4 bytes per pixel: blue, green, red, alpha in memory
-    textureFormatX8R8G8B8 = 22,  // 4 bytes per pixel, the fourth unused
-    textureFormatR5G6B5 = 23,    // 2 bytes per pixel
-    textureFormatL8 = 50,        // 1 byte per pixel
-};
+namespace host {
 
-// The description of one texture level: eight 32-bit fields, width and height last.
-struct TextureSurfaceDesc {
-    std::uint32_t Format;
-    std::uint32_t Type;
-    std::uint32_t Usage;
-    std::uint32_t Pool;
-    std::uint32_t MultiSampleType;
-    std::uint32_t MultiSampleQuality;
-    std::uint32_t Width;
-    std::uint32_t Height;
-};
-
-// A rectangle in pixels: left, top, right, bottom.
-struct TextureRect {
-    std::int32_t left;
-    std::int32_t top;
-    std::int32_t right;
-    std::int32_t bottom;
-};
-
-// What a successful lock hands out: the row pitch in bytes and the address of pixel (left, top).
-struct TextureLockedRect {
-    std::int32_t Pitch;
-    void* pBits;
-};
-
-class HOST_API A3d_Texture {
+class A3D_API Texture : public A3d_Texture {
 public:
     // A texture of `width` x `height` pixels, all pixel bytes zero. Sizes below 1 are taken as 1,
     // sizes above textureMaxSize as textureMaxSize.
-    A3d_Texture(std::int32_t width, std::int32_t height, TextureFormat format = textureFormatA8R8G8B8);
+    Texture(std::int32_t width, std::int32_t height, TextureFormat format = textureFormatA8R8G8B8);
 
     // Locks `rect` of level 0 (the whole level for a null rect) and hands out the row pitch and
     // the address of its pixel (left, top); right and bottom may equal left and top (a single
     // pixel) or reach one past the last pixel. Refused with textureInvalidCall: for another
     // level or a rectangle not inside the level (both also counted as out of bounds), without
-    // a place for the result, while a lock is outstanding, or while locks are made to fail.
-    std::int32_t LockRect(std::uint32_t level, TextureLockedRect* locked, const TextureRect* rect, std::uint32_t flags);
+    // a place for the result, or while a lock is outstanding.
+    std::int32_t LockRect(std::uint32_t level, TextureLockedRect* locked, const TextureRect* rect, std::uint32_t flags) override;
     // Ends the outstanding lock of `level`; textureInvalidCall, and no harm, when none is.
-    std::int32_t UnlockRect(std::uint32_t level);
+    std::int32_t UnlockRect(std::uint32_t level) override;
     // Marks `rect` as changed; a null rect marks the whole texture.
-    std::int32_t AddDirtyRect(const TextureRect* rect);
+    std::int32_t AddDirtyRect(const TextureRect* rect) override;
 
     // The description of `level`: format, width and height of level 0; all zero for another.
-    TextureSurfaceDesc GetLevelDesc(std::uint32_t level) const;
-
-    // Tests: makes every following lock fail (true) as the platform refuses one, or lets locks
-    // succeed again (false).
-    void RefuseLocks(bool on) { refuseLocks_ = on; }
+    TextureSurfaceDesc GetLevelDesc(std::uint32_t level) const override;
 
     std::int32_t Width() const { return width_; }
     std::int32_t Height() const { return height_; }
@@ -105,8 +66,20 @@ public:
     bool IsLocked() const { return locked_; }
 
     // Writes the texture as an 8-bit RGBA PNG (red, green, blue and alpha of each pixel; a
-    // format without alpha is written opaque). False with a reason in `error` on failure.
-    bool WritePng(const std::string& path, std::string* error) const;
+    // format without alpha is written opaque). False on failure, with the reason in `error`
+    // (cut to `errorSize`, NUL-terminated) when it is given.
+    bool WritePng(const char* path, char* error, std::size_t errorSize) const;
+    bool WritePng(const std::string& path, std::string* error) const {
+        char reason[256] = "";
+        const bool written = WritePng(path.c_str(), reason, sizeof reason);
+        if (!written && error) *error = reason;
+        return written;
+    }
+
+protected:
+    // A lock refused as the platform refuses one, counted as such (for textures that refuse on
+    // purpose).
+    std::int32_t RefuseLock();
 
 private:
     std::int32_t width_;
@@ -117,6 +90,7 @@ private:
     // Guard band, then height_ rows of pitch_ bytes, then another guard band.
     std::vector<std::uint8_t> storage_;
     bool locked_ = false;
-    bool refuseLocks_ = false;
     Record record_;
 };
+
+}  // namespace host

@@ -1,4 +1,4 @@
-#include "osc/packetsmith.h"
+#include "packetsmith.h"
 
 
 #include <osc/OscException.h>

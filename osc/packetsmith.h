@@ -1,8 +1,8 @@
 #pragma once
-#include "frame/plugin_exports.h"
+#include <a3d/sdk.h>
+
 #include "frame/plugin_definition.h"
-#include "host/aco_float_channel.h"
-#include "host/data_channels.h"
+#include "frame/plugin_exports.h"
 
 // Builds one OSC message per evaluation from an address-pattern Text child and any number of
 // argument children, into a Buffer child.

@@ -1,4 +1,4 @@
-#include "texture/dotdabber.h"
+#include "dotdabber.h"
 
 #include <cstring>
 

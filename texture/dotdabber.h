@@ -1,10 +1,10 @@
 #pragma once
 #include <cstdint>
 
-#include "frame/plugin_exports.h"
+#include <a3d/sdk.h>
+
 #include "frame/plugin_definition.h"
-#include "host/a3d_channel.h"
-#include "host/data_channels.h"
+#include "frame/plugin_exports.h"
 
 // Writes one RGBA pixel, at a row and column taken from Value children, into level 0 of the
 // texture of a Texture child. The texture is locked only around that one pixel, and its size is

@@ -1,4 +1,4 @@
-#include "udp/harkport.h"
+#include "harkport.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "udp/portcatch.h"
+#include "portcatch.h"
 
 #include <cstring>
 

@@ -1,11 +1,11 @@
 #pragma once
 #include <cstdint>
 
-#include "frame/plugin_exports.h"
+#include <a3d/sdk.h>
+
 #include "frame/plugin_definition.h"
-#include "host/aco_float_channel.h"
-#include "host/data_channels.h"
-#include "udp/receive_endpoint.h"
+#include "frame/plugin_exports.h"
+#include "receive_endpoint.h"
 
 // Listens on a local UDP port and presents each arriving datagram as text, value, vector,
 // matrix, hex text or raw bytes in a Buffer.

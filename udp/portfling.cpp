@@ -1,4 +1,4 @@
-#include "udp/portfling.h"
+#include "portfling.h"
 
 #include <cstring>
 

@@ -1,12 +1,12 @@
 #pragma once
 #include <cstdint>
 
-#include "frame/plugin_exports.h"
+#include <a3d/sdk.h>
+
 #include "frame/plugin_definition.h"
-#include "host/aco_float_channel.h"
-#include "host/data_channels.h"
-#include "udp/socket_hold.h"
-#include "udp/socket_layer.h"
+#include "frame/plugin_exports.h"
+#include "socket_hold.h"
+#include "socket_layer.h"
 
 // Sends a text, a value, a vector, a matrix or a Buffer's bytes as one UDP datagram.
 class PLUGIN_API Portfling : public Aco_FloatChannel {

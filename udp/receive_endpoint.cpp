@@ -1,11 +1,11 @@
-#include "udp/receive_endpoint.h"
+#include "receive_endpoint.h"
 
 #include <cstring>
 
+#include <a3d/sdk.h>
+
 #include "frame/bounded_copy.h"
 #include "frame/conversions.h"
-#include "host/aco_float_channel.h"
-#include "host/data_channels.h"
 
 namespace udp {
 namespace {

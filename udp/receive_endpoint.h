@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "host/a3d_channel.h"
-#include "udp/socket_hold.h"
-#include "udp/socket_layer.h"
+#include <a3d/sdk.h>
+
+#include "socket_hold.h"
+#include "socket_layer.h"
 
 namespace udp {
 

@@ -3,7 +3,7 @@
 // plain platform calls with the Windows Sockets contract of udp/socket_layer.h. The layer
 // itself (socket_layer.cpp) adds the planned failures and the counts of udp/socket_seam.h, and
 // keeps track of which handles are open sockets, so no backend sees a handle it did not make.
-#include "udp/socket_layer.h"
+#include "socket_layer.h"
 
 namespace udp::backend {
 

@@ -3,7 +3,7 @@
 // make of it: each socket is closed once and each start-up cleaned up once, by whichever copy
 // lets go of it last.
 #include "frame/shared_hold.h"
-#include "udp/socket_layer.h"
+#include "socket_layer.h"
 
 namespace udp {
 

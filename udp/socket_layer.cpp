@@ -1,7 +1,7 @@
-#include "udp/socket_layer.h"
+#include "socket_layer.h"
 
-#include "udp/socket_backend.h"
-#include "udp/socket_seam.h"
+#include "socket_backend.h"
+#include "socket_seam.h"
 
 // The platform calls with two things added: failures planned by tests, and a table of the
 // sockets this layer made, so that a handle closed twice (or never made here) is refused as

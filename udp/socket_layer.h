@@ -15,9 +15,9 @@
 // All calls come from the host's evaluation thread. Each call can be made to fail on purpose
 // through udp/socket_seam.h, so that the channels' failure paths run on real sockets.
 #if defined(_WIN32)
-#  include "udp/win32/socket_platform.h"
+#  include "win32/socket_platform.h"
 #else
-#  include "udp/posix/socket_platform.h"
+#  include "posix/socket_platform.h"
 #endif
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // and counts of what the channels acquired and released. Nothing here is used by a channel.
 #include <cstdint>
 
-#include "udp/socket_layer.h"
+#include "socket_layer.h"
 
 namespace udp::seam {
 

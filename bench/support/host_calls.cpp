@@ -5,6 +5,7 @@
 #include "decoders/argsifter.h"
 #include "decoders/bundlesieve.h"
 #include "frame/plugin_frame.h"
+#include "host/channel_ops.h"
 #include "host/data_channels.h"
 #include "osc/packetsmith.h"
 
@@ -12,7 +13,7 @@ namespace bench {
 
 DecoderHostCalls::DecoderHostCalls(std::vector<const OscSample*> messages) : messages_(std::move(messages)) {
     // A value channel to the host, so that a Bundlesieve's decoder slot takes it.
-    SetChannelInterfaceType(ValueChannelType());
+    SetChannelInterfaceType(host::ValueChannelType());
     SetChildCreationCount(0);
     frame::DefineSlots(*this, Argsifter::definition);
 }

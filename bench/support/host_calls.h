@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "bench/support/osc_samples.h"
-#include "host/aco_float_channel.h"
+#include <a3d/sdk.h>
 
 // Channels with the slots of Argsifter, Bundlesieve and Packetsmith whose evaluation makes
 // exactly the host calls that the real channel's evaluation must make for a given message, and

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <map>
 
-#include "host/debug_message.h"
+#include "host/sinks.h"
 #include "host/module_loader.h"
 
 namespace bench {
@@ -14,7 +14,7 @@ namespace {
 std::int64_t sinkLines = 0;
 char lastLine[256] = "";
 
-void CountLine(void*, const DebugLine& line) {
+void CountLine(void*, const host::DebugLine& line) {
     ++sinkLines;
     std::size_t n = std::strlen(line.text);
     if (n >= sizeof lastLine) n = sizeof lastLine - 1;
@@ -68,23 +68,23 @@ const char* CompareFolder() {
     return folder && *folder ? folder : nullptr;
 }
 
-A3d_ValueChannel* Children::Value(float value, const char* name) {
-    auto channel = std::make_unique<A3d_ValueChannel>(value);
+host::ValueChannel* Children::Value(float value, const char* name) {
+    auto channel = std::make_unique<host::ValueChannel>(value);
     channel->SetChannelName(name);
-    A3d_ValueChannel* raw = channel.get();
+    host::ValueChannel* raw = channel.get();
     owned_.push_back(std::move(channel));
     return raw;
 }
 
 A3d_TextChannel* Children::Text(const char* text) {
-    auto channel = std::make_unique<A3d_TextChannel>(text);
+    auto channel = std::make_unique<host::TextChannel>(text);
     A3d_TextChannel* raw = channel.get();
     owned_.push_back(std::move(channel));
     return raw;
 }
 
 A3d_BufferChannel* Children::Buffer(const void* data, std::int32_t size) {
-    auto channel = std::make_unique<A3d_BufferChannel>();
+    auto channel = std::make_unique<host::BufferChannel>();
     channel->SetData(data, size);
     A3d_BufferChannel* raw = channel.get();
     owned_.push_back(std::move(channel));
@@ -92,16 +92,16 @@ A3d_BufferChannel* Children::Buffer(const void* data, std::int32_t size) {
 }
 
 A3d_VectorChannel* Children::Vector() {
-    auto channel = std::make_unique<A3d_VectorChannel>();
+    auto channel = std::make_unique<host::VectorChannel>();
     A3d_VectorChannel* raw = channel.get();
     owned_.push_back(std::move(channel));
     return raw;
 }
 
-A3d_TextureChannel* Children::Texture(std::int32_t width, std::int32_t height) {
-    auto channel = std::make_unique<A3d_TextureChannel>();
+host::TextureChannel* Children::Texture(std::int32_t width, std::int32_t height) {
+    auto channel = std::make_unique<host::TextureChannel>();
     channel->CreateTexture(width, height);
-    A3d_TextureChannel* raw = channel.get();
+    host::TextureChannel* raw = channel.get();
     owned_.push_back(std::move(channel));
     return raw;
 }
@@ -112,12 +112,12 @@ A3d_Channel* Children::Plain() {
 }
 
 bool Link(A3d_Channel& parent, std::int32_t slot, A3d_Channel* child) {
-    return parent.LinkChild(slot, child) == LinkResult::Linked;
+    return host::LinkChild(parent, slot, child) == host::LinkResult::Linked;
 }
 
 std::int64_t SinkLinesWritten() { return sinkLines; }
 std::string LastSinkLine() { return lastLine; }
-void InstallQuietSinks() { SetDebugMessageHandler(CountLine, nullptr); }
+void InstallQuietSinks() { host::SetDebugMessageHandler(CountLine, nullptr); }
 
 void Fail(benchmark::State& state, const std::string& why) { state.SkipWithError(why.c_str()); }
 

@@ -6,8 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "host/a3d_channel.h"
-#include "host/aco_float_channel.h"
+#include <a3d/sdk.h>
+#include "host/channel_ops.h"
 #include "host/data_channels.h"
 
 // How the benchmarks stand in for the host: plug-in channels come from their modules through
@@ -58,11 +58,11 @@ void RegisterChannelBenchmark(const std::string& name, Run run, Args... args) {
 // destroyed after it.
 class Children {
 public:
-    A3d_ValueChannel* Value(float value, const char* name = "Value");
+    host::ValueChannel* Value(float value, const char* name = "Value");
     A3d_TextChannel* Text(const char* text);
     A3d_BufferChannel* Buffer(const void* data = nullptr, std::int32_t size = 0);
     A3d_VectorChannel* Vector();
-    A3d_TextureChannel* Texture(std::int32_t width, std::int32_t height);
+    host::TextureChannel* Texture(std::int32_t width, std::int32_t height);
     // A channel whose evaluation does nothing: the host's base channel.
     A3d_Channel* Plain();
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "channelhost/graph_loader.h"
+#include "host/channel_ops.h"
 #include "host/data_channels.h"
 #include "tests/support/sink_capture.h"
 
@@ -81,7 +82,7 @@ TEST_F(LoaderTest, TheDesignGraphLinksEveryChildWhereTheFileSays) {
     EXPECT_EQ(catchChannel->GetChild(0), nullptr);
     EXPECT_EQ(sifter->GetChild(0), graph->Find("packet"));
     EXPECT_EQ(sifter->GetChildFromLinkPosition(3, 0), graph->Find("x"));
-    EXPECT_EQ(sifter->GetLinkCount(2), 0);
+    EXPECT_EQ(host::GetLinkCount(*sifter, 2), 0);
     ASSERT_EQ(graph->run.size(), 3u);
     EXPECT_EQ(graph->run[0], catchChannel);
     EXPECT_EQ(graph->run[2], graph->Find("show"));
@@ -119,14 +120,14 @@ TEST_F(LoaderTest, HostTypesTakeTheirFields) {
     EXPECT_EQ(m.m[0], 1.0f);
     EXPECT_EQ(m.m[1], 0.0f);
     EXPECT_EQ(m.m[15], 1.0f);
-    A3d_TextureChannel* tex = A3d_TextureChannel::From(graph->Find("tex"));
+    host::TextureChannel* tex = host::TextureChannel::From(graph->Find("tex"));
     ASSERT_TRUE(tex->GetTexture());
     EXPECT_EQ(tex->GetLevelDesc(0).Width, 4u);
     EXPECT_EQ(tex->GetLevelDesc(0).Height, 3u);
     ASSERT_EQ(graph->pictures.size(), 1u);
     EXPECT_EQ(graph->pictures[0].path, "out.png");
     A3d_Channel* once = graph->Find("once");
-    AdvanceRenderCount();
+    host::AdvanceRenderCount();
     EXPECT_TRUE(once->CheckRenderCount());
     EXPECT_FALSE(once->CheckRenderCount());
     EXPECT_TRUE(graph->Find("v")->CheckRenderCount());
@@ -148,7 +149,7 @@ TEST_F(LoaderTest, RepeatingSlotsKeepLinkOrderAndTakeASingleName) {
     EXPECT_EQ(sifter->GetChildFromLinkPosition(3, 1), graph->Find("a"));
     EXPECT_EQ(sifter->GetChildFromLinkPosition(2, 0), graph->Find("s"));
     A3d_Channel* smith = graph->Find("smith");
-    EXPECT_EQ(smith->GetLinkCount(2), 3) << "a slot of any type takes a plug-in too";
+    EXPECT_EQ(host::GetLinkCount(*smith, 2), 3) << "a slot of any type takes a plug-in too";
 }
 
 TEST_F(LoaderTest, ValueSlotsTakePlugInValueChannelsSequencesAndIfs) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "channelhost/host_types.h"
+#include "host/channel_ops.h"
 #include "host/data_channels.h"
 
 namespace {
@@ -62,24 +63,24 @@ std::string ValueText(A3d_Channel& channel) {
 }
 
 TEST(TraceValues, EachKindOfChannelReadsAsDocumented) {
-    A3d_ValueChannel value(2.5f);
-    A3d_ValueChannel tenth(0.1f);
-    A3d_TextChannel text("hi");
-    A3d_TextChannel none;
-    A3d_TextChannel awkward("a\"b\\c\nd\te\x01");
-    A3d_BufferChannel buffer;
+    host::ValueChannel value(2.5f);
+    host::ValueChannel tenth(0.1f);
+    host::TextChannel text("hi");
+    host::TextChannel none;
+    host::TextChannel awkward("a\"b\\c\nd\te\x01");
+    host::BufferChannel buffer;
     const std::uint8_t bytes[] = {0x2F, 0x67, 0x6F, 0x00};
     buffer.SetData(bytes, 4);
-    A3d_BufferChannel empty;
-    A3d_VectorChannel vector;
+    host::BufferChannel empty;
+    host::VectorChannel vector;
     vector.SetVector({1.0f, 2.0f, 0.5f});
-    A3d_MatrixChannel matrix;
+    host::MatrixChannel matrix;
     A3d_Matrix m{};
     for (int i = 0; i < 16; ++i) m.m[i] = static_cast<float>(i) - 1.5f;
     matrix.SetMatrix(m);
-    A3d_TextureChannel texture;
+    host::TextureChannel texture;
     texture.CreateTexture(4, 3);
-    A3d_TextureChannel noTexture;
+    host::TextureChannel noTexture;
     CapturedTrace out;
     Trace other(out, false);
 
@@ -110,8 +111,8 @@ TEST(TraceValues, APlugInValueChannelShowsItsStoredValueWithoutBeingEvaluated) {
 }
 
 TEST(TraceValues, NonFiniteValuesStillRead) {
-    A3d_ValueChannel nan(std::nanf(""));
-    A3d_ValueChannel inf(-INFINITY);
+    host::ValueChannel nan(std::nanf(""));
+    host::ValueChannel inf(-INFINITY);
     EXPECT_EQ(ValueText(nan), "nan");
     EXPECT_EQ(ValueText(inf), "-inf");
 }
@@ -119,8 +120,8 @@ TEST(TraceValues, NonFiniteValuesStillRead) {
 class TraceTest : public ::testing::Test {
 protected:
     CapturedTrace out;
-    A3d_ValueChannel a{1.0f};
-    A3d_TextChannel b{"x"};
+    host::ValueChannel a{1.0f};
+    host::TextChannel b{"x"};
     void SetUp() override {
         a.SetChannelName("a");
         b.SetChannelName("b");
@@ -128,8 +129,8 @@ protected:
     std::unique_ptr<Trace> Make(bool changesOnly) {
         auto trace = std::make_unique<Trace>(out, changesOnly);
         trace->SetChannelName("show");
-        EXPECT_EQ(trace->LinkChild(0, &a), LinkResult::Linked);
-        EXPECT_EQ(trace->LinkChild(0, &b), LinkResult::Linked);
+        EXPECT_EQ(host::LinkChild(*trace, 0, &a), host::LinkResult::Linked);
+        EXPECT_EQ(host::LinkChild(*trace, 0, &b), host::LinkResult::Linked);
         return trace;
     }
 };
@@ -167,9 +168,9 @@ TEST_F(TraceTest, ChangesOnlyWritesTheFirstLineThenOnlyWhenAValueChanged) {
 TEST_F(TraceTest, AChildThatGoesAwayLeavesTheLine) {
     auto trace = Make(false);
     {
-        A3d_ValueChannel passing(3.0f);
+        host::ValueChannel passing(3.0f);
         passing.SetChannelName("passing");
-        ASSERT_EQ(trace->LinkChild(0, &passing), LinkResult::Linked);
+        ASSERT_EQ(host::LinkChild(*trace, 0, &passing), host::LinkResult::Linked);
     }
     trace->CallChannel();
     EXPECT_EQ(out.lines, std::vector<std::string>{"trace show: a=1 b=\"x\""});
@@ -177,11 +178,11 @@ TEST_F(TraceTest, AChildThatGoesAwayLeavesTheLine) {
 
 TEST_F(TraceTest, TheForcedOncePerFrameSettingDropsRepeatsWithinAFrame) {
     auto trace = Make(false);
-    trace->SetOncePerFrame(true);
-    AdvanceRenderCount();
+    host::SetOncePerFrame(*trace, true);
+    host::AdvanceRenderCount();
     trace->CallChannel();
     trace->CallChannel();
-    AdvanceRenderCount();
+    host::AdvanceRenderCount();
     trace->CallChannel();
     EXPECT_EQ(out.lines.size(), 2u);
 }
@@ -194,7 +195,7 @@ TEST(SequenceTest, EvaluatesEveryChildInTurnAndAnswersTheLastValue) {
     CountingCall after("after", &log);
     Sequence sequence;
     for (A3d_Channel* c : std::vector<A3d_Channel*>{&first, &middle, &last, &after})
-        ASSERT_EQ(sequence.LinkChild(0, c), LinkResult::Linked);
+        ASSERT_EQ(host::LinkChild(sequence, 0, c), host::LinkResult::Linked);
     EXPECT_EQ(sequence.GetFloat(), 4.0f);
     EXPECT_EQ(log, (std::vector<std::string>{"first", "middle", "last", "after"}));
     EXPECT_EQ(sequence.Aco_FloatChannel::GetFloat(), 4.0f) << "the answer is also the stored value";
@@ -204,7 +205,7 @@ TEST(SequenceTest, WithoutValueChildrenItAnswersZero) {
     std::vector<std::string> log;
     CountingCall only("only", &log);
     Sequence sequence;
-    ASSERT_EQ(sequence.LinkChild(0, &only), LinkResult::Linked);
+    ASSERT_EQ(host::LinkChild(sequence, 0, &only), host::LinkResult::Linked);
     EXPECT_EQ(sequence.GetFloat(), 0.0f);
     EXPECT_EQ(log.size(), 1u);
 }
@@ -226,10 +227,10 @@ TEST(IfTest, RunsThenOrElseByTheConditionAndAnswersTheCondition) {
         CountingCall thenBranch("then", &log);
         CountingValue elseBranch("else", 9.0f, &log);
         If choice;
-        ASSERT_EQ(choice.LinkChild(If::conditionSlot, &condition), LinkResult::Linked);
-        ASSERT_EQ(choice.LinkChild(If::thenSlot, &thenBranch), LinkResult::Linked);
+        ASSERT_EQ(host::LinkChild(choice, If::conditionSlot, &condition), host::LinkResult::Linked);
+        ASSERT_EQ(host::LinkChild(choice, If::thenSlot, &thenBranch), host::LinkResult::Linked);
         if (c.withElse) {
-            ASSERT_EQ(choice.LinkChild(If::elseSlot, &elseBranch), LinkResult::Linked);
+            ASSERT_EQ(host::LinkChild(choice, If::elseSlot, &elseBranch), host::LinkResult::Linked);
         }
         EXPECT_EQ(choice.GetFloat(), c.condition);
         EXPECT_EQ(log, c.expected) << "condition " << c.condition;
@@ -238,15 +239,15 @@ TEST(IfTest, RunsThenOrElseByTheConditionAndAnswersTheCondition) {
 
 TEST(IfTest, TheConditionSlotTakesOnlyValueChannelsTheBranchesTakeAny) {
     If choice;
-    A3d_TextChannel text("t");
-    A3d_ValueChannel value(1.0f);
+    host::TextChannel text("t");
+    host::ValueChannel value(1.0f);
     Sequence sequence;
-    EXPECT_EQ(choice.LinkChild(If::conditionSlot, &text), LinkResult::TypeNotAccepted);
-    EXPECT_EQ(choice.LinkChild(If::conditionSlot, &sequence), LinkResult::Linked)
+    EXPECT_EQ(host::LinkChild(choice, If::conditionSlot, &text), host::LinkResult::TypeNotAccepted);
+    EXPECT_EQ(host::LinkChild(choice, If::conditionSlot, &sequence), host::LinkResult::Linked)
         << "Sequence offers the Value interface";
-    EXPECT_EQ(choice.LinkChild(If::thenSlot, &text), LinkResult::Linked);
-    EXPECT_EQ(choice.LinkChild(If::elseSlot, &value), LinkResult::Linked);
-    EXPECT_EQ(choice.LinkChild(3, &value), LinkResult::NoSuchSlot);
+    EXPECT_EQ(host::LinkChild(choice, If::thenSlot, &text), host::LinkResult::Linked);
+    EXPECT_EQ(host::LinkChild(choice, If::elseSlot, &value), host::LinkResult::Linked);
+    EXPECT_EQ(host::LinkChild(choice, 3, &value), host::LinkResult::NoSuchSlot);
 }
 
 TEST(HostTypesTest, TypeRecordsNameTheTypesAndSequenceAndIfOfferTheValueInterface) {
@@ -259,7 +260,7 @@ TEST(HostTypesTest, TypeRecordsNameTheTypesAndSequenceAndIfOfferTheValueInterfac
     CapturedTrace out;
     Trace trace(out, false);
     EXPECT_EQ(trace.GetChannelType().typeGuid, channelhost::TraceChannelType().typeGuid);
-    EXPECT_TRUE(trace.IsRepeatingSlot(0));
+    EXPECT_TRUE(host::IsRepeatingSlot(trace, 0));
     EXPECT_EQ(Aco_FloatChannel::From(&trace), nullptr);
 }
 

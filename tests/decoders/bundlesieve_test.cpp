@@ -31,11 +31,11 @@ Bytes Message(const std::string& address, float value) { return Packet().String(
 class BundlesieveTest : public ::testing::Test {
 protected:
     BundlesieveTest() {
-        sieve->LinkChild(0, &input);
-        sieve->LinkChild(1, &timeStamp);
-        sieve->LinkChild(2, &message);
-        sieve->LinkChild(3, &decoder);
-        sieve->LinkChild(4, &tree);
+        host::LinkChild(*sieve, 0, &input);
+        host::LinkChild(*sieve, 1, &timeStamp);
+        host::LinkChild(*sieve, 2, &message);
+        host::LinkChild(*sieve, 3, &decoder);
+        host::LinkChild(*sieve, 4, &tree);
     }
 
     float Run(const Bytes& bytes) {
@@ -56,9 +56,9 @@ protected:
     std::vector<std::size_t> treeRuns;
 
     std::unique_ptr<Bundlesieve> sieve = MakeChannel<Bundlesieve>();
-    A3d_BufferChannel input;
-    A3d_ValueChannel timeStamp;
-    A3d_BufferChannel message;
+    host::BufferChannel input;
+    host::ValueChannel timeStamp;
+    host::BufferChannel message;
     ScriptedValue decoder{[this] {
         seen.push_back(osc_testing::Contents(message));
         return seen.size() <= answers.size() ? answers[seen.size() - 1] : 1.0f;
@@ -118,7 +118,7 @@ TEST_F(BundlesieveTest, DecoderResultAtOrBelowZeroAbortsTheWalk) {
 }
 
 TEST_F(BundlesieveTest, MissingDecoderAbortsAfterTheFirstElementIsWritten) {
-    sieve->ClearSlot(3);
+    host::ClearSlot(*sieve, 3);
     const Bytes first = Message("/first", 1);
     EXPECT_EQ(-111.0f, Run(Packet().BundleHeader().Element(first).Element(Message("/second", 2))));
     EXPECT_EQ(-111.0f, Stored());
@@ -147,29 +147,29 @@ TEST_F(BundlesieveTest, SingleMessageIsHandedOnWholeWithoutATreeRun) {
 }
 
 TEST_F(BundlesieveTest, WithoutMessageBufferTheDecoderIsStillEvaluated) {
-    sieve->ClearSlot(2);
+    host::ClearSlot(*sieve, 2);
     EXPECT_EQ(2.0f, Run(Packet().BundleHeader().Element(Message("/a", 1)).Element(Message("/b", 2))));
     EXPECT_EQ(2u, seen.size());
     EXPECT_EQ((std::vector<std::size_t>{1, 2}), treeRuns);
 }
 
 TEST_F(BundlesieveTest, WithoutTreeTheWalkGoesOn) {
-    sieve->ClearSlot(4);
+    host::ClearSlot(*sieve, 4);
     EXPECT_EQ(2.0f, Run(Packet().BundleHeader().Element(Message("/a", 1)).Element(Message("/b", 2))));
 }
 
 // The decoder and tree may rewrite the input Buffer; the walk goes on over its own copy.
 TEST_F(BundlesieveTest, InputBufferUsedAsMessageBufferStillYieldsEveryElement) {
-    sieve->ClearSlot(2);
-    sieve->LinkChild(2, &input);
+    host::ClearSlot(*sieve, 2);
+    host::LinkChild(*sieve, 2, &input);
     const Bytes a = Message("/a", 1), b = Message("/bbbbbbbb", 2);
     std::vector<Bytes> handed;
     ScriptedValue reader{[&] {
         handed.push_back(osc_testing::Contents(input));
         return 1.0f;
     }};
-    sieve->ClearSlot(3);
-    sieve->LinkChild(3, &reader);
+    host::ClearSlot(*sieve, 3);
+    host::LinkChild(*sieve, 3, &reader);
     EXPECT_EQ(2.0f, Run(Packet().BundleHeader().Element(a).Element(b)));
     EXPECT_EQ((std::vector<Bytes>{a, b}), handed);
 }
@@ -197,7 +197,7 @@ TEST_F(BundlesieveTest, RefusalsAreStoredAndWriteNoChild) {
         EXPECT_EQ(osc_testing::FromHex("6B 65 65 70"), osc_testing::Contents(message)) << c.name;
         EXPECT_EQ(42.0f, timeStamp.GetFloat()) << c.name;
     }
-    sieve->ClearSlot(0);
+    host::ClearSlot(*sieve, 0);
     EXPECT_EQ(-1.0f, sieve->GetFloat());
     EXPECT_EQ(-1.0f, Stored());
 }
@@ -265,9 +265,9 @@ TEST_F(BundlesieveTest, ElementOfSizeZeroGoesToTheDecoder) {
     EXPECT_EQ((std::vector<Bytes>{Bytes{}, Bytes{}, Message("/a", 1)}), seen);
 
     auto sifter = MakeChannel<Argsifter>();
-    sifter->LinkChild(0, &message);
-    sieve->ClearSlot(3);
-    sieve->LinkChild(3, sifter.get());
+    host::LinkChild(*sifter, 0, &message);
+    host::ClearSlot(*sieve, 3);
+    host::LinkChild(*sieve, 3, sifter.get());
     EXPECT_EQ(-1.0f, Run(Packet().BundleHeader().Int32(0).Element(Message("/a", 1))));
     EXPECT_TRUE(capture.Contains(Argsifter::bufferUnderflowText));
     EXPECT_TRUE(capture.Contains("Bundlesieve: abort initiated bySifter -1"));
@@ -313,22 +313,22 @@ TEST_F(BundlesieveTimeTest, TimeStampIsTheTagsDistanceFromNow) {
 TEST_F(BundlesieveTimeTest, TimeStampIsWrittenOnceBeforeTheFirstElement) {
     std::vector<float> stampAtDecoding;
     int stampWrites = 0;
-    struct CountingValue : A3d_ValueChannel {
+    struct CountingValue : host::ValueChannel {
         int* writes;
         explicit CountingValue(int* w) : writes(w) {}
         void SetFloat(float v) override {
             ++*writes;
-            A3d_ValueChannel::SetFloat(v);
+            host::ValueChannel::SetFloat(v);
         }
     } counted{&stampWrites};
-    sieve->ClearSlot(1);
-    sieve->LinkChild(1, &counted);
+    host::ClearSlot(*sieve, 1);
+    host::LinkChild(*sieve, 1, &counted);
     ScriptedValue reader{[&] {
         stampAtDecoding.push_back(counted.GetFloat());
         return 1.0f;
     }};
-    sieve->ClearSlot(3);
-    sieve->LinkChild(3, &reader);
+    host::ClearSlot(*sieve, 3);
+    host::LinkChild(*sieve, 3, &reader);
     EXPECT_EQ(2.0f, Run(Packet().BundleHeader(fixedNow + (std::uint64_t{1} << 32)).Element(Message("/a", 1)).Element(Message("/b", 2))));
     EXPECT_EQ((std::vector<float>{1.0f, 1.0f}), stampAtDecoding);
     EXPECT_EQ(1, stampWrites);

@@ -18,16 +18,16 @@ namespace osc_testing {
 class PipelineTest : public ::testing::Test {
 protected:
     PipelineTest() {
-        sieve->LinkChild(0, &input);
-        sieve->LinkChild(1, &timeStamp);
-        sieve->LinkChild(2, &message);
-        sieve->LinkChild(3, sifter.get());
-        sieve->LinkChild(4, &tree);
-        sifter->LinkChild(0, &message);
-        sifter->LinkChild(1, &address);
-        sifter->LinkChild(2, &text);
-        sifter->LinkChild(3, &x);
-        sifter->LinkChild(3, &y);
+        host::LinkChild(*sieve, 0, &input);
+        host::LinkChild(*sieve, 1, &timeStamp);
+        host::LinkChild(*sieve, 2, &message);
+        host::LinkChild(*sieve, 3, sifter.get());
+        host::LinkChild(*sieve, 4, &tree);
+        host::LinkChild(*sifter, 0, &message);
+        host::LinkChild(*sifter, 1, &address);
+        host::LinkChild(*sifter, 2, &text);
+        host::LinkChild(*sifter, 3, &x);
+        host::LinkChild(*sifter, 3, &y);
     }
     float Run(const Bytes& bytes) {
         SetContents(input, bytes);
@@ -36,9 +36,9 @@ protected:
 
     std::unique_ptr<Bundlesieve> sieve = testing_support::MakeChannel<Bundlesieve>();
     std::unique_ptr<Argsifter> sifter = testing_support::MakeChannel<Argsifter>();
-    A3d_BufferChannel input, message;
-    A3d_ValueChannel timeStamp, x, y;
-    A3d_TextChannel address, text;
+    host::BufferChannel input, message;
+    host::ValueChannel timeStamp, x, y;
+    host::TextChannel address, text;
     // One line per tree run: "address x y text" ("-" for no text).
     std::vector<std::string> runs;
     CallRecorder tree{[this] {

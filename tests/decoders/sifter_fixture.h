@@ -20,11 +20,11 @@ protected:
     static constexpr int childCount = 3;
 
     ArgsifterTest() {
-        sifter->LinkChild(0, &input);
-        sifter->LinkChild(1, &address);
-        for (auto& t : texts) sifter->LinkChild(2, &t);
-        for (auto& v : values) sifter->LinkChild(3, &v);
-        sifter->LinkChild(4, &typeTags);
+        host::LinkChild(*sifter, 0, &input);
+        host::LinkChild(*sifter, 1, &address);
+        for (auto& t : texts) host::LinkChild(*sifter, 2, &t);
+        for (auto& v : values) host::LinkChild(*sifter, 3, &v);
+        host::LinkChild(*sifter, 4, &typeTags);
     }
 
     float Run(const Bytes& bytes) {
@@ -39,11 +39,11 @@ protected:
     static std::string Text(const A3d_TextChannel& t) { return t.GetText() ? t.GetText() : "<none>"; }
 
     std::unique_ptr<Argsifter> sifter = testing_support::MakeChannel<Argsifter>();
-    A3d_BufferChannel input;
-    A3d_TextChannel address;
-    A3d_TextChannel texts[childCount];
-    A3d_ValueChannel values[childCount];
-    A3d_TextChannel typeTags;
+    host::BufferChannel input;
+    host::TextChannel address;
+    host::TextChannel texts[childCount];
+    host::ValueChannel values[childCount];
+    host::TextChannel typeTags;
     testing_support::SinkCapture capture;
 };
 

@@ -13,6 +13,10 @@
 #include "decoders/argsifter.h"
 #include "decoders/bundlesieve.h"
 #include "frame/plugin_frame.h"
+#include "host/channel_ops.h"
+#include "host/data_channels.h"
+#include "host/file_io.h"
+#include "host/lists.h"
 #include "osc/packetsmith.h"
 #include "tests/support/channels.h"
 #include "tests/support/sink_capture.h"
@@ -138,7 +142,7 @@ TEST(Construction, DotdabberWritesItsOpeningLinesToDebugAndDefinesSlots) {
     EXPECT_EQ("optimal for small maps and for loops", debug[2]);
     EXPECT_TRUE(capture.Texts(SinkLevel::Info).empty());
     EXPECT_STREQ("Dotdabber", dab.GetChannelName());
-    EXPECT_EQ(7, dab.GetSlotCount());
+    EXPECT_EQ(7, host::GetSlotCount(dab));
 }
 
 TEST(Copying, CopiesCarryTheNumberAndWriteNothing) {
@@ -154,7 +158,7 @@ TEST(Copying, CopiesCarryTheNumberAndWriteNothing) {
     EXPECT_EQ(1, copy.InstanceNumber());
     EXPECT_EQ(1, assigned.InstanceNumber());
     EXPECT_STREQ("Bundlesieve", copy.GetChannelName());
-    EXPECT_EQ(5, copy.GetSlotCount());
+    EXPECT_EQ(5, host::GetSlotCount(copy));
     // Only the construction of `assigned` counted.
     EXPECT_EQ(2, Bundlesieve::instanceCount);
     Bundlesieve next;
@@ -173,13 +177,13 @@ protected:
 
     template <typename Channel>
     bool Save(Channel& channel) {
-        A3dFileSaver saver(path_);
+        A3dFileSaver saver(path_.c_str());
         bool saved = channel.SaveChannel(saver);
         return saver.Close() && saved;
     }
     template <typename Channel>
     bool Load(Channel& channel) {
-        A3dFileLoader loader(path_);
+        A3dFileLoader loader(path_.c_str());
         A3d_ChannelGroup group;
         return channel.LoadChannel(loader, &group);
     }

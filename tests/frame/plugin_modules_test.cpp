@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "host/channel_ops.h"
 #include "host/data_channels.h"
-#include "host/guid.h"
+#include <a3d/sdk.h>
+#include "host/guid_text.h"
+#include "host/lists.h"
 #include "host/module_loader.h"
 #include "tests/support/sink_capture.h"
 
@@ -103,7 +106,7 @@ const std::vector<Plugin>& Plugins() {
 
 std::string Text(const GUID& g) {
     char out[37];
-    FormatGuid(g, out);
+    host::FormatGuid(g, out);
     return out;
 }
 
@@ -148,11 +151,11 @@ TEST_P(PluginModules, InstanceHasItsNameAndSlots) {
     std::unique_ptr<A3d_Channel> instance(module->CreateInstance());
     ASSERT_TRUE(instance);
     EXPECT_STREQ(p.name, instance->GetChannelName());
-    ASSERT_EQ(static_cast<int>(p.slots.size()), instance->GetSlotCount());
-    for (int slot = 0; slot < instance->GetSlotCount(); ++slot) {
+    ASSERT_EQ(static_cast<int>(p.slots.size()), host::GetSlotCount(*instance));
+    for (int slot = 0; slot < host::GetSlotCount(*instance); ++slot) {
         SCOPED_TRACE(slot);
         const Slot& want = p.slots[static_cast<std::size_t>(slot)];
-        const ChildCreation* got = instance->GetSlotDefinition(slot);
+        const ChildCreation* got = host::GetSlotDefinition(*instance, slot);
         ASSERT_TRUE(got);
         EXPECT_STREQ(want.typeName, got->childType.typeName);
         EXPECT_EQ(want.typeGuid, Text(got->childType.typeGuid));

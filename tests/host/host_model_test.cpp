@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "host/a3d_channel.h"
-#include "host/aco_float_channel.h"
+#include <a3d/sdk.h>
+#include "host/channel_ops.h"
 #include "host/data_channels.h"
-#include "host/guid.h"
+#include "host/guid_text.h"
 #include "tests/support/sink_capture.h"
 
 using testing_support::SinkCapture;
@@ -38,19 +38,19 @@ private:
 
 TEST(ChildList, OrdinarySlotsTakeOnePositionRepeatingSlotsOnePerChild) {
     SlottedChannel parent;
-    A3d_BufferChannel buffer;
-    A3d_TextChannel address, s0, s1;
-    A3d_ValueChannel v0;
-    A3d_VectorChannel tree;
+    host::BufferChannel buffer;
+    host::TextChannel address, s0, s1;
+    host::ValueChannel v0;
+    host::VectorChannel tree;
     // Empty: the three ordinary slots, nothing for the repeating ones.
     EXPECT_EQ(3, parent.GetChildCount());
     EXPECT_EQ(nullptr, parent.GetChild(0));
 
-    ASSERT_EQ(LinkResult::Linked, parent.LinkChild(0, &buffer));
-    ASSERT_EQ(LinkResult::Linked, parent.LinkChild(2, &s0));
-    ASSERT_EQ(LinkResult::Linked, parent.LinkChild(2, &s1));
-    ASSERT_EQ(LinkResult::Linked, parent.LinkChild(3, &v0));
-    ASSERT_EQ(LinkResult::Linked, parent.LinkChild(4, &tree));
+    ASSERT_EQ(host::LinkResult::Linked, host::LinkChild(parent, 0, &buffer));
+    ASSERT_EQ(host::LinkResult::Linked, host::LinkChild(parent, 2, &s0));
+    ASSERT_EQ(host::LinkResult::Linked, host::LinkChild(parent, 2, &s1));
+    ASSERT_EQ(host::LinkResult::Linked, host::LinkChild(parent, 3, &v0));
+    ASSERT_EQ(host::LinkResult::Linked, host::LinkChild(parent, 4, &tree));
     // [buffer, (slot 1 empty), s0, s1, v0, tree]
     std::vector<A3d_Channel*> expected{&buffer, nullptr, &s0, &s1, &v0, &tree};
     ASSERT_EQ(6, parent.GetChildCount());
@@ -62,39 +62,39 @@ TEST(ChildList, OrdinarySlotsTakeOnePositionRepeatingSlotsOnePerChild) {
     EXPECT_EQ(&tree, parent.GetChildFromLinkPosition(4, 0));
     EXPECT_EQ(nullptr, parent.GetChildFromLinkPosition(9, 0));
 
-    ASSERT_EQ(LinkResult::Linked, parent.LinkChild(1, &address));
+    ASSERT_EQ(host::LinkResult::Linked, host::LinkChild(parent, 1, &address));
     EXPECT_EQ(&address, parent.GetChild(1));
-    parent.ClearSlot(2);
+    host::ClearSlot(parent, 2);
     EXPECT_EQ(&v0, parent.GetChild(2));
 }
 
 TEST(ChildList, SlotsAcceptTheirTypeByTypeOrBaseTypeAndAnyTypeAcceptsAll) {
     SlottedChannel parent;
-    A3d_TextChannel text;
-    A3d_ValueChannel value;
+    host::TextChannel text;
+    host::ValueChannel value;
     SlottedChannel valueLikePlugin;  // a value channel of another type, offering the Value interface
     ChannelType pluginType;
     pluginType.typeGuid = GUID{0x12345678, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
     pluginType.baseTypeGuid = valueTypeGuid;
     valueLikePlugin.SetChannelInterfaceType(pluginType);
 
-    EXPECT_EQ(LinkResult::TypeNotAccepted, parent.LinkChild(0, &text));
-    EXPECT_EQ(LinkResult::TypeNotAccepted, parent.LinkChild(3, &text));
-    EXPECT_EQ(LinkResult::Linked, parent.LinkChild(3, &value));
-    EXPECT_EQ(LinkResult::Linked, parent.LinkChild(3, &valueLikePlugin));
-    EXPECT_EQ(LinkResult::Linked, parent.LinkChild(4, &text));
-    EXPECT_EQ(LinkResult::SlotOccupied, parent.LinkChild(4, &value));
-    EXPECT_EQ(LinkResult::NoSuchSlot, parent.LinkChild(5, &value));
-    EXPECT_EQ(LinkResult::NullChild, parent.LinkChild(1, nullptr));
+    EXPECT_EQ(host::LinkResult::TypeNotAccepted, host::LinkChild(parent, 0, &text));
+    EXPECT_EQ(host::LinkResult::TypeNotAccepted, host::LinkChild(parent, 3, &text));
+    EXPECT_EQ(host::LinkResult::Linked, host::LinkChild(parent, 3, &value));
+    EXPECT_EQ(host::LinkResult::Linked, host::LinkChild(parent, 3, &valueLikePlugin));
+    EXPECT_EQ(host::LinkResult::Linked, host::LinkChild(parent, 4, &text));
+    EXPECT_EQ(host::LinkResult::SlotOccupied, host::LinkChild(parent, 4, &value));
+    EXPECT_EQ(host::LinkResult::NoSuchSlot, host::LinkChild(parent, 5, &value));
+    EXPECT_EQ(host::LinkResult::NullChild, host::LinkChild(parent, 1, nullptr));
 }
 
 TEST(ChildList, AChannelThatGoesIsUnlinkedFromBothSides) {
     auto parent = std::make_unique<SlottedChannel>();
-    auto child = std::make_unique<A3d_TextChannel>();
-    auto other = std::make_unique<A3d_TextChannel>();
-    parent->LinkChild(1, child.get());
-    parent->LinkChild(2, other.get());
-    parent->LinkChild(2, child.get());
+    auto child = std::make_unique<host::TextChannel>();
+    auto other = std::make_unique<host::TextChannel>();
+    host::LinkChild(*parent, 1, child.get());
+    host::LinkChild(*parent, 2, other.get());
+    host::LinkChild(*parent, 2, child.get());
     child.reset();
     EXPECT_EQ(nullptr, parent->GetChild(1));
     EXPECT_EQ(other.get(), parent->GetChildFromLinkPosition(2, 0));
@@ -108,8 +108,8 @@ TEST(ChildList, AChannelThatGoesIsUnlinkedFromBothSides) {
 }
 
 TEST(DataChannels, ChecketCastsGiveNullForOtherKinds) {
-    A3d_TextChannel text;
-    A3d_ValueChannel value(2.5f);
+    host::TextChannel text;
+    host::ValueChannel value(2.5f);
     EXPECT_EQ(&text, A3d_TextChannel::From(&text));
     EXPECT_EQ(nullptr, A3d_BufferChannel::From(&text));
     EXPECT_EQ(nullptr, Aco_FloatChannel::From(&text));
@@ -121,7 +121,7 @@ TEST(DataChannels, ChecketCastsGiveNullForOtherKinds) {
 }
 
 TEST(DataChannels, TextTimeStampChangesWithEveryChangeOfTheText) {
-    A3d_TextChannel text;
+    host::TextChannel text;
     EXPECT_EQ(nullptr, text.GetText());
     std::uint32_t stamp = text.GetTimeStamp();
     EXPECT_NE(0u, stamp);
@@ -138,7 +138,7 @@ TEST(DataChannels, TextTimeStampChangesWithEveryChangeOfTheText) {
     EXPECT_EQ(nullptr, text.GetText());
     EXPECT_NE(stamp, text.GetTimeStamp());
     // Two texts never share a stamp.
-    A3d_TextChannel another("10.0.0.2");
+    host::TextChannel another("10.0.0.2");
     EXPECT_NE(text.GetTimeStamp(), another.GetTimeStamp());
     // A text that lies inside the channel's own storage.
     another.SetText(another.GetText() + 3);
@@ -169,7 +169,7 @@ TEST(DataChannels, TextChangeIsSeenAtEveryPositionAndLength) {
         }
     }
     for (const Case& c : cases) {
-        A3d_TextChannel text(c.held.c_str());
+        host::TextChannel text(c.held.c_str());
         const std::uint32_t stamp = text.GetTimeStamp();
         text.SetText(c.next.c_str());
         EXPECT_EQ(c.changes, stamp != text.GetTimeStamp()) << '"' << c.held << "\" then \"" << c.next << '"';
@@ -178,7 +178,7 @@ TEST(DataChannels, TextChangeIsSeenAtEveryPositionAndLength) {
 }
 
 TEST(DataChannels, BufferCopiesAtOnceAndAcceptsItsOwnBytes) {
-    A3d_BufferChannel buffer;
+    host::BufferChannel buffer;
     EXPECT_EQ(0, buffer.GetSize());
     EXPECT_NE(nullptr, buffer.GetData());
     std::vector<std::uint8_t> bytes{1, 2, 3, 4, 5};
@@ -197,7 +197,7 @@ TEST(DataChannels, BufferCopiesAtOnceAndAcceptsItsOwnBytes) {
 
 TEST(Sinks, LinesAreTheTextFollowedByItsSecondPart) {
     SinkCapture capture;
-    A3d_ValueChannel channel;
+    host::ValueChannel channel;
     channel.debugSink("Harkport: bind failed: ", -10048);
     channel.debugSink("Bundlesieve: abort initiated bySifter ", -3.0f);
     channel.infoSink("Portfling: remote IP:   ", "10.0.0.2");
@@ -216,27 +216,27 @@ TEST(Sinks, LinesAreTheTextFollowedByItsSecondPart) {
 }
 
 TEST(RenderCount, OncePerFrameRefusesTheSecondCallInAFrame) {
-    A3d_ValueChannel channel;
+    host::ValueChannel channel;
     EXPECT_TRUE(channel.CheckRenderCount());
     EXPECT_TRUE(channel.CheckRenderCount()) << "without the setting every call passes";
-    channel.SetOncePerFrame(true);
+    host::SetOncePerFrame(channel, true);
     EXPECT_TRUE(channel.CheckRenderCount());
     EXPECT_FALSE(channel.CheckRenderCount());
-    AdvanceRenderCount();
+    host::AdvanceRenderCount();
     EXPECT_TRUE(channel.CheckRenderCount());
     EXPECT_FALSE(channel.CheckRenderCount());
 }
 
 TEST(Guids, RegistryFormRoundTrips) {
     char text[37];
-    FormatGuid(valueTypeGuid, text);
+    host::FormatGuid(valueTypeGuid, text);
     EXPECT_STREQ("BE69CCC4-CFC1-4362-AC81-767D199BBFC3", text);
     GUID parsed{};
-    ASSERT_TRUE(ParseGuid("{be69ccc4-cfc1-4362-ac81-767d199bbfc3}", parsed));
+    ASSERT_TRUE(host::ParseGuid("{be69ccc4-cfc1-4362-ac81-767d199bbfc3}", parsed));
     EXPECT_EQ(valueTypeGuid, parsed);
     for (const char* bad : {"", "BE69CCC4-CFC1-4362-AC81-767D199BBFC", "BE69CCC4-CFC1-4362-AC81-767D199BBFC3x",
                             "BE69CCC4_CFC1-4362-AC81-767D199BBFC3", "GE69CCC4-CFC1-4362-AC81-767D199BBFC3"})
-        EXPECT_FALSE(ParseGuid(bad, parsed)) << bad;
+        EXPECT_FALSE(host::ParseGuid(bad, parsed)) << bad;
 }
 
 }  // namespace

@@ -78,26 +78,26 @@ inline std::vector<Expected> ExpectedArguments(const std::vector<Arg>& args) {
 // Builds the message of `c` with a Packetsmith and returns its bytes.
 inline Bytes Build(const MessageCase& c, std::string& typeTagsOut) {
     auto smith = testing_support::MakeChannel<Packetsmith>();
-    A3d_BufferChannel buffer;
-    A3d_TextChannel address(c.address.c_str());
-    A3d_TextChannel typeTags;
+    host::BufferChannel buffer;
+    host::TextChannel address(c.address.c_str());
+    host::TextChannel typeTags;
     std::vector<std::unique_ptr<A3d_Channel>> children;
-    smith->LinkChild(0, &buffer);
-    smith->LinkChild(1, &address);
-    smith->LinkChild(3, &typeTags);
+    host::LinkChild(*smith, 0, &buffer);
+    host::LinkChild(*smith, 1, &address);
+    host::LinkChild(*smith, 3, &typeTags);
     for (const Arg& a : c.args) {
         std::unique_ptr<A3d_Channel> child;
         if (a.kind == 'i' || a.kind == 'f') {
-            child = std::make_unique<A3d_ValueChannel>(a.x);
+            child = std::make_unique<host::ValueChannel>(a.x);
             child->SetChannelName(a.kind == 'i' ? "int" : "float");
         } else if (a.kind == 'v') {
-            auto v = std::make_unique<A3d_VectorChannel>();
+            auto v = std::make_unique<host::VectorChannel>();
             v->SetVector({a.x, a.y, a.z});
             child = std::move(v);
         } else {
-            child = std::make_unique<A3d_TextChannel>(a.kind == 's' ? a.text.c_str() : nullptr);
+            child = std::make_unique<host::TextChannel>(a.kind == 's' ? a.text.c_str() : nullptr);
         }
-        smith->LinkChild(2, child.get());
+        host::LinkChild(*smith, 2, child.get());
         children.push_back(std::move(child));
     }
     const float status = smith->GetFloat();

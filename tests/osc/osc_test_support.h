@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/a3d_channel.h"
-#include "host/aco_float_channel.h"
+#include <a3d/sdk.h>
+#include "host/channel_ops.h"
 #include "host/data_channels.h"
 #include "tests/support/packet_bytes.h"
 
@@ -54,7 +54,7 @@ using Packet = testing_support::OscBytes;
 class ScriptedValue : public Aco_FloatChannel {
 public:
     explicit ScriptedValue(std::function<float()> evaluate) : evaluate_(std::move(evaluate)) {
-        SetChannelInterfaceType(ValueChannelType());
+        SetChannelInterfaceType(host::ValueChannelType());
         SetChannelName("scripted");
     }
     float GetFloat() override { return currentValue = evaluate_(); }

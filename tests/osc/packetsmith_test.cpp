@@ -27,9 +27,9 @@ namespace {
 class PacketsmithTest : public ::testing::Test {
 protected:
     PacketsmithTest() {
-        smith->LinkChild(0, &buffer);
-        smith->LinkChild(1, &address);
-        smith->LinkChild(3, &typeTags);
+        host::LinkChild(*smith, 0, &buffer);
+        host::LinkChild(*smith, 1, &address);
+        host::LinkChild(*smith, 3, &typeTags);
     }
 
     template <typename Channel, typename... Args>
@@ -37,12 +37,12 @@ protected:
         auto channel = std::make_unique<Channel>(std::forward<Args>(args)...);
         channel->SetChannelName(name);
         Channel& ref = *channel;
-        EXPECT_EQ(LinkResult::Linked, smith->LinkChild(2, channel.get()));
+        EXPECT_EQ(host::LinkResult::Linked, host::LinkChild(*smith, 2, channel.get()));
         arguments.push_back(std::move(channel));
         return ref;
     }
-    A3d_ValueChannel& Value(const char* name, float value) { return Add<A3d_ValueChannel>(name, value); }
-    A3d_TextChannel& Text(const char* text) { return Add<A3d_TextChannel>("text", text); }
+    host::ValueChannel& Value(const char* name, float value) { return Add<host::ValueChannel>(name, value); }
+    A3d_TextChannel& Text(const char* text) { return Add<host::TextChannel>("text", text); }
 
     float Run(const char* pattern = "/p") {
         address.SetText(pattern);
@@ -55,9 +55,9 @@ protected:
     std::vector<std::string> Debug() const { return capture.Texts(SinkLevel::Debug); }
 
     std::unique_ptr<Packetsmith> smith = MakeChannel<Packetsmith>();
-    A3d_BufferChannel buffer;
-    A3d_TextChannel address;
-    A3d_TextChannel typeTags;
+    host::BufferChannel buffer;
+    host::TextChannel address;
+    host::TextChannel typeTags;
     std::vector<std::unique_ptr<A3d_Channel>> arguments;
     SinkCapture capture;
 };
@@ -108,14 +108,14 @@ TEST_F(PacketsmithTest, ValueNamesChooseTheNumberType) {
 }
 
 TEST_F(PacketsmithTest, VectorGivesThreeFloatsInOrder) {
-    Add<A3d_VectorChannel>("v").SetVector({1, 2, 3});
+    Add<host::VectorChannel>("v").SetVector({1, 2, 3});
     EXPECT_EQ(24.0f, Run("/v"));
     EXPECT_EQ(Bytes(Packet().String("/v").String(",fff").Float(1).Float(2).Float(3)), Built());
     EXPECT_EQ(",fff", Tags());
 }
 
 TEST_F(PacketsmithTest, TextWithoutTextIsAnEmptyString) {
-    Add<A3d_TextChannel>("none");
+    Add<host::TextChannel>("none");
     Text("after");
     EXPECT_EQ(20.0f, Run("/t"));
     EXPECT_EQ(Bytes(Packet().String("/t").String(",ss").String("").String("after")), Built());
@@ -135,9 +135,9 @@ TEST_F(PacketsmithTest, MixedArgumentsInLinkOrder) {
 TEST_F(PacketsmithTest, UnsupportedKindsAreReportedAndSkipped) {
     const GUID otherGuid{0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
     Value("a", 1.0f);
-    Add<A3d_MatrixChannel>("m");
-    Add<A3d_BufferChannel>("b");
-    Add<A3d_TextureChannel>("t");
+    Add<host::MatrixChannel>("m");
+    Add<host::BufferChannel>("b");
+    Add<host::TextureChannel>("t");
     Add<osc_testing::TypedChannel>("anyBase", otherGuid, anyTypeGuid);
     Add<osc_testing::TypedChannel>("anyOwn", anyTypeGuid, otherGuid);
     Add<osc_testing::TypedChannel>("other", otherGuid, otherGuid);
@@ -166,13 +166,13 @@ TEST_F(PacketsmithTest, NestedPacketsmithDoesNotDisturbTheOuterMessage) {
     ChannelType type;
     frame::FillChannelType(type, Packetsmith::definition);
     inner.SetChannelInterfaceType(type);
-    A3d_TextChannel innerAddress("/inner/longer/address");
-    A3d_TextChannel innerTags;
-    A3d_ValueChannel innerValue(5);
+    host::TextChannel innerAddress("/inner/longer/address");
+    host::TextChannel innerTags;
+    host::ValueChannel innerValue(5);
     innerValue.SetChannelName("ivalue");
-    inner.LinkChild(1, &innerAddress);
-    inner.LinkChild(2, &innerValue);
-    inner.LinkChild(3, &innerTags);
+    host::LinkChild(inner, 1, &innerAddress);
+    host::LinkChild(inner, 2, &innerValue);
+    host::LinkChild(inner, 3, &innerTags);
     Text("s");
     EXPECT_EQ(20.0f, Run("/outer"));
     EXPECT_EQ(",i", std::string(innerTags.GetText()));
@@ -202,18 +202,18 @@ TEST_F(PacketsmithTest, AddressPatternFailuresWriteNothing) {
         EXPECT_EQ(osc_testing::FromHex("6B 65 65 70"), Built()) << c.name;
         EXPECT_EQ("kept", Tags()) << c.name;
     }
-    smith->ClearSlot(1);
+    host::ClearSlot(*smith, 1);
     capture.Clear();
     EXPECT_EQ(-1.0f, smith->GetFloat());
     EXPECT_EQ((std::vector<std::string>{Packetsmith::noAddressChildText}), Debug());
 
-    smith->LinkChild(1, &address);
+    host::LinkChild(*smith, 1, &address);
     const std::string longest = "/" + std::string(78, 'a');
     EXPECT_EQ(88.0f, Run(longest.c_str()));
 }
 
 TEST_F(PacketsmithTest, MissingBufferStillWritesTheTypeTags) {
-    smith->ClearSlot(0);
+    host::ClearSlot(*smith, 0);
     Value("v", 1);
     EXPECT_EQ(12.0f, Run("/b"));
     EXPECT_EQ(12.0f, Stored());
@@ -294,7 +294,7 @@ TEST_F(PacketsmithTest, BuildsExactlyWhatFits1536Bytes) {
     for (const Shape& s : shapes) {
         arguments.clear();
         for (int n = 0; n < s.floats; ++n) Value("f", 1.0f);
-        for (int n = 0; n < s.vectors; ++n) Add<A3d_VectorChannel>("v").SetVector({1, 1, 1});
+        for (int n = 0; n < s.vectors; ++n) Add<host::VectorChannel>("v").SetVector({1, 1, 1});
         const std::string text(s.textLength, 't');
         if (s.textLength) Text(text.c_str());
         const bool fits = StreamFits(s.pattern, s.floats, s.vectors, text);

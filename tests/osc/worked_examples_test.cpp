@@ -26,19 +26,19 @@ namespace {
 // The message as Packetsmith builds it from Value and Text children.
 Bytes Encode(const Example& e) {
     auto smith = MakeChannel<Packetsmith>();
-    A3d_BufferChannel buffer;
-    A3d_TextChannel address(e.address);
+    host::BufferChannel buffer;
+    host::TextChannel address(e.address);
     std::vector<std::unique_ptr<A3d_Channel>> children;
-    smith->LinkChild(0, &buffer);
-    smith->LinkChild(1, &address);
+    host::LinkChild(*smith, 0, &buffer);
+    host::LinkChild(*smith, 1, &address);
     for (const Argument& a : e.arguments) {
         if (a.tag == 's') {
-            children.push_back(std::make_unique<A3d_TextChannel>(a.text));
+            children.push_back(std::make_unique<host::TextChannel>(a.text));
         } else {
-            children.push_back(std::make_unique<A3d_ValueChannel>(a.number));
+            children.push_back(std::make_unique<host::ValueChannel>(a.number));
             children.back()->SetChannelName(a.tag == 'i' ? "int" : "float");
         }
-        smith->LinkChild(2, children.back().get());
+        host::LinkChild(*smith, 2, children.back().get());
     }
     smith->GetFloat();
     return osc_testing::Contents(buffer);
@@ -56,22 +56,22 @@ TEST(WorkedExamples, AreReadBackToTheirValues) {
     for (const Example& e : examples) {
         const Bytes bytes = osc_testing::FromHex(e.hex);
         auto sifter = MakeChannel<Argsifter>();
-        A3d_BufferChannel message;
-        A3d_TextChannel address;
-        A3d_TextChannel texts[2];
-        A3d_ValueChannel values[3];
-        sifter->LinkChild(0, &message);
-        sifter->LinkChild(1, &address);
-        for (auto& t : texts) sifter->LinkChild(2, &t);
-        for (auto& v : values) sifter->LinkChild(3, &v);
+        host::BufferChannel message;
+        host::TextChannel address;
+        host::TextChannel texts[2];
+        host::ValueChannel values[3];
+        host::LinkChild(*sifter, 0, &message);
+        host::LinkChild(*sifter, 1, &address);
+        for (auto& t : texts) host::LinkChild(*sifter, 2, &t);
+        for (auto& v : values) host::LinkChild(*sifter, 3, &v);
 
         if (e.bundle) {
             auto sieve = MakeChannel<Bundlesieve>();
-            A3d_BufferChannel packet;
+            host::BufferChannel packet;
             osc_testing::SetContents(packet, bytes);
-            sieve->LinkChild(0, &packet);
-            sieve->LinkChild(2, &message);
-            sieve->LinkChild(3, sifter.get());
+            host::LinkChild(*sieve, 0, &packet);
+            host::LinkChild(*sieve, 2, &message);
+            host::LinkChild(*sieve, 3, sifter.get());
             // The element has no arguments: its decoder result 0 ends the walk.
             EXPECT_EQ(0.0f, sieve->GetFloat()) << e.name;
             EXPECT_EQ(Bytes(bytes.begin() + bundlePrefix, bytes.end()), osc_testing::Contents(message)) << e.name;

@@ -11,6 +11,7 @@
 
 #include "decoders/argsifter.h"
 #include "decoders/bundlesieve.h"
+#include "host/channel_ops.h"
 #include "host/data_channels.h"
 #include "osc/packetsmith.h"
 #include "tests/reliability/decoding_graph.h"
@@ -79,22 +80,22 @@ TEST_F(NoAllocation, CounterSeesAllocations) {
 
 TEST_F(NoAllocation, Packetsmith) {
     auto smith = MakeChannel<Packetsmith>();
-    A3d_BufferChannel out;
-    A3d_TextChannel address("/a/b");
-    A3d_TextChannel typeTags;
-    A3d_ValueChannel intArg(7.9f), floatArg(1.5f);
+    host::BufferChannel out;
+    host::TextChannel address("/a/b");
+    host::TextChannel typeTags;
+    host::ValueChannel intArg(7.9f), floatArg(1.5f);
     intArg.SetChannelName("index");
     floatArg.SetChannelName("x");
-    A3d_VectorChannel vector;
+    host::VectorChannel vector;
     vector.SetVector({1, 2, 3});
-    A3d_TextChannel text("hello"), noText;
-    A3d_MatrixChannel matrix;
-    A3d_BufferChannel bufferArg;
-    smith->LinkChild(0, &out);
-    smith->LinkChild(1, &address);
+    host::TextChannel text("hello"), noText;
+    host::MatrixChannel matrix;
+    host::BufferChannel bufferArg;
+    host::LinkChild(*smith, 0, &out);
+    host::LinkChild(*smith, 1, &address);
     for (A3d_Channel* a : std::initializer_list<A3d_Channel*>{&intArg, &floatArg, &vector, &text, &noText, &matrix, &bufferArg})
-        smith->LinkChild(2, a);
-    smith->LinkChild(3, &typeTags);
+        host::LinkChild(*smith, 2, a);
+    host::LinkChild(*smith, 3, &typeTags);
 
     const std::string longAddress = "/" + std::string(90, 'a');
     for (const char* a : {"/a/b", "abc", "", longAddress.c_str()}) {
@@ -104,9 +105,9 @@ TEST_F(NoAllocation, Packetsmith) {
         EXPECT_EQ(status >= 8.0f, a[0] == '/' && a != longAddress);
     }
     EXPECT_EQ(Steady([&] { address.SetText(nullptr); }, [&] { smith->GetFloat(); }), 0);
-    smith->ClearSlot(0);
+    host::ClearSlot(*smith, 0);
     EXPECT_EQ(Steady([&] { address.SetText("/go"); }, [&] { smith->GetFloat(); }), 0) << "Buffer missing";
-    smith->ClearSlot(1);
+    host::ClearSlot(*smith, 1);
     EXPECT_EQ(Steady([] {}, [&] { smith->GetFloat(); }), 0) << "address child missing";
 }
 
@@ -114,14 +115,14 @@ TEST_F(NoAllocation, Packetsmith) {
 
 TEST_F(NoAllocation, Argsifter) {
     auto sifter = MakeChannel<Argsifter>();
-    A3d_BufferChannel input;
-    A3d_TextChannel address, typeTags, texts[2];
-    A3d_ValueChannel values[2];
-    sifter->LinkChild(0, &input);
-    sifter->LinkChild(1, &address);
-    for (auto& t : texts) sifter->LinkChild(2, &t);
-    for (auto& v : values) sifter->LinkChild(3, &v);
-    sifter->LinkChild(4, &typeTags);
+    host::BufferChannel input;
+    host::TextChannel address, typeTags, texts[2];
+    host::ValueChannel values[2];
+    host::LinkChild(*sifter, 0, &input);
+    host::LinkChild(*sifter, 1, &address);
+    for (auto& t : texts) host::LinkChild(*sifter, 2, &t);
+    for (auto& v : values) host::LinkChild(*sifter, 3, &v);
+    host::LinkChild(*sifter, 4, &typeTags);
 
     Bytes unterminated = Message("/s", "s");
     unterminated.resize(1518, 'z');
@@ -146,7 +147,7 @@ TEST_F(NoAllocation, Argsifter) {
                          [&] { sifter->GetFloat(); }),
                   0);
     }
-    sifter->ClearSlot(0);
+    host::ClearSlot(*sifter, 0);
     EXPECT_EQ(Steady([] {}, [&] { sifter->GetFloat(); }), 0) << "Buffer missing";
 }
 
@@ -184,12 +185,12 @@ TEST_F(NoAllocation, BundlesieveWithArgsifter) {
 
 TEST_F(NoAllocation, Dotdabber) {
     auto dabber = MakeChannel<Dotdabber>();
-    A3d_TextureChannel texture;
-    A3d_Texture* t = texture.CreateTexture(4, 4);
-    A3d_ValueChannel row(1), col(2), r(1), g(0.5f), b(0), a(1);
-    dabber->LinkChild(0, &texture);
+    host::TextureChannel texture;
+    host::Texture* t = texture.CreateTexture(4, 4);
+    host::ValueChannel row(1), col(2), r(1), g(0.5f), b(0), a(1);
+    host::LinkChild(*dabber, 0, &texture);
     int slot = 1;
-    for (A3d_Channel* c : std::initializer_list<A3d_Channel*>{&row, &col, &r, &g, &b, &a}) dabber->LinkChild(slot++, c);
+    for (A3d_Channel* c : std::initializer_list<A3d_Channel*>{&row, &col, &r, &g, &b, &a}) host::LinkChild(*dabber, slot++, c);
 
     int locks = 0;
     auto locked = [&] { return t->GetRecord().locks > locks; };
@@ -198,11 +199,11 @@ TEST_F(NoAllocation, Dotdabber) {
     row.SetFloat(10);
     col.SetFloat(-3);
     EXPECT_EQ(Steady(before, [&] { dabber->CallChannel(); }, locked), 0) << "clamped";
-    dabber->SetOncePerFrame(true);
-    AdvanceRenderCount();
+    host::SetOncePerFrame(*dabber, true);
+    host::AdvanceRenderCount();
     dabber->CallChannel();
     EXPECT_EQ(Steady([] {}, [&] { dabber->CallChannel(); }), 0) << "refused once per frame";
-    dabber->SetOncePerFrame(false);
+    host::SetOncePerFrame(*dabber, false);
     texture.ReleaseTexture();
     EXPECT_EQ(Steady([] {}, [&] { dabber->CallChannel(); }), 0) << "no texture";
 }
@@ -215,15 +216,15 @@ template <typename Reader>
 class ReceiverGraph {
 public:
     ReceiverGraph() : channel(MakeChannel<Reader>()), ip("127.0.0.1"), port(testing_support::FreeUdpPort()) {
-        channel->LinkChild(0, &ip);
-        channel->LinkChild(1, &port);
-        channel->LinkChild(2, &mode);
-        channel->LinkChild(3, &text3);
-        channel->LinkChild(4, &value4);
-        channel->LinkChild(5, &vector5);
-        channel->LinkChild(6, &matrix6);
-        channel->LinkChild(8, &senderIp);
-        channel->LinkChild(9, &senderPort);
+        host::LinkChild(*channel, 0, &ip);
+        host::LinkChild(*channel, 1, &port);
+        host::LinkChild(*channel, 2, &mode);
+        host::LinkChild(*channel, 3, &text3);
+        host::LinkChild(*channel, 4, &value4);
+        host::LinkChild(*channel, 5, &vector5);
+        host::LinkChild(*channel, 6, &matrix6);
+        host::LinkChild(*channel, 8, &senderIp);
+        host::LinkChild(*channel, 9, &senderPort);
         // The first evaluation binds; nothing is waiting yet.
         channel->GetFloat();
         socket = udp::seam::NewestSocket();
@@ -239,15 +240,15 @@ public:
     bool Took() { return senderPort.GetFloat() == static_cast<float>(peer.Port()); }
 
     std::unique_ptr<Reader> channel;
-    A3d_TextChannel ip;
-    A3d_ValueChannel port;
-    A3d_ValueChannel mode;
-    A3d_TextChannel text3;
-    A3d_ValueChannel value4;
-    A3d_VectorChannel vector5;
-    A3d_MatrixChannel matrix6;
-    A3d_TextChannel senderIp;
-    A3d_ValueChannel senderPort;
+    host::TextChannel ip;
+    host::ValueChannel port;
+    host::ValueChannel mode;
+    host::TextChannel text3;
+    host::ValueChannel value4;
+    host::VectorChannel vector5;
+    host::MatrixChannel matrix6;
+    host::TextChannel senderIp;
+    host::ValueChannel senderPort;
     testing_support::UdpPeer peer;
     SOCKET socket;
 };
@@ -261,8 +262,8 @@ std::int64_t SteadyReceive(NoAllocationSteady& steady, ReceiverGraph<Reader>& g,
 
 TEST_F(NoAllocation, PortcatchEveryMode) {
     ReceiverGraph<Portcatch> g;
-    A3d_BufferChannel buffer7;
-    g.channel->LinkChild(7, &buffer7);
+    host::BufferChannel buffer7;
+    host::LinkChild(*g.channel, 7, &buffer7);
     ASSERT_TRUE(g.peer.Ok());
 
     const std::vector<std::tuple<float, const char*, Bytes>> cases = {
@@ -307,8 +308,8 @@ TEST_F(NoAllocation, PortcatchEveryMode) {
 
 TEST_F(NoAllocation, HarkportEveryMode) {
     ReceiverGraph<Harkport> g;
-    A3d_TextChannel address7;
-    g.channel->LinkChild(7, &address7);
+    host::TextChannel address7;
+    host::LinkChild(*g.channel, 7, &address7);
     ASSERT_TRUE(g.peer.Ok());
 
     Bytes longString = Message("/s", "s", {OscString(std::string(1600, 'L'))});
@@ -344,10 +345,10 @@ TEST_F(NoAllocation, HarkportEveryMode) {
 TEST_F(NoAllocation, ReceiverAfterFailedBind) {
     testing_support::UdpPeer holder;
     auto catcher = MakeChannel<Portcatch>();
-    A3d_TextChannel ip("127.0.0.1");
-    A3d_ValueChannel port(holder.Port());
-    catcher->LinkChild(0, &ip);
-    catcher->LinkChild(1, &port);
+    host::TextChannel ip("127.0.0.1");
+    host::ValueChannel port(holder.Port());
+    host::LinkChild(*catcher, 0, &ip);
+    host::LinkChild(*catcher, 1, &port);
     EXPECT_LT(catcher->GetFloat(), 0.0f);
     NoAllocationSteady steady;
     EXPECT_EQ(steady([] {}, [&] { catcher->GetFloat(); }), 0);
@@ -359,18 +360,18 @@ TEST_F(NoAllocation, PortflingEveryMode) {
     testing_support::UdpPeer target;
     ASSERT_TRUE(target.Ok());
     auto fling = MakeChannel<Portfling>();
-    A3d_TextChannel ip("127.0.0.1");
-    A3d_ValueChannel port(target.Port()), mode;
-    A3d_TextChannel text("hello");
-    A3d_ValueChannel value(1.0f);
-    A3d_VectorChannel vector;
+    host::TextChannel ip("127.0.0.1");
+    host::ValueChannel port(target.Port()), mode;
+    host::TextChannel text("hello");
+    host::ValueChannel value(1.0f);
+    host::VectorChannel vector;
     vector.SetVector({1, 2, 3});
-    A3d_MatrixChannel matrix;
-    A3d_BufferChannel buffer;
+    host::MatrixChannel matrix;
+    host::BufferChannel buffer;
     const Bytes bytes(1518, 0x42);
     buffer.SetData(bytes.data(), static_cast<std::int32_t>(bytes.size()));
     A3d_Channel* children[] = {&ip, &port, &mode, &text, &value, &vector, &matrix, &buffer};
-    for (int slot = 0; slot < 8; ++slot) fling->LinkChild(slot, children[slot]);
+    for (int slot = 0; slot < 8; ++slot) host::LinkChild(*fling, slot, children[slot]);
 
     Bytes received;
     auto arrived = [&] { return target.Receive(received, 2000); };
@@ -381,7 +382,7 @@ TEST_F(NoAllocation, PortflingEveryMode) {
         EXPECT_EQ(steady([&] { target.Drain(); }, [&] { fling->GetFloat(); }, arrived), 0);
     }
     // Every data child missing: empty datagrams, and the Buffer-missing line in mode 4.
-    for (int slot = 3; slot < 8; ++slot) fling->ClearSlot(slot);
+    for (int slot = 3; slot < 8; ++slot) host::ClearSlot(*fling, slot);
     for (float m : {0.0f, 4.0f}) {
         SCOPED_TRACE(m);
         mode.SetFloat(m);

@@ -14,6 +14,7 @@ using OptionLength = socklen_t;
 #include <thread>
 #include <vector>
 
+#include "host/channel_ops.h"
 #include "host/data_channels.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/channels.h"
@@ -38,11 +39,11 @@ void WaitUntil(Clock::time_point t) {
 struct Target {
     std::unique_ptr<Portcatch> catcher;
     std::unique_ptr<Harkport> hark;
-    A3d_TextChannel ip{"127.0.0.1"};
-    A3d_ValueChannel port;
-    A3d_ValueChannel mode;
-    A3d_BufferChannel buffer;
-    A3d_ValueChannel number;
+    host::TextChannel ip{"127.0.0.1"};
+    host::ValueChannel port;
+    host::ValueChannel mode;
+    host::BufferChannel buffer;
+    host::ValueChannel number;
 
     explicit Target(bool harkport) {
         port.SetFloat(testing_support::FreeUdpPort());
@@ -50,16 +51,16 @@ struct Target {
         if (harkport) {
             hark = testing_support::MakeChannel<Harkport>();
             c = hark.get();
-            c->LinkChild(4, &number);
+            host::LinkChild(*c, 4, &number);
         } else {
             catcher = testing_support::MakeChannel<Portcatch>();
             c = catcher.get();
             mode.SetFloat(6);
-            c->LinkChild(2, &mode);
-            c->LinkChild(7, &buffer);
+            host::LinkChild(*c, 2, &mode);
+            host::LinkChild(*c, 7, &buffer);
         }
-        c->LinkChild(0, &ip);
-        c->LinkChild(1, &port);
+        host::LinkChild(*c, 0, &ip);
+        host::LinkChild(*c, 1, &port);
     }
     Aco_FloatChannel& Channel() { return hark ? static_cast<Aco_FloatChannel&>(*hark) : *catcher; }
     // The number carried by the datagram just decoded, or -1 when nothing arrived.

@@ -56,6 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Readers, Burst, ::testing::Values(false, true),
 
 #include <fstream>
 
+#include "host/channel_ops.h"
 #include "host/data_channels.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/channels.h"
@@ -97,11 +98,11 @@ bool WholeQueueGranted(int asked) {
 
 struct QueueGraph {
     std::unique_ptr<Portcatch> catcher = testing_support::MakeChannel<Portcatch>();
-    A3d_TextChannel ip{"127.0.0.1"};
-    A3d_ValueChannel port{static_cast<float>(testing_support::FreeUdpPort())};
+    host::TextChannel ip{"127.0.0.1"};
+    host::ValueChannel port{static_cast<float>(testing_support::FreeUdpPort())};
     QueueGraph() {
-        catcher->LinkChild(0, &ip);
-        catcher->LinkChild(1, &port);
+        host::LinkChild(*catcher, 0, &ip);
+        host::LinkChild(*catcher, 1, &port);
     }
 };
 

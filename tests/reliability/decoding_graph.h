@@ -3,6 +3,7 @@
 
 #include "decoders/argsifter.h"
 #include "decoders/bundlesieve.h"
+#include "host/channel_ops.h"
 #include "host/data_channels.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/channels.h"
@@ -13,22 +14,22 @@ namespace reliability {
 // one number) and a processing tree that counts its runs.
 struct DecodingGraph {
     DecodingGraph() {
-        sieve->LinkChild(0, &packet);
-        sieve->LinkChild(1, &timeStamp);
-        sieve->LinkChild(2, &message);
-        sieve->LinkChild(3, sifter.get());
-        sieve->LinkChild(4, &tree);
-        sifter->LinkChild(0, &message);
-        sifter->LinkChild(1, &address);
-        sifter->LinkChild(2, &text);
-        sifter->LinkChild(3, &x);
+        host::LinkChild(*sieve, 0, &packet);
+        host::LinkChild(*sieve, 1, &timeStamp);
+        host::LinkChild(*sieve, 2, &message);
+        host::LinkChild(*sieve, 3, sifter.get());
+        host::LinkChild(*sieve, 4, &tree);
+        host::LinkChild(*sifter, 0, &message);
+        host::LinkChild(*sifter, 1, &address);
+        host::LinkChild(*sifter, 2, &text);
+        host::LinkChild(*sifter, 3, &x);
     }
 
     std::unique_ptr<Bundlesieve> sieve = testing_support::MakeChannel<Bundlesieve>();
     std::unique_ptr<Argsifter> sifter = testing_support::MakeChannel<Argsifter>();
-    A3d_BufferChannel packet, message;
-    A3d_ValueChannel timeStamp, x;
-    A3d_TextChannel address, text;
+    host::BufferChannel packet, message;
+    host::ValueChannel timeStamp, x;
+    host::TextChannel address, text;
     RunCounter tree;
 };
 

@@ -9,6 +9,7 @@
 
 #include "decoders/argsifter.h"
 #include "decoders/bundlesieve.h"
+#include "host/channel_ops.h"
 #include "host/data_channels.h"
 #include "tests/reliability/decoding_graph.h"
 #include "tests/reliability/reliability_support.h"
@@ -82,16 +83,16 @@ TEST_P(HostilePeers, BundleGraphKeepsListening) {
     reliability::DecodingGraph graph;
     auto& sieve = graph.sieve;
     auto& sifter = graph.sifter;
-    A3d_TextChannel ip("127.0.0.1");
-    A3d_ValueChannel port(testing_support::FreeUdpPort()), mode(6);
-    catcher->LinkChild(0, &ip);
-    catcher->LinkChild(1, &port);
-    catcher->LinkChild(2, &mode);
-    catcher->LinkChild(7, &graph.packet);
+    host::TextChannel ip("127.0.0.1");
+    host::ValueChannel port(testing_support::FreeUdpPort()), mode(6);
+    host::LinkChild(*catcher, 0, &ip);
+    host::LinkChild(*catcher, 1, &port);
+    host::LinkChild(*catcher, 2, &mode);
+    host::LinkChild(*catcher, 7, &graph.packet);
     RunCounter& tree = graph.tree;
     const A3d_TextChannel& address = graph.address;
     const A3d_TextChannel& text = graph.text;
-    A3d_ValueChannel& x = graph.x;
+    host::ValueChannel& x = graph.x;
     ASSERT_EQ(catcher->GetFloat(), 0.0f);
     const SOCKET socket = udp::seam::NewestSocket();
     const auto portNumber = static_cast<std::uint16_t>(port.GetFloat());
@@ -120,16 +121,16 @@ TEST_P(HostilePeers, HarkportKeepsListening) {
     for (float decodeMode : {0.0f, 1.0f}) {
         SCOPED_TRACE(decodeMode);
         auto hark = MakeChannel<Harkport>();
-        A3d_TextChannel ip("127.0.0.1"), text, address;
-        A3d_ValueChannel port(testing_support::FreeUdpPort()), mode(decodeMode), value;
-        A3d_VectorChannel vector;
-        hark->LinkChild(0, &ip);
-        hark->LinkChild(1, &port);
-        hark->LinkChild(2, &mode);
-        hark->LinkChild(3, &text);
-        hark->LinkChild(4, &value);
-        hark->LinkChild(5, &vector);
-        hark->LinkChild(7, &address);
+        host::TextChannel ip("127.0.0.1"), text, address;
+        host::ValueChannel port(testing_support::FreeUdpPort()), mode(decodeMode), value;
+        host::VectorChannel vector;
+        host::LinkChild(*hark, 0, &ip);
+        host::LinkChild(*hark, 1, &port);
+        host::LinkChild(*hark, 2, &mode);
+        host::LinkChild(*hark, 3, &text);
+        host::LinkChild(*hark, 4, &value);
+        host::LinkChild(*hark, 5, &vector);
+        host::LinkChild(*hark, 7, &address);
         ASSERT_EQ(hark->GetFloat(), 0.0f);
         const SOCKET socket = udp::seam::NewestSocket();
         const auto portNumber = static_cast<std::uint16_t>(port.GetFloat());

@@ -38,10 +38,10 @@ Bytes NestedBundle(int depth, const Bytes& core) {
     return packet;
 }
 
-CountingSink::CountingSink() { SetDebugMessageHandler(&CountingSink::Handle, this, &previous_, &previousContext_); }
+CountingSink::CountingSink() { host::SetDebugMessageHandler(&CountingSink::Handle, this, &previous_, &previousContext_); }
 
-CountingSink::~CountingSink() { SetDebugMessageHandler(previous_, previousContext_); }
+CountingSink::~CountingSink() { host::SetDebugMessageHandler(previous_, previousContext_); }
 
-void CountingSink::Handle(void* context, const DebugLine&) { ++static_cast<CountingSink*>(context)->lines_; }
+void CountingSink::Handle(void* context, const host::DebugLine&) { ++static_cast<CountingSink*>(context)->lines_; }
 
 }  // namespace reliability

@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "host/channel_ops.h"
 #include "host/data_channels.h"
-#include "host/debug_message.h"
+#include "host/sinks.h"
 #include "tests/support/packet_bytes.h"
 
 // What the reliability tests share: OSC packets made byte by byte, a sink that takes lines
@@ -39,9 +40,9 @@ public:
     std::int64_t Lines() const { return lines_; }
 
 private:
-    static void Handle(void* context, const DebugLine& line);
+    static void Handle(void* context, const host::DebugLine& line);
     std::int64_t lines_ = 0;
-    DebugMessageHandler previous_ = nullptr;
+    host::DebugMessageHandler previous_ = nullptr;
     void* previousContext_ = nullptr;
 };
 

@@ -14,6 +14,7 @@
 
 #include "decoders/argsifter.h"
 #include "decoders/bundlesieve.h"
+#include "host/channel_ops.h"
 #include "host/data_channels.h"
 #include "osc/packetsmith.h"
 #include "tests/reliability/reliability_support.h"
@@ -90,17 +91,17 @@ template <typename Reader>
 struct Receiver {
     explicit Receiver(std::uint16_t portNumber = testing_support::FreeUdpPort())
         : channel(MakeChannel<Reader>()), ip("127.0.0.1"), port(portNumber) {
-        channel->LinkChild(0, &ip);
-        channel->LinkChild(1, &port);
-        channel->LinkChild(3, &text);
-        channel->LinkChild(9, &senderPort);
+        host::LinkChild(*channel, 0, &ip);
+        host::LinkChild(*channel, 1, &port);
+        host::LinkChild(*channel, 3, &text);
+        host::LinkChild(*channel, 9, &senderPort);
     }
     ~Receiver() { channel.reset(); }
     std::unique_ptr<Reader> channel;
-    A3d_TextChannel ip;
-    A3d_ValueChannel port;
-    A3d_TextChannel text;
-    A3d_ValueChannel senderPort;
+    host::TextChannel ip;
+    host::ValueChannel port;
+    host::TextChannel text;
+    host::ValueChannel senderPort;
 };
 
 // One life of a receiver: evaluated, fed, copied, assigned over another live one, destroyed.
@@ -214,15 +215,15 @@ TEST_F(ResourcesReturn, SenderLivesAndDiesManyTimes) {
     testing_support::UdpPeer target;
     for (int i = 0; i < 200; ++i) {
         auto fling = MakeChannel<Portfling>();
-        A3d_ValueChannel port(target.Port());
-        A3d_TextChannel text("hello");
-        fling->LinkChild(1, &port);
-        fling->LinkChild(3, &text);
+        host::ValueChannel port(target.Port());
+        host::TextChannel text("hello");
+        host::LinkChild(*fling, 1, &port);
+        host::LinkChild(*fling, 3, &text);
         for (int k = 0; k < i % 4; ++k) EXPECT_EQ(fling->GetFloat(), 5.0f);
         Portfling copy(*fling);
         copy.GetFloat();
         Portfling assigned;
-        assigned.LinkChild(1, &port);  // its datagram goes to the target, not to the default port
+        host::LinkChild(assigned, 1, &port);  // its datagram goes to the target, not to the default port
         assigned.GetFloat();
         assigned = copy;
         assigned.GetFloat();
@@ -239,8 +240,8 @@ TEST_F(ResourcesReturn, SenderWithEveryFailure) {
         for (int round = 0; round < 3; ++round) {
             udp::seam::FailNext(call, error, 2);
             auto fling = MakeChannel<Portfling>();
-            A3d_ValueChannel port(target.Port());
-            fling->LinkChild(1, &port);
+            host::ValueChannel port(target.Port());
+            host::LinkChild(*fling, 1, &port);
             for (int k = 0; k < 3; ++k) fling->GetFloat();
             Portfling copy(*fling);
             copy.GetFloat();
@@ -254,15 +255,15 @@ TEST_F(ResourcesReturn, SenderWithEveryFailure) {
 // Channels that hold no socket: constructed, evaluated, copied, assigned, destroyed; nothing
 // they touch stays held (Dotdabber's texture is never left locked).
 TEST_F(ResourcesReturn, OtherChannelsLiveAndDieManyTimes) {
-    A3d_TextureChannel texture;
-    A3d_Texture* t = texture.CreateTexture(8, 8);
+    host::TextureChannel texture;
+    host::Texture* t = texture.CreateTexture(8, 8);
     const Bytes bundle = Bundle({Message("/a", "f", {OscFloat(1)}), Message("/b", "s", {OscString("x")})});
     for (int i = 0; i < 200; ++i) {
         {
             auto dab = MakeChannel<Dotdabber>();
-            A3d_ValueChannel row(static_cast<float>(i % 10));
-            dab->LinkChild(0, &texture);
-            dab->LinkChild(1, &row);
+            host::ValueChannel row(static_cast<float>(i % 10));
+            host::LinkChild(*dab, 0, &texture);
+            host::LinkChild(*dab, 1, &row);
             dab->CallChannel();
             Dotdabber copy(*dab);
             copy.CallChannel();
@@ -275,17 +276,17 @@ TEST_F(ResourcesReturn, OtherChannelsLiveAndDieManyTimes) {
             auto smith = MakeChannel<Packetsmith>();
             auto sifter = MakeChannel<Argsifter>();
             auto sieve = MakeChannel<Bundlesieve>();
-            A3d_TextChannel address("/p");
-            A3d_BufferChannel built, packet, message;
-            A3d_ValueChannel x(2);
-            smith->LinkChild(0, &built);
-            smith->LinkChild(1, &address);
-            smith->LinkChild(2, &x);
+            host::TextChannel address("/p");
+            host::BufferChannel built, packet, message;
+            host::ValueChannel x(2);
+            host::LinkChild(*smith, 0, &built);
+            host::LinkChild(*smith, 1, &address);
+            host::LinkChild(*smith, 2, &x);
             packet.SetData(bundle.data(), static_cast<std::int32_t>(bundle.size()));
-            sieve->LinkChild(0, &packet);
-            sieve->LinkChild(2, &message);
-            sieve->LinkChild(3, sifter.get());
-            sifter->LinkChild(0, &message);
+            host::LinkChild(*sieve, 0, &packet);
+            host::LinkChild(*sieve, 2, &message);
+            host::LinkChild(*sieve, 3, sifter.get());
+            host::LinkChild(*sifter, 0, &message);
             EXPECT_EQ(smith->GetFloat(), 12.0f);
             EXPECT_EQ(sieve->GetFloat(), 2.0f);
             Packetsmith smithCopy(*smith);

@@ -1,8 +1,8 @@
 #pragma once
 #include <memory>
 
-#include "host/a3d_channel.h"
-#include "host/channel_type.h"
+#include <a3d/sdk.h>
+#include "host/channel_ops.h"
 #include "frame/plugin_frame.h"
 
 namespace testing_support {

@@ -2,11 +2,11 @@
 
 namespace testing_support {
 
-SinkCapture::SinkCapture() { SetDebugMessageHandler(&SinkCapture::Handle, this, &previous_, &previousContext_); }
+SinkCapture::SinkCapture() { host::SetDebugMessageHandler(&SinkCapture::Handle, this, &previous_, &previousContext_); }
 
-SinkCapture::~SinkCapture() { SetDebugMessageHandler(previous_, previousContext_); }
+SinkCapture::~SinkCapture() { host::SetDebugMessageHandler(previous_, previousContext_); }
 
-void SinkCapture::Handle(void* context, const DebugLine& line) {
+void SinkCapture::Handle(void* context, const host::DebugLine& line) {
     static_cast<SinkCapture*>(context)->lines_.push_back({line.level, std::string(line.text) + line.second});
 }
 

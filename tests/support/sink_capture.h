@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "host/debug_message.h"
+#include "host/sinks.h"
 
 namespace testing_support {
 
@@ -32,9 +32,9 @@ public:
     void Clear() { lines_.clear(); }
 
 private:
-    static void Handle(void* context, const DebugLine& line);
+    static void Handle(void* context, const host::DebugLine& line);
     std::vector<CapturedLine> lines_;
-    DebugMessageHandler previous_ = nullptr;
+    host::DebugMessageHandler previous_ = nullptr;
     void* previousContext_ = nullptr;
 };
 

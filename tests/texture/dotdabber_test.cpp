@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "host/channel_ops.h"
+#include "host/data_channels.h"
 #include "tests/support/channels.h"
+#include "tests/support/refusing_texture.h"
 #include "tests/support/sink_capture.h"
 #include "tests/texture/png_reader.h"
 
@@ -27,14 +30,14 @@ constexpr float inf = std::numeric_limits<float>::infinity();
 
 // A Value child that notes each evaluation: its name and whether the watched texture was locked
 // at that moment go to a shared log; then it runs an optional action.
-class ProbeValue : public A3d_ValueChannel {
+class ProbeValue : public host::ValueChannel {
 public:
-    ProbeValue(std::string name, std::vector<std::string>* log, const A3d_TextureChannel* watched)
+    ProbeValue(std::string name, std::vector<std::string>* log, const host::TextureChannel* watched)
         : name_(std::move(name)), log_(log), watched_(watched) {}
 
     float GetFloat() override {
         ++evaluations;
-        const A3d_Texture* texture = watched_->GetTexture();
+        const host::Texture* texture = watched_->GetTexture();
         bool locked = texture && texture->IsLocked();
         log_->push_back(name_ + (locked ? " locked" : " unlocked"));
         if (action) action();
@@ -47,7 +50,7 @@ public:
 private:
     std::string name_;
     std::vector<std::string>* log_;
-    const A3d_TextureChannel* watched_;
+    const host::TextureChannel* watched_;
 };
 
 class DotdabberTest : public ::testing::Test {
@@ -55,7 +58,7 @@ protected:
     // Declared first so that it outlives the channel and sees its destructor lines.
     SinkCapture sinks;
     std::vector<std::string> log;
-    A3d_TextureChannel textureChild;
+    host::TextureChannel textureChild;
     ProbeValue row{"row", &log, &textureChild};
     ProbeValue col{"col", &log, &textureChild};
     ProbeValue red{"R", &log, &textureChild};
@@ -66,7 +69,7 @@ protected:
 
     void SetUp() override { sinks.Clear(); }
 
-    void Link(int slot, A3d_Channel& child) { ASSERT_EQ(dab->LinkChild(slot, &child), LinkResult::Linked); }
+    void Link(int slot, A3d_Channel& child) { ASSERT_EQ(host::LinkChild(*dab, slot, &child), host::LinkResult::Linked); }
     void LinkAll() {
         Link(0, textureChild);
         Link(1, row);
@@ -81,12 +84,12 @@ protected:
     }
     std::vector<std::string> DebugLines() const { return sinks.Texts(SinkLevel::Debug); }
 
-    static Bytes PixelBytes(const A3d_Texture& texture, int x, int y) {
+    static Bytes PixelBytes(const host::Texture& texture, int x, int y) {
         const std::uint8_t* p = texture.PixelAt(x, y);
         return {p[0], p[1], p[2], p[3]};
     }
     // The pixels holding anything but zero bytes, whatever their size.
-    static int TouchedPixels(const A3d_Texture& texture) {
+    static int TouchedPixels(const host::Texture& texture) {
         int touched = 0;
         for (int y = 0; y < texture.Height(); ++y) {
             for (int x = 0; x < texture.Width(); ++x) {
@@ -129,7 +132,7 @@ TEST_F(DotdabberTest, RowAndColumnAreTruncatedAndClampedToTheTexture) {
     alpha.SetFloat(1.0f);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " row " << c.row << " col " << c.col);
-        A3d_Texture& texture = *textureChild.CreateTexture(c.width, c.height);
+        host::Texture& texture = *textureChild.CreateTexture(c.width, c.height);
         row.SetFloat(c.row);
         col.SetFloat(c.col);
         dab->CallChannel();
@@ -158,7 +161,7 @@ TEST_F(DotdabberTest, ColourValuesBecomeBytesWithoutClamping) {
         {257.0f / 255.0f, 0},
     };
     LinkAll();
-    A3d_Texture& texture = *textureChild.CreateTexture(2, 2);
+    host::Texture& texture = *textureChild.CreateTexture(2, 2);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "value " << c.value);
         for (ProbeValue* colour : {&red, &green, &blue, &alpha}) colour->SetFloat(c.value);
@@ -179,10 +182,10 @@ TEST_F(DotdabberTest, PixelBytesAreBlueGreenRedAlphaInMemory) {
         {0.0f, 0.0f, 1.0f, 0.0f, true, {255, 0, 0, 0}},
     };
     LinkAll();
-    A3d_Texture& texture = *textureChild.CreateTexture(2, 2);
+    host::Texture& texture = *textureChild.CreateTexture(2, 2);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.r << " " << c.g << " " << c.b << " " << c.a);
-        dab->ClearSlot(6);
+        host::ClearSlot(*dab, 6);
         if (c.alphaLinked) Link(6, alpha);
         red.SetFloat(c.r);
         green.SetFloat(c.g);
@@ -195,7 +198,7 @@ TEST_F(DotdabberTest, PixelBytesAreBlueGreenRedAlphaInMemory) {
 
 TEST_F(DotdabberTest, MissingValueChildrenGiveOpaqueBlackAtTheFirstPixel) {
     Link(0, textureChild);
-    A3d_Texture& texture = *textureChild.CreateTexture(3, 3);
+    host::Texture& texture = *textureChild.CreateTexture(3, 3);
     dab->CallChannel();
     EXPECT_EQ(PixelBytes(texture, 0, 0), (Bytes{0, 0, 0, 255}));
     EXPECT_EQ(TouchedPixels(texture), 1);
@@ -204,9 +207,9 @@ TEST_F(DotdabberTest, MissingValueChildrenGiveOpaqueBlackAtTheFirstPixel) {
 TEST_F(DotdabberTest, OncePerFrameGuardRefusesLaterCallsInAFrame) {
     const std::string discards = "Dotdabber: discards due to Forced once per frame setting";
     LinkAll();
-    A3d_Texture& texture = *textureChild.CreateTexture(4, 4);
-    dab->SetOncePerFrame(true);
-    AdvanceRenderCount();
+    host::Texture& texture = *textureChild.CreateTexture(4, 4);
+    host::SetOncePerFrame(*dab, true);
+    host::AdvanceRenderCount();
     alpha.SetFloat(1.0f);
     dab->CallChannel();
     ASSERT_EQ(texture.GetRecord().locks, 1);
@@ -224,7 +227,7 @@ TEST_F(DotdabberTest, OncePerFrameGuardRefusesLaterCallsInAFrame) {
     EXPECT_EQ(texture.GetRecord().dirtyMarks, 1);
     EXPECT_EQ(TouchedPixels(texture), 1);
 
-    AdvanceRenderCount();
+    host::AdvanceRenderCount();
     dab->CallChannel();
     EXPECT_EQ(texture.GetRecord().locks, 2);
     EXPECT_EQ(PixelBytes(texture, 0, 2), (Bytes{0, 0, 0, 255}));
@@ -240,7 +243,7 @@ TEST_F(DotdabberTest, DimensionsAreReadOnceWithTheirThreeLines) {
     Link(2, col);
     row.SetFloat(10.0f);
     col.SetFloat(10.0f);
-    A3d_Texture& texture = *textureChild.CreateTexture(5, 3);
+    host::Texture& texture = *textureChild.CreateTexture(5, 3);
     dab->CallChannel();
     dab->CallChannel();
     dab->CallChannel();
@@ -252,7 +255,7 @@ TEST_F(DotdabberTest, DimensionsAreReadOnceWithTheirThreeLines) {
 
 TEST_F(DotdabberTest, ColourChildrenRunInsideTheLockAndTheLockEndsBeforeReturn) {
     LinkAll();
-    A3d_Texture& texture = *textureChild.CreateTexture(4, 4);
+    host::Texture& texture = *textureChild.CreateTexture(4, 4);
     for (int i = 1; i <= 3; ++i) {
         SCOPED_TRACE(testing::Message() << "evaluation " << i);
         log.clear();
@@ -260,7 +263,7 @@ TEST_F(DotdabberTest, ColourChildrenRunInsideTheLockAndTheLockEndsBeforeReturn) 
         EXPECT_EQ(log, (std::vector<std::string>{"row unlocked", "col unlocked", "R locked", "G locked", "B locked",
                                                  "A locked"}));
         EXPECT_FALSE(texture.IsLocked());
-        const A3d_Texture::Record& record = texture.GetRecord();
+        const host::Texture::Record& record = texture.GetRecord();
         EXPECT_EQ(record.locks, i);
         EXPECT_EQ(record.unlocks, i);
         EXPECT_EQ(record.wholeDirtyMarks, i);
@@ -288,9 +291,9 @@ TEST_F(DotdabberTest, DestructorReportsTheTextureAndUnlocksIt) {
         SCOPED_TRACE(testing::Message() << "situation " << c.situation);
         textureChild.ReleaseTexture();
         auto channel = MakeChannel<Dotdabber>();
-        A3d_Texture* texture = nullptr;
+        host::Texture* texture = nullptr;
         if (c.situation != noTextureChild) {
-            ASSERT_EQ(channel->LinkChild(0, &textureChild), LinkResult::Linked);
+            ASSERT_EQ(host::LinkChild(*channel, 0, &textureChild), host::LinkResult::Linked);
         }
         if (c.situation == textureNotLocked || c.situation == textureLockedElsewhere) {
             texture = textureChild.CreateTexture(2, 2);
@@ -325,7 +328,7 @@ TEST_F(DotdabberTest, AReplacedTextureIsMeasuredAgainBeforeItIsWritten) {
     const Step steps[] = {{4, 4, 3, 3}, {2, 2, 1, 1}, {8, 6, 5, 7}};
     for (const Step& s : steps) {
         SCOPED_TRACE(testing::Message() << s.width << "x" << s.height);
-        A3d_Texture& texture = *textureChild.CreateTexture(s.width, s.height);
+        host::Texture& texture = *textureChild.CreateTexture(s.width, s.height);
         sinks.Clear();
         dab->CallChannel();
         dab->CallChannel();
@@ -339,7 +342,7 @@ TEST_F(DotdabberTest, AReplacedTextureIsMeasuredAgainBeforeItIsWritten) {
     // A texture taken away and another given, which may sit where the old one did.
     textureChild.ReleaseTexture();
     dab->CallChannel();
-    A3d_Texture& last = *textureChild.CreateTexture(3, 2);
+    host::Texture& last = *textureChild.CreateTexture(3, 2);
     sinks.Clear();
     dab->CallChannel();
     EXPECT_EQ(DebugLines(), MeasureLines(3, 2));
@@ -353,7 +356,8 @@ TEST_F(DotdabberTest, AFailedLockWritesNothingAndUnlocksNothing) {
         dab = MakeChannel<Dotdabber>();
         LinkAll();
         red.SetFloat(1.0f);
-        A3d_Texture& texture = *textureChild.CreateTexture(2, 2);
+        auto& texture = *static_cast<testing_support::RefusingTexture*>(
+            textureChild.AdoptTexture(new testing_support::RefusingTexture(2, 2)));
         TextureLockedRect held{};
         if (failure == lockedElsewhere) {
             ASSERT_EQ(texture.LockRect(0, &held, nullptr, 0), textureOk);
@@ -395,7 +399,7 @@ TEST_F(DotdabberTest, ATextureNotOfFourBytesPerPixelIsRefusedWithOneLine) {
     alpha.SetFloat(1.0f);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "format " << c.format);
-        A3d_Texture& texture = *textureChild.CreateTexture(3, 3, c.format);
+        host::Texture& texture = *textureChild.CreateTexture(3, 3, c.format);
         sinks.Clear();
         dab->CallChannel();
         dab->CallChannel();
@@ -417,14 +421,14 @@ TEST_F(DotdabberTest, ATextureReplacedDuringTheEvaluationIsLeftAlone) {
         LinkAll();
         alpha.SetFloat(1.0f);
         textureChild.CreateTexture(4, 4);
-        A3d_Texture* replacement = nullptr;
+        host::Texture* replacement = nullptr;
         ProbeValue& culprit = replacer == byRowChild ? row : green;
         culprit.action = [&] { replacement = textureChild.CreateTexture(2, 2); };
         dab->CallChannel();
         culprit.action = nullptr;
 
         ASSERT_NE(replacement, nullptr);
-        const A3d_Texture::Record& record = replacement->GetRecord();
+        const host::Texture::Record& record = replacement->GetRecord();
         EXPECT_EQ(record.locks + record.refusedLocks, 0);
         EXPECT_EQ(record.unlocks + record.unlocksWithoutLock, 0);
         EXPECT_EQ(record.dirtyMarks, 0);
@@ -440,7 +444,7 @@ TEST_F(DotdabberTest, ATextureReplacedDuringTheEvaluationIsLeftAlone) {
 
 TEST_F(DotdabberTest, ACopyKeepsTheDimensionsItWasMadeWith) {
     LinkAll();
-    A3d_Texture& texture = *textureChild.CreateTexture(3, 3);
+    host::Texture& texture = *textureChild.CreateTexture(3, 3);
     dab->CallChannel();
     Dotdabber copy(*dab);
     sinks.Clear();
@@ -453,7 +457,7 @@ TEST_F(DotdabberTest, ACopyKeepsTheDimensionsItWasMadeWith) {
 
 TEST_F(DotdabberTest, ADrawnTextureIsWrittenAsAPngShowingItsPixels) {
     LinkAll();
-    A3d_Texture& texture = *textureChild.CreateTexture(3, 2);
+    host::Texture& texture = *textureChild.CreateTexture(3, 2);
     struct Dab {
         float row, col, r, g, b, a;
     };

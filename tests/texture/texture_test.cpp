@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/refusing_texture.h"
 #include "tests/texture/png_reader.h"
 
 namespace {
@@ -14,7 +15,7 @@ namespace {
 using Rgba = std::vector<std::uint8_t>;
 
 TEST(TextureStandIn, LockHandsOutTheAddressOfTheRectanglesFirstPixel) {
-    A3d_Texture texture(3, 2);
+    host::Texture texture(3, 2);
     // Rows of 12 bytes of pixels start 16 bytes apart, as the platform may lay them out.
     EXPECT_EQ(texture.Pitch(), 16);
     EXPECT_EQ(texture.PixelAt(2, 1) - texture.PixelAt(0, 0), 16 + 2 * 4);
@@ -30,7 +31,7 @@ TEST(TextureStandIn, LockHandsOutTheAddressOfTheRectanglesFirstPixel) {
     EXPECT_FALSE(texture.IsLocked());
     EXPECT_TRUE(texture.OutsideBytesIntact());
 
-    const A3d_Texture::Record& record = texture.GetRecord();
+    const host::Texture::Record& record = texture.GetRecord();
     EXPECT_EQ(record.locks, 1);
     EXPECT_EQ(record.unlocks, 1);
     EXPECT_EQ(record.lastLockRect.left, 2);
@@ -56,7 +57,7 @@ TEST(TextureStandIn, LocksOutsideThePixelsAreRefusedAndCounted) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "level " << c.level << " rect " << c.rect.left << "," << c.rect.top << ","
                                         << c.rect.right << "," << c.rect.bottom);
-        A3d_Texture texture(4, 4);
+        host::Texture texture(4, 4);
         TextureLockedRect locked{0, nullptr};
         std::int32_t result = texture.LockRect(c.level, &locked, &c.rect, 0);
         EXPECT_EQ(result, c.inside ? textureOk : textureInvalidCall);
@@ -70,7 +71,7 @@ TEST(TextureStandIn, LocksOutsideThePixelsAreRefusedAndCounted) {
 }
 
 TEST(TextureStandIn, RefusesASecondLockAndAnUnlockWithoutLock) {
-    A3d_Texture texture(2, 2);
+    testing_support::RefusingTexture texture(2, 2);
     TextureLockedRect locked{};
     EXPECT_EQ(texture.UnlockRect(0), textureInvalidCall);
     EXPECT_EQ(texture.GetRecord().unlocksWithoutLock, 1);
@@ -87,7 +88,7 @@ TEST(TextureStandIn, RefusesASecondLockAndAnUnlockWithoutLock) {
     texture.RefuseLocks(false);
     EXPECT_EQ(texture.LockRect(0, &locked, nullptr, 0), textureOk);
 
-    const A3d_Texture::Record& record = texture.GetRecord();
+    const host::Texture::Record& record = texture.GetRecord();
     EXPECT_EQ(record.locks, 2);
     EXPECT_EQ(record.unlocks, 1);
     EXPECT_EQ(record.refusedLocks, 2);
@@ -96,7 +97,7 @@ TEST(TextureStandIn, RefusesASecondLockAndAnUnlockWithoutLock) {
 }
 
 TEST(TextureStandIn, DirtyMarksAreRecorded) {
-    A3d_Texture texture(2, 2);
+    host::Texture texture(2, 2);
     TextureRect part{0, 0, 1, 1};
     EXPECT_EQ(texture.AddDirtyRect(&part), textureOk);
     EXPECT_EQ(texture.AddDirtyRect(nullptr), textureOk);
@@ -112,7 +113,7 @@ TEST(TextureStandIn, AWriteBesideThePixelsIsNoticed) {
     // write past the last row lands in the guard band.
     for (const Case& c : {Case{3, 2}, Case{4, 2}}) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
-        A3d_Texture texture(c.width, c.height);
+        host::Texture texture(c.width, c.height);
         EXPECT_TRUE(texture.OutsideBytesIntact());
         std::uint8_t* last = texture.PixelAt(c.width - 1, c.height - 1);
         std::memset(last, 0xFF, 4);
@@ -123,7 +124,7 @@ TEST(TextureStandIn, AWriteBesideThePixelsIsNoticed) {
 }
 
 TEST(TextureStandIn, DescribesItsLevelAndBoundsItsSize) {
-    A3d_Texture texture(5, 3, textureFormatR5G6B5);
+    host::Texture texture(5, 3, textureFormatR5G6B5);
     TextureSurfaceDesc desc = texture.GetLevelDesc(0);
     EXPECT_EQ(desc.Format, static_cast<std::uint32_t>(textureFormatR5G6B5));
     EXPECT_EQ(desc.Width, 5u);
@@ -132,10 +133,10 @@ TEST(TextureStandIn, DescribesItsLevelAndBoundsItsSize) {
     TextureSurfaceDesc other = texture.GetLevelDesc(1);
     EXPECT_EQ(other.Width + other.Height + other.Format, 0u);
 
-    A3d_Texture small(0, -5);
+    host::Texture small(0, -5);
     EXPECT_EQ(small.Width(), 1);
     EXPECT_EQ(small.Height(), 1);
-    A3d_Texture wide(textureMaxSize + 1, 1);
+    host::Texture wide(textureMaxSize + 1, 1);
     EXPECT_EQ(wide.Width(), textureMaxSize);
     EXPECT_EQ(wide.PixelAt(textureMaxSize, 0), nullptr);
 }
@@ -154,7 +155,7 @@ TEST(TextureStandIn, PngHoldsRedGreenBlueAlphaOfEachFormat) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "format " << c.format);
-        A3d_Texture texture(2, 1, c.format);
+        host::Texture texture(2, 1, c.format);
         std::memcpy(texture.PixelAt(1, 0), c.bytes.data(), c.bytes.size());
         const std::string path = testing::TempDir() + "texture_standin_" + std::to_string(c.format) + ".png";
         std::string error;
@@ -169,7 +170,7 @@ TEST(TextureStandIn, PngHoldsRedGreenBlueAlphaOfEachFormat) {
 }
 
 TEST(TextureStandIn, PngToAnUnwritablePlaceFailsWithAReason) {
-    A3d_Texture texture(1, 1);
+    host::Texture texture(1, 1);
     std::string error;
     EXPECT_FALSE(texture.WritePng(testing::TempDir() + "no_such_folder/texture.png", &error));
     EXPECT_FALSE(error.empty());

@@ -83,7 +83,7 @@ public:
         std::string text;
         float values[2];
     };
-    Recorder(A3d_TextChannel& address, A3d_TextChannel& text, A3d_ValueChannel (&values)[2])
+    Recorder(A3d_TextChannel& address, A3d_TextChannel& text, host::ValueChannel (&values)[2])
         : address_(address), text_(text), values_(values) {}
     void CallChannel() override {
         const char* a = address_.GetText();
@@ -95,7 +95,7 @@ public:
 private:
     A3d_TextChannel& address_;
     A3d_TextChannel& text_;
-    A3d_ValueChannel (&values_)[2];
+    host::ValueChannel (&values_)[2];
 };
 
 TEST(LibloBundleToPortcatch, BundleFeedsBundlesieveAndArgsifter) {
@@ -103,21 +103,21 @@ TEST(LibloBundleToPortcatch, BundleFeedsBundlesieveAndArgsifter) {
     ASSERT_TRUE(rig.Listen());
     rig.LinkMode(6);
 
-    A3d_BufferChannel message;
-    A3d_TextChannel address, text;
-    A3d_ValueChannel values[2];
+    host::BufferChannel message;
+    host::TextChannel address, text;
+    host::ValueChannel values[2];
     Recorder tree(address, text, values);
     auto sifter = testing_support::MakeChannel<Argsifter>();
-    sifter->LinkChild(0, &message);
-    sifter->LinkChild(1, &address);
-    sifter->LinkChild(2, &text);
-    sifter->LinkChild(3, &values[0]);
-    sifter->LinkChild(3, &values[1]);
+    host::LinkChild(*sifter, 0, &message);
+    host::LinkChild(*sifter, 1, &address);
+    host::LinkChild(*sifter, 2, &text);
+    host::LinkChild(*sifter, 3, &values[0]);
+    host::LinkChild(*sifter, 3, &values[1]);
     auto sieve = testing_support::MakeChannel<Bundlesieve>();
-    ASSERT_EQ(sieve->LinkChild(0, &rig.children.buffer), LinkResult::Linked);
-    ASSERT_EQ(sieve->LinkChild(2, &message), LinkResult::Linked);
-    ASSERT_EQ(sieve->LinkChild(3, sifter.get()), LinkResult::Linked);
-    ASSERT_EQ(sieve->LinkChild(4, &tree), LinkResult::Linked);
+    ASSERT_EQ(host::LinkChild(*sieve, 0, &rig.children.buffer), host::LinkResult::Linked);
+    ASSERT_EQ(host::LinkChild(*sieve, 2, &message), host::LinkResult::Linked);
+    ASSERT_EQ(host::LinkChild(*sieve, 3, sifter.get()), host::LinkResult::Linked);
+    ASSERT_EQ(host::LinkChild(*sieve, 4, &tree), host::LinkResult::Linked);
 
     lo_bundle bundle = lo_bundle_new(LO_TT_IMMEDIATE);
     lo_message first = lo_message_new();
@@ -189,29 +189,29 @@ TEST(PacketsmithThroughPortflingToLiblo, MessageArrivesWithItsAddressAndValues) 
     lo_server_add_method(server, nullptr, nullptr, RecordMessage, &received);
     const int serverPort = lo_server_get_port(server);
 
-    A3d_BufferChannel buffer;
-    A3d_TextChannel address("/mix/level");
-    A3d_ValueChannel gain(0.75f), index(3.0f);
+    host::BufferChannel buffer;
+    host::TextChannel address("/mix/level");
+    host::ValueChannel gain(0.75f), index(3.0f);
     gain.SetChannelName("gain");
     index.SetChannelName("index");  // a name beginning with 'i': an int32 argument
-    A3d_VectorChannel position;
+    host::VectorChannel position;
     position.SetVector(A3d_Vector{1, 2, 3});
     position.SetChannelName("pos");
-    A3d_TextChannel label("left");
+    host::TextChannel label("left");
     label.SetChannelName("label");
     auto smith = testing_support::MakeChannel<Packetsmith>();
-    smith->LinkChild(0, &buffer);
-    smith->LinkChild(1, &address);
-    smith->LinkChild(2, &gain);
-    smith->LinkChild(2, &index);
-    smith->LinkChild(2, &position);
-    smith->LinkChild(2, &label);
+    host::LinkChild(*smith, 0, &buffer);
+    host::LinkChild(*smith, 1, &address);
+    host::LinkChild(*smith, 2, &gain);
+    host::LinkChild(*smith, 2, &index);
+    host::LinkChild(*smith, 2, &position);
+    host::LinkChild(*smith, 2, &label);
 
-    A3d_ValueChannel port(static_cast<float>(serverPort)), mode(4);
+    host::ValueChannel port(static_cast<float>(serverPort)), mode(4);
     auto fling = testing_support::MakeChannel<Portfling>();
-    fling->LinkChild(1, &port);
-    fling->LinkChild(2, &mode);
-    fling->LinkChild(7, &buffer);
+    host::LinkChild(*fling, 1, &port);
+    host::LinkChild(*fling, 2, &mode);
+    host::LinkChild(*fling, 7, &buffer);
 
     ASSERT_GT(smith->GetFloat(), 0.0f);
     EXPECT_EQ(fling->GetFloat(), static_cast<float>(buffer.GetSize()));

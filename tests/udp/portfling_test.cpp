@@ -41,14 +41,14 @@ Bytes BytesOfMatrix(const A3d_Matrix& m) {
 
 // A Portfling channel, its input children, and a peer it sends to.
 struct FlingRig {
-    A3d_TextChannel ip;
-    A3d_ValueChannel port;
-    A3d_ValueChannel mode;
-    A3d_TextChannel text;
-    A3d_ValueChannel value;
-    A3d_VectorChannel vector;
-    A3d_MatrixChannel matrix;
-    A3d_BufferChannel buffer;
+    host::TextChannel ip;
+    host::ValueChannel port;
+    host::ValueChannel mode;
+    host::TextChannel text;
+    host::ValueChannel value;
+    host::VectorChannel vector;
+    host::MatrixChannel matrix;
+    host::BufferChannel buffer;
     std::unique_ptr<udp_testing::Exposed<Portfling>> channel =
         testing_support::MakeChannel<udp_testing::Exposed<Portfling>>();
     Peer peer;
@@ -56,11 +56,11 @@ struct FlingRig {
     // Sends towards the peer from now on.
     void AimAtPeer() {
         port.SetFloat(peer.Port());
-        channel->LinkChild(1, &port);
+        host::LinkChild(*channel, 1, &port);
     }
     void LinkMode(float m) {
         mode.SetFloat(m);
-        if (channel->GetChild(2) != &mode) channel->LinkChild(2, &mode);
+        if (channel->GetChild(2) != &mode) host::LinkChild(*channel, 2, &mode);
     }
     // One evaluation and the datagram the peer got from it (none: nothing arrived in time).
     std::optional<Bytes> SendOne(float* status = nullptr, int wait = udp_testing::deliveryTimeoutMilliseconds) {
@@ -130,23 +130,23 @@ TEST_P(PortflingEncode, Row) {
     if (row.mode) rig.LinkMode(*row.mode);
     if (row.text) {
         if (*row.text) rig.text.SetText(*row.text);
-        rig.channel->LinkChild(3, &rig.text);
+        host::LinkChild(*rig.channel, 3, &rig.text);
     }
     if (row.value) {
         rig.value.SetFloat(*row.value);
-        rig.channel->LinkChild(4, &rig.value);
+        host::LinkChild(*rig.channel, 4, &rig.value);
     }
     if (row.vector) {
         rig.vector.SetVector(*row.vector);
-        rig.channel->LinkChild(5, &rig.vector);
+        host::LinkChild(*rig.channel, 5, &rig.vector);
     }
     if (row.matrix) {
         rig.matrix.SetMatrix(*row.matrix);
-        rig.channel->LinkChild(6, &rig.matrix);
+        host::LinkChild(*rig.channel, 6, &rig.matrix);
     }
     if (row.buffer) {
         rig.buffer.SetData(row.buffer->data(), static_cast<std::int32_t>(row.buffer->size()));
-        rig.channel->LinkChild(7, &rig.buffer);
+        host::LinkChild(*rig.channel, 7, &rig.buffer);
     }
     SinkCapture sinks;
     float status = 0;
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(EveryMode, PortflingEncode, ::testing::ValuesIn(Rows())
 TEST(PortflingAddress, IpTextIsTakenOverWhenItChanges) {
     FlingRig rig;
     rig.ip.SetText("127.0.0.1");
-    rig.channel->LinkChild(0, &rig.ip);
+    host::LinkChild(*rig.channel, 0, &rig.ip);
     SinkCapture sinks;
     EXPECT_EQ(rig.channel->GetFloat(), 0.0f);
     EXPECT_EQ(sinks.Texts(SinkLevel::Info),
@@ -190,7 +190,7 @@ TEST(PortflingAddress, IpTextIsTakenOverWhenItChanges) {
     EXPECT_STREQ(rig.channel->RemoteIpText(), "127.0.0.2");
     EXPECT_TRUE(sinks.Lines().empty());
     // An unlinked child too.
-    rig.channel->ClearSlot(0);
+    host::ClearSlot(*rig.channel, 0);
     rig.channel->GetFloat();
     EXPECT_STREQ(rig.channel->RemoteIpText(), "127.0.0.2");
 }
@@ -199,7 +199,7 @@ TEST(PortflingAddress, PortLineOnTheFirstReadingAndOnEveryChange) {
     FlingRig rig;
     SinkCapture sinks;
     rig.port.SetFloat(5000);  // the default value, still a change the first time
-    rig.channel->LinkChild(1, &rig.port);
+    host::LinkChild(*rig.channel, 1, &rig.port);
     rig.channel->GetFloat();
     rig.channel->GetFloat();
     rig.port.SetFloat(rig.peer.Port());
@@ -220,7 +220,7 @@ TEST(PortflingAddress, PortIsTheLow16BitsOfTheTruncatedValue) {
         SCOPED_TRACE(row.value);
         FlingRig rig;
         rig.port.SetFloat(row.value);
-        rig.channel->LinkChild(1, &rig.port);
+        host::LinkChild(*rig.channel, 1, &rig.port);
         rig.channel->GetFloat();
         EXPECT_EQ(rig.channel->RemotePort(), row.port);
     }
@@ -231,7 +231,7 @@ TEST(PortflingAddress, IpTextThatIsNoAddressIsThePlatformsToSendOrRefuse) {
         SCOPED_TRACE(text);
         FlingRig rig;
         rig.ip.SetText(text);
-        rig.channel->LinkChild(0, &rig.ip);
+        host::LinkChild(*rig.channel, 0, &rig.ip);
         rig.AimAtPeer();
         SinkCapture sinks;
         const float status = rig.channel->GetFloat();
@@ -242,7 +242,7 @@ TEST(PortflingAddress, IpTextThatIsNoAddressIsThePlatformsToSendOrRefuse) {
     }
     FlingRig rig;
     rig.ip.SetText("127.000.000.0001");  // 16 characters: refused, the address text is empty
-    rig.channel->LinkChild(0, &rig.ip);
+    host::LinkChild(*rig.channel, 0, &rig.ip);
     rig.channel->GetFloat();
     EXPECT_STREQ(rig.channel->RemoteIpText(), "");
 }
@@ -304,7 +304,7 @@ TEST(PortflingFailures, FailedStartupSendsNothingEver) {
         rig.AimAtPeer();
         rig.LinkMode(0);
         rig.text.SetText("never");
-        rig.channel->LinkChild(3, &rig.text);
+        host::LinkChild(*rig.channel, 3, &rig.text);
         for (int i = 0; i < 2; ++i) {
             EXPECT_EQ(rig.channel->GetFloat(), -10091.0f);
             EXPECT_EQ(rig.channel->StoredValue(), -10091.0f);

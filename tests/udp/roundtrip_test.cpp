@@ -16,13 +16,13 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(catcher.Listen());
         port.SetFloat(catcher.port);
-        fling->LinkChild(1, &port);
-        fling->LinkChild(2, &flingMode);
-        fling->LinkChild(3, &text);
-        fling->LinkChild(4, &value);
-        fling->LinkChild(5, &vector);
-        fling->LinkChild(6, &matrix);
-        fling->LinkChild(7, &buffer);
+        host::LinkChild(*fling, 1, &port);
+        host::LinkChild(*fling, 2, &flingMode);
+        host::LinkChild(*fling, 3, &text);
+        host::LinkChild(*fling, 4, &value);
+        host::LinkChild(*fling, 5, &vector);
+        host::LinkChild(*fling, 6, &matrix);
+        host::LinkChild(*fling, 7, &buffer);
     }
 
     // Sends once in encode mode `encode` and receives once in decode mode `decode`; both
@@ -35,11 +35,11 @@ protected:
         ASSERT_EQ(catcher.channel->GetFloat(), bytes);
     }
 
-    A3d_ValueChannel port, flingMode, value;
-    A3d_TextChannel text;
-    A3d_VectorChannel vector;
-    A3d_MatrixChannel matrix;
-    A3d_BufferChannel buffer;
+    host::ValueChannel port, flingMode, value;
+    host::TextChannel text;
+    host::VectorChannel vector;
+    host::MatrixChannel matrix;
+    host::BufferChannel buffer;
     std::unique_ptr<Portfling> fling = testing_support::MakeChannel<Portfling>();
     udp_testing::ReaderRig<Portcatch> catcher;
 };

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "host/channel_ops.h"
 #include "host/data_channels.h"
 #include "tests/support/channels.h"
 #include "tests/support/udp_peer.h"
@@ -51,17 +52,17 @@ struct Exposed : Channel {
 
 // The host channels a reader writes to and reads from, one in each slot.
 struct ReaderChildren {
-    A3d_TextChannel ip;
-    A3d_ValueChannel port;
-    A3d_ValueChannel mode;
-    A3d_TextChannel text;
-    A3d_ValueChannel value;
-    A3d_VectorChannel vector;
-    A3d_MatrixChannel matrix;
-    A3d_BufferChannel buffer;   // Portcatch slot 7
-    A3d_TextChannel pattern;    // Harkport slot 7
-    A3d_TextChannel senderIp;
-    A3d_ValueChannel senderPort;
+    host::TextChannel ip;
+    host::ValueChannel port;
+    host::ValueChannel mode;
+    host::TextChannel text;
+    host::ValueChannel value;
+    host::VectorChannel vector;
+    host::MatrixChannel matrix;
+    host::BufferChannel buffer;   // Portcatch slot 7
+    host::TextChannel pattern;    // Harkport slot 7
+    host::TextChannel senderIp;
+    host::ValueChannel senderPort;
 };
 
 // A reader (Portcatch or Harkport) with its children and a peer that sends to it.
@@ -78,24 +79,24 @@ public:
 
     void LinkPort(float value) {
         children.port.SetFloat(value);
-        channel->LinkChild(1, &children.port);
+        host::LinkChild(*channel, 1, &children.port);
     }
     void LinkMode(float value) {
         children.mode.SetFloat(value);
-        if (channel->GetChild(2) != &children.mode) channel->LinkChild(2, &children.mode);
+        if (channel->GetChild(2) != &children.mode) host::LinkChild(*channel, 2, &children.mode);
     }
     // Every output slot, 3 to 9.
     void LinkOutputs() {
-        channel->LinkChild(3, &children.text);
-        channel->LinkChild(4, &children.value);
-        channel->LinkChild(5, &children.vector);
-        channel->LinkChild(6, &children.matrix);
+        host::LinkChild(*channel, 3, &children.text);
+        host::LinkChild(*channel, 4, &children.value);
+        host::LinkChild(*channel, 5, &children.vector);
+        host::LinkChild(*channel, 6, &children.matrix);
         if constexpr (isHarkport)
-            channel->LinkChild(7, &children.pattern);
+            host::LinkChild(*channel, 7, &children.pattern);
         else
-            channel->LinkChild(7, &children.buffer);
-        channel->LinkChild(8, &children.senderIp);
-        channel->LinkChild(9, &children.senderPort);
+            host::LinkChild(*channel, 7, &children.buffer);
+        host::LinkChild(*channel, 8, &children.senderIp);
+        host::LinkChild(*channel, 9, &children.senderPort);
     }
 
     // The first evaluation: binds `listenPort` on every local interface. Its status.

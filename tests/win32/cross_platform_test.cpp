@@ -12,7 +12,8 @@
 #include <sstream>
 #include <string>
 
-#include "host/aco_float_channel.h"
+#include <a3d/sdk.h>
+#include "host/channel_ops.h"
 #include "host/data_channels.h"
 #include "host/module_loader.h"
 #include "tests/support/sink_capture.h"
@@ -131,23 +132,23 @@ TEST_F(CrossPlatform, WindowsPacketsmithAndPortflingReachALinuxPortcatchGraph) {
     auto flingModule = Load("Portfling");
     ASSERT_TRUE(smithModule && flingModule);
 
-    A3d_BufferChannel message;
-    A3d_TextChannel address("/cross/wine");
-    A3d_ValueChannel count(7.0f);
+    host::BufferChannel message;
+    host::TextChannel address("/cross/wine");
+    host::ValueChannel count(7.0f);
     count.SetChannelName("count");
-    A3d_TextChannel word("from wine");
-    A3d_ValueChannel remotePort(port);
-    A3d_ValueChannel sendMode(4.0f);
+    host::TextChannel word("from wine");
+    host::ValueChannel remotePort(port);
+    host::ValueChannel sendMode(4.0f);
     std::unique_ptr<A3d_Channel> smith(smithModule->CreateInstance());
     std::unique_ptr<A3d_Channel> fling(flingModule->CreateInstance());
     ASSERT_TRUE(smith && fling);
-    smith->LinkChild(0, &message);
-    smith->LinkChild(1, &address);
-    smith->LinkChild(2, &count);
-    smith->LinkChild(2, &word);
-    fling->LinkChild(1, &remotePort);
-    fling->LinkChild(2, &sendMode);
-    fling->LinkChild(7, &message);
+    host::LinkChild(*smith, 0, &message);
+    host::LinkChild(*smith, 1, &address);
+    host::LinkChild(*smith, 2, &count);
+    host::LinkChild(*smith, 2, &word);
+    host::LinkChild(*fling, 1, &remotePort);
+    host::LinkChild(*fling, 2, &sendMode);
+    host::LinkChild(*fling, 7, &message);
 
     const std::string p = std::to_string(port);
     LinuxGraphRun linux("to-linux", R"({ "channels": [
@@ -186,24 +187,24 @@ TEST_F(CrossPlatform, ALinuxGraphReachesWindowsPortcatchAndArgsifter) {
     auto sifterModule = Load("Argsifter");
     ASSERT_TRUE(catchModule && sifterModule);
 
-    A3d_ValueChannel localPort(port);
-    A3d_ValueChannel decodeMode(6.0f);
-    A3d_BufferChannel packet;
-    A3d_TextChannel senderIp;
-    A3d_TextChannel address;
-    A3d_TextChannel word;
-    A3d_ValueChannel count;
+    host::ValueChannel localPort(port);
+    host::ValueChannel decodeMode(6.0f);
+    host::BufferChannel packet;
+    host::TextChannel senderIp;
+    host::TextChannel address;
+    host::TextChannel word;
+    host::ValueChannel count;
     std::unique_ptr<A3d_Channel> catcher(catchModule->CreateInstance());
     std::unique_ptr<A3d_Channel> sifter(sifterModule->CreateInstance());
     ASSERT_TRUE(catcher && sifter);
-    catcher->LinkChild(1, &localPort);
-    catcher->LinkChild(2, &decodeMode);
-    catcher->LinkChild(7, &packet);
-    catcher->LinkChild(8, &senderIp);
-    sifter->LinkChild(0, &packet);
-    sifter->LinkChild(1, &address);
-    sifter->LinkChild(2, &word);
-    sifter->LinkChild(3, &count);
+    host::LinkChild(*catcher, 1, &localPort);
+    host::LinkChild(*catcher, 2, &decodeMode);
+    host::LinkChild(*catcher, 7, &packet);
+    host::LinkChild(*catcher, 8, &senderIp);
+    host::LinkChild(*sifter, 0, &packet);
+    host::LinkChild(*sifter, 1, &address);
+    host::LinkChild(*sifter, 2, &word);
+    host::LinkChild(*sifter, 3, &count);
     // The first evaluation binds the port, before the Linux side sends anything.
     ASSERT_EQ(Aco_FloatChannel::From(catcher.get())->GetFloat(), 0.0f);
 

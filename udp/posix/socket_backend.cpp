@@ -1,4 +1,4 @@
-#include "udp/socket_backend.h"
+#include "socket_backend.h"
 
 #include <poll.h>
 #include <unistd.h>

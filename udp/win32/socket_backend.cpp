@@ -1,4 +1,4 @@
-#include "udp/socket_backend.h"
+#include "socket_backend.h"
 
 // On Windows the layer's calls are the platform's own, unchanged: Windows Sockets reports its
 // own error numbers, counts start-ups per process and refuses an oversized datagram with

@@ -1,8 +1,10 @@
-#include "host/debug_message.h"
+#include "host/sinks.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 
+namespace host {
 namespace {
 
 void DefaultHandler(void*, const DebugLine& line) {
@@ -27,6 +29,10 @@ void SetDebugMessageHandler(DebugMessageHandler handler, void* context, DebugMes
     currentHandler = handler ? handler : DefaultHandler;
     currentContext = handler ? context : nullptr;
 }
+
+}  // namespace host
+
+using host::Emit;
 
 void ShowDebugMessage::operator()(const char* text) const { Emit(level_, text, ""); }
 

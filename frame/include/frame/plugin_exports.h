@@ -1,15 +1,12 @@
 #pragma once
 #include <new>
 
-#include "frame/plugin_frame.h"
-#include "host/channel_type.h"
+#include <a3d/sdk.h>
 
-// Symbol visibility of what a plug-in library exports: the two entry points and its channel class.
-#if defined(_WIN32)
-#  define PLUGIN_API __declspec(dllexport)
-#else
-#  define PLUGIN_API __attribute__((visibility("default")))
-#endif
+#include "frame/plugin_frame.h"
+
+// What a plug-in library exports: the two entry points and its channel class.
+#define PLUGIN_API A3D_PLUGIN_API
 
 // The channel class's member-wise copy constructor and copy assignment, defined in the class's
 // source file rather than inside the class: a definition inside the class is compiled only

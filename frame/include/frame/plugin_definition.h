@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/guid.h"
+#include <a3d/sdk.h>
 
 namespace frame {
 

@@ -1,10 +1,9 @@
 #pragma once
 #include <cstdint>
 
+#include <a3d/sdk.h>
+
 #include "frame/plugin_definition.h"
-#include "host/a3d_channel.h"
-#include "host/aco_float_channel.h"
-#include "host/channel_type.h"
 
 // What every plug-in shares: its type record, its slots, its banner and counting at
 // construction, persistence through the host base, and its run-time dependencies.

@@ -1,6 +1,9 @@
-#include "host/guid.h"
+#include "host/guid_text.h"
 
+#include <cstdint>
 #include <cstdio>
+
+namespace host {
 
 void FormatGuid(const GUID& g, char (&out)[37]) {
     std::snprintf(out, sizeof out, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", static_cast<unsigned>(g.Data1),
@@ -48,3 +51,5 @@ bool ParseGuid(const char* text, GUID& out) {
     for (int i = 0; i < 8; ++i) out.Data4[i] = bytes[8 + i];
     return true;
 }
+
+}  // namespace host

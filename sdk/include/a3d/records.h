@@ -1,0 +1,56 @@
+#pragma once
+// The two records a plug-in fills for the host: its channel type and the definition of each
+// child slot. Plain data, laid out the same by every compiler (sizes below), so that a record
+// filled by a plug-in means the same to any host.
+#include <stdint.h>
+
+#include "a3d/api.h"
+#include "a3d/guid.h"
+
+// A channel type. One static record per plug-in library, constructed when the library is
+// loaded and filled by its GetType. 132 bytes.
+struct A3D_API ChannelType {
+    // Offset 0: the type name, NUL-terminated and zero-filled to the end.
+    char typeName[80];
+    // Offset 80: the GUID of this channel type.
+    GUID typeGuid;
+    // Offset 96: the GUID of the host type whose interface the channel offers (valueTypeGuid
+    // for a value channel, else the type's own GUID).
+    GUID baseTypeGuid;
+    // Offset 112: five words for the host's own use; a plug-in sets the third to 1 and the
+    // fifth to 0 and leaves the others as this constructor made them.
+    int32_t hostWords[5];
+
+    // An empty name, both GUIDs anyTypeGuid, every host word 0.
+    ChannelType();
+};
+
+// The definition of one child slot, handed to A3d_Channel::SetChildCreateType by value; the
+// host keeps its own copy. 264 bytes.
+struct A3D_API ChildCreation {
+    // Offset 0: the accepted type; only its typeName and typeGuid mean anything for a slot.
+    ChannelType childType;
+    // Offset 132: the slot number of an ordinary slot; -1 for a repeating slot, one that takes
+    // any number of children.
+    int32_t childIndex;
+    // Offsets 136 and 137: two host flags, false in every slot of our plug-ins.
+    bool hostFlagA;
+    bool hostFlagB;
+    // Offset 138: the text that names the slot, NUL-terminated.
+    char description[100];
+    // Offset 240: a spare GUID (all zero) and, at 256, a spare integer (0).
+    GUID spareGuid;
+    int32_t spareInteger;
+    // Offset 260: 0, 1 or 2; what it means is the host's business.
+    int32_t slotMode;
+
+    // The initial values, as Reset sets them.
+    ChildCreation();
+    // Back to the initial values a record is reset to before each slot is filled: both GUIDs of
+    // the child type anyTypeGuid, childIndex -1, flags false, empty description, spare GUID
+    // zero, spare integer 0, slotMode 1.
+    void Reset();
+};
+
+static_assert(sizeof(ChannelType) == 132, "ChannelType is 132 bytes for every host");
+static_assert(sizeof(ChildCreation) == 264, "ChildCreation is 264 bytes for every host");

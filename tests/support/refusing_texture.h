@@ -1,0 +1,25 @@
+#pragma once
+// A texture of the stand-in that refuses every lock while told to, as the platform refuses one
+// (a lost device, say), for the failure paths of the channels that lock it.
+#include <cstdint>
+
+#include "host/texture.h"
+
+namespace testing_support {
+
+class RefusingTexture : public host::Texture {
+public:
+    using host::Texture::Texture;
+
+    void RefuseLocks(bool on) { refusing_ = on; }
+
+    std::int32_t LockRect(std::uint32_t level, TextureLockedRect* locked, const TextureRect* rect,
+                          std::uint32_t flags) override {
+        return refusing_ ? RefuseLock() : host::Texture::LockRect(level, locked, rect, flags);
+    }
+
+private:
+    bool refusing_ = false;
+};
+
+}  // namespace testing_support
