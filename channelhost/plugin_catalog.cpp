@@ -33,7 +33,11 @@ std::string ProgramFolder() {
 std::string ResolvePluginFolder(const std::string& option) {
     if (!option.empty()) return option;
     if (const char* env = std::getenv("CHANNELHOST_PLUGINS"); env && *env) return env;
-    return (fs::path(ProgramFolder()).parent_path() / "plugins").string();
+    // The build's folder beside the program's (build/plugins), else the installation's.
+    const fs::path prefix = fs::path(ProgramFolder()).parent_path();
+    std::error_code ec;
+    if (fs::is_directory(prefix / "plugins", ec)) return (prefix / "plugins").string();
+    return (prefix / CHANNELHOST_INSTALL_PLUGIN_DIR).string();
 }
 
 bool PluginCatalog::Load(const std::string& folder, std::vector<std::string>& problems) {

@@ -1,0 +1,68 @@
+# What `cmake --install` puts where (GNUInstallDirs), and the CMake package A3dSdk for plug-in
+# authors:
+#
+#   bin/channelhost              finds its plug-ins in lib/a3d/plugins without flags
+#   lib/libA3dHost.so            the stand-in host library (bin/A3dHost.dll on Windows)
+#   lib/a3d/plugins/             the seven plug-ins
+#   include/a3d/                 the SDK headers
+#   lib/cmake/A3dSdk/            find_package(A3dSdk) with the target A3dSdk::sdk
+#
+# Every run path is relative to the file that carries it ($ORIGIN), so the whole prefix can be
+# moved after installing.
+include(CMakePackageConfigHelpers)
+
+set(TOOLKIT_INSTALL_PLUGIN_DIR ${CMAKE_INSTALL_LIBDIR}/a3d/plugins)
+
+# What a plug-in links: the SDK headers and the host library that implements them.
+add_library(a3d_sdk INTERFACE)
+target_link_libraries(a3d_sdk INTERFACE a3d_sdk_headers A3dHost)
+set_target_properties(a3d_sdk PROPERTIES EXPORT_NAME sdk)
+
+# A relative path from `from` to `to`, both below the prefix, for a run path.
+function(toolkit_relative_rpath out from to)
+  file(RELATIVE_PATH relative /prefix/${from} /prefix/${to})
+  if(relative STREQUAL "")
+    set(${out} "$ORIGIN" PARENT_SCOPE)
+  else()
+    set(${out} "$ORIGIN/${relative}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+get_property(plugins GLOBAL PROPERTY TOOLKIT_PLUGINS)
+if(NOT WIN32)
+  toolkit_relative_rpath(plugin_rpath ${TOOLKIT_INSTALL_PLUGIN_DIR} ${CMAKE_INSTALL_LIBDIR})
+  set_target_properties(${plugins} PROPERTIES INSTALL_RPATH "${plugin_rpath}")
+  if(TARGET channelhost)
+    toolkit_relative_rpath(program_rpath ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_LIBDIR})
+    set_target_properties(channelhost PROPERTIES INSTALL_RPATH "${program_rpath}")
+  endif()
+endif()
+
+install(TARGETS A3dHost a3d_sdk_headers a3d_sdk EXPORT A3dSdkTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/sdk/include/a3d DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS ${plugins}
+  LIBRARY DESTINATION ${TOOLKIT_INSTALL_PLUGIN_DIR}
+  RUNTIME DESTINATION ${TOOLKIT_INSTALL_PLUGIN_DIR})
+# The socket layer, where it is a library of its own.
+if(TARGET udp_sockets)
+  get_target_property(sockets_type udp_sockets TYPE)
+  if(sockets_type STREQUAL "SHARED_LIBRARY")
+    install(TARGETS udp_sockets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endif()
+if(TARGET channelhost)
+  install(TARGETS channelhost RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/A3dSdk)
+install(EXPORT A3dSdkTargets NAMESPACE A3dSdk:: DESTINATION ${package_dir})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/A3dSdkConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/A3dSdkConfig.cmake INSTALL_DESTINATION ${package_dir}
+  PATH_VARS TOOLKIT_INSTALL_PLUGIN_DIR)
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/A3dSdkConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/A3dSdkConfig.cmake ${CMAKE_BINARY_DIR}/A3dSdkConfigVersion.cmake
+  DESTINATION ${package_dir})
