@@ -1,0 +1,9 @@
+// The SDK compiled without the C++ standard library's headers (this file is built with
+// -nostdinc++): no class of the contract can hold a member whose layout depends on that library,
+// nor name one of its types in a signature.
+#include <a3d/sdk.h>
+
+static_assert(sizeof(GUID) == 16, "a GUID is 16 bytes");
+static_assert(sizeof(ShowDebugMessage) == 4, "a sink is one 32-bit word");
+static_assert(sizeof(A3d_SlotSpan) == 8, "a slot span is two 32-bit integers");
+static_assert(sizeof(TextureSurfaceDesc) == 32, "a level description is eight 32-bit fields");
