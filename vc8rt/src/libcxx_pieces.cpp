@@ -17,6 +17,7 @@ _LIBCPP_BEGIN_NAMESPACE_STD
 // std::string's members, instantiated once here as libc++'s library does, since its headers
 // declare them instantiated elsewhere.
 template class basic_string<char>;
+template string operator+ <char, char_traits<char>, allocator<char>>(const char*, const string&);
 
 void __libcpp_verbose_abort(const char* format, ...) {
     va_list args;
