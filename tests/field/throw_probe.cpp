@@ -11,6 +11,12 @@ namespace {
 const frame::SlotDefinition slots[] = {
     {"Value", valueTypeGuid, 0, 1, "IN which failure (0: no room, 1: message begun twice)"},
 };
+
+// Its destructor writes a line when the library is unloaded: a DLL's static objects end with
+// the DLL, which the field tests check.
+struct UnloadNotice {
+    ~UnloadNotice() { ShowDebugMessage{SinkLevel::Debug}("ThrowProbe: unloaded"); }
+} unloadNotice;
 }  // namespace
 
 class PLUGIN_API ThrowProbe final : public Aco_FloatChannel {
