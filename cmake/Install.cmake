@@ -38,7 +38,12 @@ if(NOT WIN32)
   endif()
 endif()
 
-install(TARGETS A3dHost a3d_sdk_headers a3d_sdk EXPORT A3dSdkTargets
+if(TOOLKIT_FIELD_BUILD)
+  set(export_set "")
+else()
+  set(export_set EXPORT A3dSdkTargets)
+endif()
+install(TARGETS A3dHost a3d_sdk_headers a3d_sdk ${export_set}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -57,6 +62,12 @@ if(TARGET channelhost)
   install(TARGETS channelhost RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
+# The field build's modules link its own run-time support (vc8rt/), which is not part of a
+# package: it installs the headers and the DLLs, and plug-in authors take the package of the
+# other builds.
+if(TOOLKIT_FIELD_BUILD)
+  return()
+endif()
 set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/A3dSdk)
 install(EXPORT A3dSdkTargets NAMESPACE A3dSdk:: DESTINATION ${package_dir})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/A3dSdkConfig.cmake.in

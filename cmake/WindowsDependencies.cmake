@@ -15,6 +15,13 @@ add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX)
 # The host library is A3dHost.dll, as the plug-ins import it; MinGW would call it libA3dHost.dll.
 set(CMAKE_SHARED_LIBRARY_PREFIX "")
 
+if(TOOLKIT_FIELD_BUILD)
+  # The field build (cmake/toolchain-i686-msvc.cmake): every module, ours and third-party, links
+  # vc8rt's start-up code and the VC8 run-time.
+  add_subdirectory(${CMAKE_SOURCE_DIR}/vc8rt ${CMAKE_BINARY_DIR}/vc8rt)
+  link_libraries(vc8rt)
+endif()
+
 # The unpacked source tree of Debian source package `package`, fetched once.
 function(toolkit_debian_source package out_var)
   set(dest ${TOOLKIT_DEBIAN_SOURCES}/${package})
@@ -50,13 +57,17 @@ function(toolkit_third_party target)
   target_compile_options(${target} PRIVATE -w)
 endfunction()
 
-# oscpack: only its packet layout part (osc/); Packetsmith uses nothing else of it.
+# oscpack: only its packet layout part (osc/); Packetsmith uses nothing else of it. The tests
+# read packets with it too, and print them with its stream operators, which the field build
+# (no compiled C++ streams) leaves out.
 toolkit_debian_source(oscpack oscpack_dir)
 add_library(toolkit_oscpack STATIC
   ${oscpack_dir}/osc/OscTypes.cpp
   ${oscpack_dir}/osc/OscOutboundPacketStream.cpp
-  ${oscpack_dir}/osc/OscReceivedElements.cpp
-  ${oscpack_dir}/osc/OscPrintReceivedElements.cpp)
+  ${oscpack_dir}/osc/OscReceivedElements.cpp)
+if(NOT TOOLKIT_FIELD_BUILD)
+  target_sources(toolkit_oscpack PRIVATE ${oscpack_dir}/osc/OscPrintReceivedElements.cpp)
+endif()
 target_include_directories(toolkit_oscpack SYSTEM PUBLIC ${oscpack_dir})
 toolkit_third_party(toolkit_oscpack)
 add_library(oscpack::oscpack ALIAS toolkit_oscpack)
@@ -85,7 +96,7 @@ target_link_libraries(toolkit_png PUBLIC toolkit_zlib)
 toolkit_third_party(toolkit_png)
 add_library(PNG::PNG ALIAS toolkit_png)
 
-if(TOOLKIT_TESTS)
+if(TOOLKIT_TESTS AND NOT TOOLKIT_FIELD_BUILD)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/_deps/googletest EXCLUDE_FROM_ALL)

@@ -78,7 +78,10 @@ endforeach()
 set(sdk_patterns "")
 foreach(class IN LISTS SDK_CLASSES)
   string(LENGTH ${class} length)
-  list(APPEND sdk_patterns "^_ZNK?${length}${class}" "^_ZT[VIS]${length}${class}$" "^\\?[^@]*@${class}@@" "^\\?\\?_?[0-9A-Z]${class}@@")
+  list(APPEND sdk_patterns "^_ZNK?${length}${class}" "^_ZT[VIS]${length}${class}$"
+    # ?Member@Class@@, ??0Class@@ (constructors, destructor, operators), ??_7Class@@ (virtual
+    # table), ??_R0?AVClass@@ (type information)
+    "^\\?[A-Za-z0-9_]+@${class}@@" "^\\?\\?_?[0-9A-Z]${class}@@" "^\\?\\?_R[0-9]\\?AV${class}@@")
 endforeach()
 
 foreach(plugin IN LISTS PLUGINS)

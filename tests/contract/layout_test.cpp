@@ -1,73 +1,102 @@
-// The layout the SDK documents for the records and the host base classes: what a plug-in built
-// by one compiler and a host built by another must agree on. The figures for 32-bit Windows are
-// the ones the SDK headers give; a 64-bit build has pointers of 8 bytes and its own figures.
-#include <gtest/gtest.h>
-
+// The size and field offsets of the records and base classes that cross between the host and a
+// plug-in, against the figures of host_layout.h. Built in every build: Linux, and both Windows
+// builds, whose figures must agree.
 #include <cstddef>
-#include <cstdint>
+#include <cstring>
 
 #include <a3d/sdk.h>
 
-#include "host/data_channels.h"
+#include "tests/contract/host_layout.h"
+#include "tests/support/field_check.h"
 
 namespace {
 
-constexpr bool narrow = sizeof(void*) == 4;
+struct Measured {
+    const char* name;
+    std::size_t offset;
+};
+
+// Compares every expected field by name with the measured offsets; a field missing from either
+// side fails too.
+template <std::size_t E, std::size_t M>
+void CheckFields(const host_layout::Field (&expected)[E], const Measured (&measured)[M]) {
+    FIELD_CHECK_EQ(M, E);
+    for (const host_layout::Field& field : expected) {
+        bool found = false;
+        for (const Measured& m : measured) {
+            if (std::strcmp(m.name, field.name) != 0) continue;
+            found = true;
+            if (m.offset != field.offset)
+                fieldcheck::Fail(__FILE__, __LINE__, std::string(field.name) + " at " + fieldcheck::Show(m.offset) +
+                                                         ", expected " + fieldcheck::Show(field.offset));
+        }
+        if (!found) fieldcheck::Fail(__FILE__, __LINE__, std::string("no field ") + field.name);
+    }
+}
 
 // The distance of a member from the start of its object, for classes with virtual operations
 // (where offsetof is not defined).
 template <typename Object, typename Member>
-std::ptrdiff_t OffsetIn(const Object& object, const Member& member) {
-    return reinterpret_cast<const char*>(&member) - reinterpret_cast<const char*>(&object);
+std::size_t OffsetIn(const Object& object, const Member& member) {
+    return static_cast<std::size_t>(reinterpret_cast<const char*>(&member) - reinterpret_cast<const char*>(&object));
 }
 
-// A plug-in's own field, right behind the host base.
+// Plug-ins as a plug-in author writes them: the protected current value seen from inside, and
+// a first field of their own.
 struct ValuePlugin : Aco_FloatChannel {
-    std::int32_t first = 0;
+    std::size_t CurrentValueOffset() const { return OffsetIn(*this, currentValue); }
+    int first = 0;
 };
 struct ChannelPlugin : A3d_Channel {
-    std::int32_t first = 0;
+    int first = 0;
 };
 
-TEST(SdkLayout, RecordsHaveTheirDocumentedOffsets) {
-    EXPECT_EQ(sizeof(ChannelType), 132u);
-    EXPECT_EQ(offsetof(ChannelType, typeName), 0u);
-    EXPECT_EQ(offsetof(ChannelType, typeGuid), 80u);
-    EXPECT_EQ(offsetof(ChannelType, baseTypeGuid), 96u);
-    EXPECT_EQ(offsetof(ChannelType, hostWords), 112u);
-
-    EXPECT_EQ(sizeof(ChildCreation), 264u);
-    EXPECT_EQ(offsetof(ChildCreation, childType), 0u);
-    EXPECT_EQ(offsetof(ChildCreation, childIndex), 132u);
-    EXPECT_EQ(offsetof(ChildCreation, hostFlagA), 136u);
-    EXPECT_EQ(offsetof(ChildCreation, hostFlagB), 137u);
-    EXPECT_EQ(offsetof(ChildCreation, description), 138u);
-    EXPECT_EQ(offsetof(ChildCreation, spareGuid), 240u);
-    EXPECT_EQ(offsetof(ChildCreation, spareInteger), 256u);
-    EXPECT_EQ(offsetof(ChildCreation, slotMode), 260u);
-
-    EXPECT_EQ(sizeof(GUID), 16u);
-    EXPECT_EQ(offsetof(GUID, Data2), 4u);
-    EXPECT_EQ(offsetof(GUID, Data3), 6u);
-    EXPECT_EQ(offsetof(GUID, Data4), 8u);
-}
-
-TEST(SdkLayout, HostBasesHaveTheirDocumentedSizesAndSinkOffsets) {
-    host::ValueChannel value;
-    const std::ptrdiff_t pointer = static_cast<std::ptrdiff_t>(sizeof(void*));
-    // The sinks follow the virtual table pointer.
-    EXPECT_EQ(OffsetIn(value, value.debugSink), pointer);
-    EXPECT_EQ(OffsetIn(value, value.infoSink), pointer + 4);
-    EXPECT_EQ(OffsetIn(value, value.warningSink), pointer + 8);
-    EXPECT_EQ(sizeof(A3d_ChannelLayout), narrow ? 20u : 32u);
-    EXPECT_EQ(sizeof(A3d_Channel), narrow ? 40u : 64u);
-    EXPECT_EQ(sizeof(Aco_FloatChannel), narrow ? 44u : 72u);
-
-    // A derived class's own fields begin right behind the base.
-    ValuePlugin valuePlugin;
-    EXPECT_EQ(OffsetIn(valuePlugin, valuePlugin.first), narrow ? 44 : 68);
-    ChannelPlugin channelPlugin;
-    EXPECT_EQ(OffsetIn(channelPlugin, channelPlugin.first), narrow ? 40 : 64);
-}
-
 }  // namespace
+
+FIELD_TEST(GuidIsTheStandardSixteenBytes) {
+    FIELD_CHECK_EQ(sizeof(GUID), host_layout::guidSize);
+    const Measured measured[] = {{"Data1", offsetof(GUID, Data1)},
+                                 {"Data2", offsetof(GUID, Data2)},
+                                 {"Data3", offsetof(GUID, Data3)},
+                                 {"Data4", offsetof(GUID, Data4)}};
+    CheckFields(host_layout::guidFields, measured);
+}
+
+FIELD_TEST(ChannelTypeRecord) {
+    FIELD_CHECK_EQ(sizeof(ChannelType), host_layout::channelTypeSize);
+    const Measured measured[] = {{"typeName", offsetof(ChannelType, typeName)},
+                                 {"typeGuid", offsetof(ChannelType, typeGuid)},
+                                 {"baseTypeGuid", offsetof(ChannelType, baseTypeGuid)},
+                                 {"hostWords", offsetof(ChannelType, hostWords)}};
+    CheckFields(host_layout::channelTypeFields, measured);
+}
+
+FIELD_TEST(ChildCreationRecord) {
+    FIELD_CHECK_EQ(sizeof(ChildCreation), host_layout::childCreationSize);
+    const Measured measured[] = {{"childType", offsetof(ChildCreation, childType)},
+                                 {"childIndex", offsetof(ChildCreation, childIndex)},
+                                 {"hostFlagA", offsetof(ChildCreation, hostFlagA)},
+                                 {"hostFlagB", offsetof(ChildCreation, hostFlagB)},
+                                 {"description", offsetof(ChildCreation, description)},
+                                 {"spareGuid", offsetof(ChildCreation, spareGuid)},
+                                 {"spareInteger", offsetof(ChildCreation, spareInteger)},
+                                 {"slotMode", offsetof(ChildCreation, slotMode)}};
+    CheckFields(host_layout::childCreationFields, measured);
+}
+
+FIELD_TEST(HostBaseClasses) {
+    FIELD_CHECK_EQ(sizeof(A3d_Channel), host_layout::channelSize);
+    FIELD_CHECK_EQ(sizeof(Aco_FloatChannel), host_layout::floatChannelSize);
+    FIELD_CHECK_EQ(sizeof(A3d_ChannelLayout), host_layout::channelLayoutSize);
+
+    ValuePlugin value;
+    FIELD_CHECK_EQ(value.CurrentValueOffset(), host_layout::currentValueOffset);
+    const Measured measured[] = {{"debugSink", OffsetIn(value, value.debugSink)},
+                                 {"infoSink", OffsetIn(value, value.infoSink)},
+                                 {"warningSink", OffsetIn(value, value.warningSink)}};
+    CheckFields(host_layout::channelFields, measured);
+
+    FIELD_CHECK_EQ(OffsetIn(value, value.first), host_layout::valuePluginFieldOffset);
+    ChannelPlugin channel;
+    FIELD_CHECK_EQ(OffsetIn(channel, channel.first), host_layout::channelPluginFieldOffset);
+}

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The field build's DLLs as a host's loader and linker read them:
+#  - each plug-in exports GetType and InitDLL undecorated and its channel class under MSVC
+#    names (constructor, virtual table, its evaluation);
+#  - each image imports only KERNEL32, MSVCR80, the host library, WS2_32 (the UDP plug-ins)
+#    and ntdll, and names Microsoft.VC80.CRT in its embedded manifest;
+#  - each image has a load configuration with a table of safe exception handlers.
+# Usage: check_images.sh LLVM_BIN PLUGIN_DIR HOST_DLL PLUGIN...
+set -uo pipefail
+llvm="$1" plugin_dir="$2" host_dll="$3"
+shift 3
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+passed=0 failed=0
+fail() { echo "$image: $*"; ok=0; }
+
+check_common() {
+  local image="$1" allowed="$2" dump
+  dump="$("$llvm/llvm-objdump" -p "$image")"
+  local imports
+  imports="$(echo "$dump" | sed -n 's/^ *DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)"
+  for dll in $imports; do
+    grep -qx "$dll" <<<"$allowed" || fail "imports $dll"
+  done
+  grep -qx msvcr80.dll <<<"$imports" || fail "does not import MSVCR80.dll"
+  local config count
+  config="$("$llvm/llvm-readobj" --coff-load-config "$image")"
+  count="$(echo "$config" | sed -n 's/^ *SEHandlerCount: //p')"
+  [ -n "$count" ] && [ "$count" -gt 0 ] || fail "no safe exception handler table (SEHandlerCount '${count}')"
+  # The manifest resource holds the dependency as text.
+  local resources
+  resources="$("$llvm/llvm-readobj" --coff-resources "$image")"
+  grep -q 'Type: MANIFEST (ID 24)' <<<"$resources" || fail "no manifest resource"
+  "$llvm/llvm-objcopy" --dump-section ".rsrc=$work/rsrc" "$image" "$work/copy" 2>/dev/null
+  grep -aq "<assemblyIdentity type='win32' name='Microsoft.VC80.CRT'" "$work/rsrc" ||
+    fail "manifest does not name Microsoft.VC80.CRT"
+  rm -f "$work/rsrc" "$work/copy"
+  exports="$(echo "$dump" | awk '/^ *Ordinal +RVA +Name/{on=1; next} on && NF>=3 {print $3}')"
+}
+
+for name in "$@"; do
+  image="$plugin_dir/$name.dll" ok=1
+  allowed=$'kernel32.dll\nmsvcr80.dll\na3dhost.dll\nntdll.dll'
+  case "$name" in Harkport|Portcatch|Portfling) allowed+=$'\nws2_32.dll' ;; esac
+  check_common "$image" "$allowed"
+  evaluation="?GetFloat@$name@@UAEMXZ"
+  [ "$name" = Dotdabber ] && evaluation="?CallChannel@$name@@UAEXXZ"
+  for symbol in GetType InitDLL "??0$name@@QAE@XZ" "??0$name@@QAE@ABV0@@Z" "??1$name@@UAE@XZ" \
+      "??4$name@@QAEAAV0@ABV0@@Z" "??_7$name@@6B@" "$evaluation" \
+      "?SaveChannel@$name@@UAE_NAAVA3dFileSaver@@@Z" "?DoDependencyInit@$name@@UAEXPAVA3d_List@@@Z"; do
+    grep -qxF -- "$symbol" <<<"$exports" || fail "does not export $symbol"
+  done
+  # No GCC-mangled name anywhere in the export table.
+  grep -q '^_Z' <<<"$exports" && fail "exports GCC names"
+  [ $ok -eq 1 ] && passed=$((passed + 1)) || failed=$((failed + 1))
+done
+
+image="$host_dll" ok=1
+check_common "$image" $'kernel32.dll\nmsvcr80.dll\nntdll.dll'
+for symbol in "??_7A3d_Channel@@6B@" "??_7Aco_FloatChannel@@6B@" "?GetFloat@Aco_FloatChannel@@UAEMXZ" \
+    "?SetChildCreateType@A3d_Channel@@QAEXUChildCreation@@H@Z"; do
+  grep -qxF -- "$symbol" <<<"$exports" || fail "does not export $symbol"
+done
+[ $ok -eq 1 ] && passed=$((passed + 1)) || failed=$((failed + 1))
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
