@@ -90,7 +90,7 @@ float Bundlesieve::WalkBundle(std::size_t size) {
     // the immediate time tag, otherwise the seconds from now (negative: overdue).
     if (timeStampChild) {
         const std::uint64_t timeTag = oscwire::ReadBig64(packetArea.bytes + oscwire::timeTagOffset);
-        const double due = timeTag == oscwire::immediateTimeTag ? 0.0 : oscwire::TimeTagDistance(timeTag, timeTagClock());
+        const double due = timeTag == oscwire::immediateTimeTag ? 0.0 : oscwire::TimeTagDistance(timeTag, oscwire::CurrentTimeTag());
         timeStampChild->SetFloat(static_cast<float>(due));
     }
 

@@ -16,11 +16,6 @@ public:
     inline static bool verbose = false;
     inline static std::int32_t instanceCount = 0;
 
-    // Where the time stamp child's "now" comes from: the current time as an OSC time tag. The
-    // system clock unless a test puts a fixed one here.
-    using TimeTagClock = std::uint64_t (*)();
-    inline static TimeTagClock timeTagClock = &oscwire::CurrentTimeTag;
-
     // The lines the channel writes.
     static constexpr const char* bufferMissingText = "Sheafwright: Buffer child missing";
     static constexpr const char* bufferTooLargeText = "Sheafwright Error: Buffer size > ";

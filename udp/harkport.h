@@ -25,10 +25,11 @@ public:
     float GetFloat() override;
 
     std::int32_t InstanceNumber() const { return instanceNumber; }
-    // The endpoint as it stands, for inspection (its address, its state, what it holds).
-    const udp::ReceiveEndpoint& Endpoint() const { return endpoint; }
 
-private:
+// Protected rather than private: the tests' probes (tests/support/channel_probes.h) derive from
+// the channel to read its state, so the class carries no accessor for them. Nothing shipped
+// derives from it.
+protected:
     // Step 7 of an evaluation: the n received bytes by the decode mode of child 2.
     void DecodeDatagram(std::int32_t n);
     void DecodeMessage(std::int32_t n);

@@ -29,14 +29,11 @@ public:
     float GetFloat() override;
 
     std::int32_t InstanceNumber() const { return instanceNumber; }
-    // Where the next datagram goes, and what the channel holds (for inspection).
-    const char* RemoteIpText() const { return remoteIpText; }
-    std::uint16_t RemotePort() const { return remotePort; }
-    bool HoldsSocket() const { return socketHandle.Held(); }
-    SOCKET Socket() const { return socketHandle.Get(); }
-    bool HoldsStartup() const { return startup.Held(); }
 
-private:
+// Protected rather than private: the tests' probes (tests/support/channel_probes.h) derive from
+// the channel to read its state, so the class carries no accessor for them. Nothing shipped
+// derives from it.
+protected:
     void TakeRemoteAddress();
     // The datagram's length, built into sendArea by the encode mode; negative: refused.
     std::int32_t BuildDatagram();

@@ -95,8 +95,9 @@ public:
     bool Ready() const { return ready; }
     std::uint16_t LocalPort() const { return localPort; }
     const char* LocalIpText() const { return localIpText; }
-    // Whether the endpoint still holds a socket / a start-up of its own.
+    // Whether the endpoint still holds a socket / a start-up of its own, and the socket.
     bool HoldsSocket() const { return socketHandle.Held(); }
+    SOCKET Socket() const { return socketHandle.Get(); }
     bool HoldsStartup() const { return startup.Held(); }
 
     // Lets go of the socket, then of the start-up (destruction).

@@ -12,6 +12,7 @@
 #include "tests/decoders/pipeline_fixture.h"
 #include "tests/osc/osc_test_support.h"
 #include "tests/support/channels.h"
+#include "tests/support/fixed_clock.h"
 #include "tests/support/sink_capture.h"
 
 using osc_testing::Bytes;
@@ -283,12 +284,10 @@ TEST_F(BundlesieveTest, ElementSizesAreNotRoundedUp) {
 // ---- Time stamp child ----
 
 constexpr std::uint64_t fixedNow = (std::uint64_t{3900000000u} << 32) | 0x80000000u;  // .5 s
-std::uint64_t FixedClock() { return fixedNow; }
 
 class BundlesieveTimeTest : public BundlesieveTest {
 protected:
-    BundlesieveTimeTest() { Bundlesieve::timeTagClock = &FixedClock; }
-    ~BundlesieveTimeTest() override { Bundlesieve::timeTagClock = &oscwire::CurrentTimeTag; }
+    testing_support::FixedClock clock{fixedNow};
 };
 
 TEST_F(BundlesieveTimeTest, TimeStampIsTheTagsDistanceFromNow) {

@@ -82,7 +82,7 @@ TEST(WireFormat, TimeTags) {
     EXPECT_EQ(2.0, oscwire::TimeTagDistance(std::uint64_t{1} << 32, beforeRollover));
 
     // The system clock's tag lies after 2020 and before the 2036 rollover.
-    const std::uint64_t current = oscwire::CurrentTimeTag();
+    const std::uint64_t current = oscwire::SystemTimeTag();
     EXPECT_GT(current >> 32, 2208988800u + 1577836800u);
 }
 

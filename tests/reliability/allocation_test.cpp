@@ -23,7 +23,7 @@
 #include "udp/harkport.h"
 #include "udp/portcatch.h"
 #include "udp/portfling.h"
-#include "udp/socket_seam.h"
+#include "tests/support/socket_seam.h"
 
 using namespace reliability;
 using testing_support::MakeChannel;

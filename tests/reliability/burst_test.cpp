@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Readers, Burst, ::testing::Values(false, true),
 #include "tests/support/udp_peer.h"
 #include "udp/portcatch.h"
 #include "udp/receive_endpoint.h"
-#include "udp/socket_seam.h"
+#include "tests/support/socket_seam.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "tests/support/udp_peer.h"
 #include "udp/harkport.h"
 #include "udp/portcatch.h"
-#include "udp/socket_seam.h"
+#include "tests/support/socket_seam.h"
 
 using namespace reliability;
 using testing_support::MakeChannel;

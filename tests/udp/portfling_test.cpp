@@ -11,7 +11,7 @@
 #include "tests/support/sink_capture.h"
 #include "tests/udp/udp_rig.h"
 #include "udp/portfling.h"
-#include "udp/socket_seam.h"
+#include "tests/support/socket_seam.h"
 
 namespace {
 

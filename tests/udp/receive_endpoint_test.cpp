@@ -13,7 +13,7 @@
 #include "tests/udp/udp_rig.h"
 #include "udp/harkport.h"
 #include "udp/portcatch.h"
-#include "udp/socket_seam.h"
+#include "tests/support/socket_seam.h"
 
 namespace {
 

@@ -9,11 +9,12 @@
 
 #include "host/channel_ops.h"
 #include "host/data_channels.h"
+#include "tests/support/channel_probes.h"
 #include "tests/support/channels.h"
 #include "tests/support/udp_peer.h"
 #include "udp/harkport.h"
 #include "udp/portcatch.h"
-#include "udp/socket_seam.h"
+#include "tests/support/socket_seam.h"
 
 namespace udp_testing {
 
@@ -44,11 +45,9 @@ inline bool Quiet(Peer& peer, int milliseconds = 50) {
     return !peer.Receive(bytes, milliseconds);
 }
 
-// A channel with its stored value (the one its Aco_FloatChannel base holds) in view.
+// A channel with its stored value and, for the UDP channels, its state in view.
 template <typename Channel>
-struct Exposed : Channel {
-    float StoredValue() const { return this->currentValue; }
-};
+using Exposed = testing_support::Probe<Channel>;
 
 // The host channels a reader writes to and reads from, one in each slot.
 struct ReaderChildren {

@@ -251,10 +251,15 @@ constexpr std::uint64_t TimeTagFromUnixNanoseconds(std::int64_t nanoseconds) {
 }
 
 // The time tag of this moment by the system clock.
-inline std::uint64_t CurrentTimeTag() {
+inline std::uint64_t SystemTimeTag() {
     auto since1970 = std::chrono::system_clock::now().time_since_epoch();
     return TimeTagFromUnixNanoseconds(std::chrono::duration_cast<std::chrono::nanoseconds>(since1970).count());
 }
+
+// The time tag of this moment as the channels read it. Defined apart from this header: a
+// plug-in links the system clock (osc_clock, current_time_tag.cpp), the tests a clock they
+// can fix (tests/support/fixed_clock.h).
+std::uint64_t CurrentTimeTag();
 
 // How many seconds `tag` lies after `now` (negative: before it). The difference is taken in
 // 64-bit fixed point first, so it is exact and does not care where the 32-bit seconds roll over.
