@@ -301,6 +301,10 @@ TEST_F(BundlesieveTimeTest, TimeStampIsTheTagsDistanceFromNow) {
         {"2.25 s ago", fixedNow - (std::uint64_t{9} << 30), -2.25f},
         {"now", fixedNow, 0.0f},
         {"one day ahead", fixedNow + (std::uint64_t{86400} << 32), 86400.0f},
+        // More than 2^31 seconds (some 68 years) away, where the difference of whole tags wraps.
+        {"all zero: 1900, long overdue", 0, -3900000000.5f},
+        {"1901", std::uint64_t{31536000} << 32, -3868464000.5f},
+        {"the last second before 2036", std::uint64_t{0xFFFFFFFFu} << 32, 394967295.5f},
     };
     for (const auto& c : cases) {
         timeStamp.SetFloat(42);
