@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -148,6 +149,40 @@ TEST_F(PacketsmithTest, UnsupportedKindsAreReportedAndSkipped) {
     EXPECT_EQ(",ff", Tags());
     const std::string u = Packetsmith::unsupportedText;
     EXPECT_EQ((std::vector<std::string>{u + "3", u + "5", u + "-11", u + "0", u + "88", u + "-11"}), Debug());
+}
+
+// An unsupported argument and a missing Buffer each make -1 the channel's value at once; what is
+// evaluated or written after them in the same build sees it, and the build ends by storing the
+// message length.
+TEST_F(PacketsmithTest, UnsupportedArgumentAndMissingBufferStoreMinusOneUntilTheEnd) {
+    std::vector<float> seen;
+    auto sees = [&] {
+        seen.push_back(Stored());
+        return 1.0f;
+    };
+    Add<osc_testing::ScriptedValue>("before", sees);
+    Add<host::MatrixChannel>("m");
+    Add<osc_testing::ScriptedValue>("after", sees);
+    EXPECT_EQ(16.0f, Run("/u"));
+    EXPECT_EQ((std::vector<float>{0.0f, -1.0f}), seen);
+    EXPECT_EQ(16.0f, Stored());
+
+    // The type-tag child is written after the Buffer was found missing.
+    struct WatchingText : host::TextChannel {
+        std::function<void()> watch;
+        void SetText(const char* text) override {
+            watch();
+            host::TextChannel::SetText(text);
+        }
+    } watching;
+    watching.watch = [&] { seen.push_back(Stored()); };
+    host::ClearSlot(*smith, 0);
+    host::ClearSlot(*smith, 3);
+    host::LinkChild(*smith, 3, &watching);
+    seen.clear();
+    EXPECT_EQ(16.0f, Run("/u"));
+    EXPECT_EQ((std::vector<float>{16.0f, -1.0f, -1.0f}), seen);
+    EXPECT_EQ(16.0f, Stored());
 }
 
 TEST_F(PacketsmithTest, EveryValueArgumentIsEvaluatedOncePerBuild) {
