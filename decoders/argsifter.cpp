@@ -11,6 +11,9 @@ const frame::SlotDefinition slots[] = {
     {"Text", textTypeGuid, 4, 1, "OUT OSC Type Tag (optional, Value)"},
 };
 
+constexpr decoders::IntakeLines intakeLines{Argsifter::bufferMissingText, Argsifter::bufferTooLargeText,
+                                             Argsifter::bufferUnderflowText};
+
 constexpr std::int32_t addressSlot = 1;
 constexpr std::int32_t textSlot = 2;
 constexpr std::int32_t valueSlot = 3;
@@ -39,22 +42,8 @@ void Argsifter::DoDependencyInit(A3d_List* list) { frame::RegisterDependencies(*
 float Argsifter::GetFloat() {
     numericValue = 0.0f;
     bufferChild = A3d_BufferChannel::From(GetChild(0));
-    if (!bufferChild) {
-        debugSink(bufferMissingText);
-        return -1.0f;
-    }
-    const std::int32_t size = bufferChild->GetSize();
-    if (size > static_cast<std::int32_t>(oscwire::maxPacketSize)) {
-        messageArea.Clear();
-        debugSink(bufferTooLargeText, static_cast<std::int32_t>(oscwire::maxPacketSize));
-        return -1.0f;
-    }
-    if (size < static_cast<std::int32_t>(oscwire::minPacketSize)) {
-        messageArea.Clear();
-        debugSink(bufferUnderflowText);
-        return -1.0f;
-    }
-    messageArea.Fill(bufferChild->GetData(), static_cast<std::size_t>(size));
+    const std::int32_t size = decoders::TakePacket(*this, bufferChild, messageArea, intakeLines);
+    if (size < 0) return -1.0f;
     stringArgument[0] = '\0';
 
     const char first = static_cast<char>(messageArea.bytes[0]);

@@ -6,6 +6,7 @@
 #include "frame/plugin_definition.h"
 #include "frame/plugin_exports.h"
 #include "osc/wire_format.h"
+#include "packet_intake.h"
 #include "scratch_fields.h"
 
 // Decodes one OSC message held in a Buffer child into its address pattern, string arguments,
@@ -59,7 +60,7 @@ private:
     std::int32_t instanceNumber = 0;
 
     // The copy of the message being decoded; behind the message it reads as zero.
-    oscwire::ZeroTailArea<oscwire::maxPacketSize> messageArea;
+    decoders::PacketArea messageArea;
     float numericValue = 0.0f;
     char stringArgument[oscwire::maxPacketSize] = {};
     char addressText[textFieldSize] = {};

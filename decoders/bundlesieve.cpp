@@ -12,6 +12,9 @@ const frame::SlotDefinition slots[] = {
     {"Value", valueTypeGuid, 3, 2, "OUT Argsifter (Value)"},
     {"QUIBO", anyTypeGuid, 4, 0, "OUT Processing tree (Any)"},
 };
+
+constexpr decoders::IntakeLines intakeLines{Bundlesieve::bufferMissingText, Bundlesieve::bufferTooLargeText,
+                                             Bundlesieve::bufferUnderflowText};
 }  // namespace
 
 const frame::PluginDefinition Bundlesieve::definition = frame::MakePluginDefinition(
@@ -33,22 +36,8 @@ void Bundlesieve::DoDependencyInit(A3d_List* list) { frame::RegisterDependencies
 
 float Bundlesieve::GetFloat() {
     packageChild = A3d_BufferChannel::From(GetChild(0));
-    if (!packageChild) {
-        debugSink(bufferMissingText);
-        return currentValue = -1.0f;
-    }
-    const std::int32_t size = packageChild->GetSize();
-    if (size > static_cast<std::int32_t>(oscwire::maxPacketSize)) {
-        packetArea.Clear();
-        debugSink(bufferTooLargeText, static_cast<std::int32_t>(oscwire::maxPacketSize));
-        return currentValue = -1.0f;
-    }
-    if (size < static_cast<std::int32_t>(oscwire::minPacketSize)) {
-        packetArea.Clear();
-        debugSink(bufferUnderflowText);
-        return currentValue = -1.0f;
-    }
-    packetArea.Fill(packageChild->GetData(), static_cast<std::size_t>(size));
+    const std::int32_t size = decoders::TakePacket(*this, packageChild, packetArea, intakeLines);
+    if (size < 0) return currentValue = -1.0f;
 
     timeStampChild = Aco_FloatChannel::From(GetChild(1));
     messageChild = A3d_BufferChannel::From(GetChild(2));

@@ -6,6 +6,7 @@
 #include "frame/plugin_definition.h"
 #include "frame/plugin_exports.h"
 #include "osc/wire_format.h"
+#include "packet_intake.h"
 #include "scratch_fields.h"
 
 // Walks an OSC bundle held in a Buffer child and, element by element, hands each message to a
@@ -58,7 +59,7 @@ private:
     // The copy of the current packet. The decoder and the processing tree may rewrite the input
     // Buffer while the walk goes on (it may even be the message Buffer), so the walk reads this
     // copy only.
-    oscwire::ZeroTailArea<oscwire::maxPacketSize> packetArea;
+    decoders::PacketArea packetArea;
     std::int32_t instanceNumber = 0;
     std::uint16_t elementCounter = 0;
     ScratchFields scratch;
