@@ -264,14 +264,6 @@ TEST_F(BundlesieveTest, ElementOfSizeZeroGoesToTheDecoder) {
     answers = {1, 1};
     EXPECT_EQ(3.0f, Run(Packet().BundleHeader().Int32(0).Int32(0).Element(Message("/a", 1))));
     EXPECT_EQ((std::vector<Bytes>{Bytes{}, Bytes{}, Message("/a", 1)}), seen);
-
-    auto sifter = MakeChannel<Argsifter>();
-    host::LinkChild(*sifter, 0, &message);
-    host::ClearSlot(*sieve, 3);
-    host::LinkChild(*sieve, 3, sifter.get());
-    EXPECT_EQ(-1.0f, Run(Packet().BundleHeader().Int32(0).Element(Message("/a", 1))));
-    EXPECT_TRUE(capture.Contains(Argsifter::bufferUnderflowText));
-    EXPECT_TRUE(capture.Contains("Bundlesieve: abort initiated bySifter -1"));
 }
 
 TEST_F(BundlesieveTest, ElementSizesAreNotRoundedUp) {
@@ -371,6 +363,15 @@ TEST_F(PipelineTest, NestedBundleAndMessageWithoutArgumentsStopTheWalk) {
     EXPECT_EQ(0.0f, Run(Packet().BundleHeader().Element(Packet().String("/go").String(","))));
     EXPECT_TRUE(runs.empty());
     EXPECT_TRUE(capture.Contains("Bundlesieve: abort initiated bySifter 0"));
+}
+
+// A real Argsifter refuses the empty element as too short, which aborts the walk.
+TEST_F(PipelineTest, ElementOfSizeZeroIsRefusedByTheArgsifter) {
+    SinkCapture capture;
+    EXPECT_EQ(-1.0f, Run(Packet().BundleHeader().Int32(0).Element(Packet().String("/a").String(",f").Float(1))));
+    EXPECT_TRUE(capture.Contains(Argsifter::bufferUnderflowText));
+    EXPECT_TRUE(capture.Contains("Bundlesieve: abort initiated bySifter -1"));
+    EXPECT_TRUE(runs.empty());
 }
 
 TEST_F(PipelineTest, SingleMessageThroughTheDecoder) {

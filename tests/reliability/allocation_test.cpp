@@ -14,8 +14,8 @@
 #include "host/channel_ops.h"
 #include "host/data_channels.h"
 #include "osc/packetsmith.h"
-#include "tests/reliability/decoding_graph.h"
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/decoding_graph.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/channels.h"
 #include "tests/support/udp_peer.h"
@@ -154,10 +154,11 @@ TEST_F(NoAllocation, Argsifter) {
 // ---- Bundlesieve: a real Argsifter and a processing tree, every walk ----
 
 TEST_F(NoAllocation, BundlesieveWithArgsifter) {
-    reliability::DecodingGraph graph;
+    testing_support::DecodingGraph graph;
+    RunCounter tree;
+    graph.LinkTree(tree);
     auto& sieve = graph.sieve;
     A3d_BufferChannel& packetBuffer = graph.packet;
-    const RunCounter& tree = graph.tree;
 
     Bytes big = Message("/big", "s", {OscString(std::string(880, 'b'))});
     const std::vector<std::pair<const char*, Bytes>> cases = {

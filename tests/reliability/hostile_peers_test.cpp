@@ -11,8 +11,8 @@
 #include "decoders/bundlesieve.h"
 #include "host/channel_ops.h"
 #include "host/data_channels.h"
-#include "tests/reliability/decoding_graph.h"
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/decoding_graph.h"
 #include "tests/support/channels.h"
 #include "tests/support/udp_peer.h"
 #include "udp/harkport.h"
@@ -80,7 +80,9 @@ protected:
 // Argsifter and a processing tree.
 TEST_P(HostilePeers, BundleGraphKeepsListening) {
     auto catcher = MakeChannel<Portcatch>();
-    reliability::DecodingGraph graph;
+    testing_support::DecodingGraph graph;
+    RunCounter tree;
+    graph.LinkTree(tree);
     auto& sieve = graph.sieve;
     auto& sifter = graph.sifter;
     host::TextChannel ip("127.0.0.1");
@@ -89,10 +91,9 @@ TEST_P(HostilePeers, BundleGraphKeepsListening) {
     host::LinkChild(*catcher, 1, &port);
     host::LinkChild(*catcher, 2, &mode);
     host::LinkChild(*catcher, 7, &graph.packet);
-    RunCounter& tree = graph.tree;
     const A3d_TextChannel& address = graph.address;
-    const A3d_TextChannel& text = graph.text;
-    host::ValueChannel& x = graph.x;
+    const A3d_TextChannel& text = graph.texts[0];
+    host::ValueChannel& x = graph.values[0];
     ASSERT_EQ(catcher->GetFloat(), 0.0f);
     const SOCKET socket = udp::seam::NewestSocket();
     const auto portNumber = static_cast<std::uint16_t>(port.GetFloat());

@@ -18,6 +18,7 @@
 #include "host/data_channels.h"
 #include "osc/packetsmith.h"
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/decoding_graph.h"
 #include "tests/support/channels.h"
 #include "tests/support/udp_peer.h"
 #include "texture/dotdabber.h"
@@ -274,19 +275,16 @@ TEST_F(ResourcesReturn, OtherChannelsLiveAndDieManyTimes) {
         }
         {
             auto smith = MakeChannel<Packetsmith>();
-            auto sifter = MakeChannel<Argsifter>();
-            auto sieve = MakeChannel<Bundlesieve>();
+            testing_support::DecodingGraph graph{0, 0};
+            auto& sifter = graph.sifter;
+            auto& sieve = graph.sieve;
             host::TextChannel address("/p");
-            host::BufferChannel built, packet, message;
+            host::BufferChannel built;
             host::ValueChannel x(2);
             host::LinkChild(*smith, 0, &built);
             host::LinkChild(*smith, 1, &address);
             host::LinkChild(*smith, 2, &x);
-            packet.SetData(bundle.data(), static_cast<std::int32_t>(bundle.size()));
-            host::LinkChild(*sieve, 0, &packet);
-            host::LinkChild(*sieve, 2, &message);
-            host::LinkChild(*sieve, 3, sifter.get());
-            host::LinkChild(*sifter, 0, &message);
+            graph.packet.SetData(bundle.data(), static_cast<std::int32_t>(bundle.size()));
             EXPECT_EQ(smith->GetFloat(), 12.0f);
             EXPECT_EQ(sieve->GetFloat(), 2.0f);
             Packetsmith smithCopy(*smith);
