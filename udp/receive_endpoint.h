@@ -90,7 +90,6 @@ public:
 
     // The received bytes, followed by zero bytes to the end and one zero byte beyond.
     std::uint8_t* ReceiveArea() { return receiveArea; }
-    const std::uint8_t* ReceiveArea() const { return receiveArea; }
     void SetStatus(std::int32_t value) { status = value; }
     bool Ready() const { return ready; }
     std::uint16_t LocalPort() const { return localPort; }

@@ -13,7 +13,6 @@ enum class Call {
     LastError, InetAddr, InetNtoa, Htons, Ntohs, Sleep,
 };
 inline constexpr int failingCalls = static_cast<int>(Call::SetOption) + 1;
-inline constexpr int callKinds = static_cast<int>(Call::Sleep) + 1;
 
 // Asked first by every call of the layer, on the calling thread. True makes a call that has a
 // failure value fail at once with Windows Sockets error `error`, without reaching the platform;
