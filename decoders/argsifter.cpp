@@ -14,10 +14,6 @@ const frame::SlotDefinition slots[] = {
 constexpr decoders::IntakeLines intakeLines{Argsifter::bufferMissingText, Argsifter::bufferTooLargeText,
                                              Argsifter::bufferUnderflowText};
 
-constexpr std::int32_t addressSlot = 1;
-constexpr std::int32_t textSlot = 2;
-constexpr std::int32_t valueSlot = 3;
-constexpr std::int32_t typeTagSlot = 4;
 }  // namespace
 
 const frame::PluginDefinition Argsifter::definition = frame::MakePluginDefinition(
@@ -41,7 +37,7 @@ void Argsifter::DoDependencyInit(A3d_List* list) { frame::RegisterDependencies(*
 // value as it was; every other outcome is stored.
 float Argsifter::GetFloat() {
     numericValue = 0.0f;
-    bufferChild = A3d_BufferChannel::From(GetChild(0));
+    bufferChild = A3d_BufferChannel::From(GetChild(bufferSlot));
     const std::int32_t size = decoders::TakePacket(*this, bufferChild, messageArea, intakeLines);
     if (size < 0) return -1.0f;
     stringArgument[0] = '\0';

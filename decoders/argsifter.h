@@ -17,6 +17,13 @@ public:
     inline static bool verbose = false;
     inline static std::int32_t instanceCount = 0;
 
+    // The child slots by number; text and value slots repeat.
+    static constexpr std::int32_t bufferSlot = 0;
+    static constexpr std::int32_t addressSlot = 1;
+    static constexpr std::int32_t textSlot = 2;
+    static constexpr std::int32_t valueSlot = 3;
+    static constexpr std::int32_t typeTagSlot = 4;
+
     // The lines the channel writes.
     static constexpr const char* bufferMissingText = "Argsifter Error: Buffer child missing";
     static constexpr const char* bufferTooLargeText = "Argsifter Error: Buffer size > ";

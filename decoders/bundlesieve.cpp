@@ -35,14 +35,14 @@ bool Bundlesieve::LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) {
 void Bundlesieve::DoDependencyInit(A3d_List* list) { frame::RegisterDependencies(*this, list); }
 
 float Bundlesieve::GetFloat() {
-    packageChild = A3d_BufferChannel::From(GetChild(0));
+    packageChild = A3d_BufferChannel::From(GetChild(packetSlot));
     const std::int32_t size = decoders::TakePacket(*this, packageChild, packetArea, intakeLines);
     if (size < 0) return currentValue = -1.0f;
 
-    timeStampChild = Aco_FloatChannel::From(GetChild(1));
-    messageChild = A3d_BufferChannel::From(GetChild(2));
-    decoderChild = Aco_FloatChannel::From(GetChild(3));
-    treeChild = GetChild(4);
+    timeStampChild = Aco_FloatChannel::From(GetChild(timeStampSlot));
+    messageChild = A3d_BufferChannel::From(GetChild(messageSlot));
+    decoderChild = Aco_FloatChannel::From(GetChild(decoderSlot));
+    treeChild = GetChild(treeSlot);
 
     const char first = static_cast<char>(packetArea.bytes[0]);
     if (first == oscwire::bundleStart) return currentValue = WalkBundle(static_cast<std::size_t>(size));

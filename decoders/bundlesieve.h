@@ -17,6 +17,13 @@ public:
     inline static bool verbose = false;
     inline static std::int32_t instanceCount = 0;
 
+    // The child slots by number.
+    static constexpr std::int32_t packetSlot = 0;
+    static constexpr std::int32_t timeStampSlot = 1;
+    static constexpr std::int32_t messageSlot = 2;
+    static constexpr std::int32_t decoderSlot = 3;
+    static constexpr std::int32_t treeSlot = 4;
+
     // The lines the channel writes.
     static constexpr const char* bufferMissingText = "Sheafwright: Buffer child missing";
     static constexpr const char* bufferTooLargeText = "Sheafwright Error: Buffer size > ";

@@ -14,10 +14,6 @@ const frame::SlotDefinition slots[] = {
     {"Text", textTypeGuid, 3, 1, "OUT OSC Type Tag (optional, Value)"},
 };
 
-constexpr int bufferSlot = 0;
-constexpr int addressSlot = 1;
-constexpr int argumentSlot = 2;
-constexpr int typeTagSlot = 3;
 // Children 0 and 1 come before the arguments in the host's list.
 constexpr int argumentsBegin = 2;
 

@@ -14,6 +14,18 @@ public:
     inline static bool verbose = false;
     inline static std::int32_t instanceCount = 0;
 
+    // The child slots by number; the endpoint's are the same in Portcatch.
+    static constexpr std::int32_t localIpSlot = udp::localIpSlot;
+    static constexpr std::int32_t localPortSlot = udp::localPortSlot;
+    static constexpr std::int32_t decodeModeSlot = 2;
+    static constexpr std::int32_t textSlot = 3;
+    static constexpr std::int32_t valueSlot = 4;
+    static constexpr std::int32_t vectorSlot = 5;
+    static constexpr std::int32_t matrixSlot = 6;
+    static constexpr std::int32_t addressSlot = 7;
+    static constexpr std::int32_t senderIpSlot = udp::senderIpSlot;
+    static constexpr std::int32_t senderPortSlot = udp::senderPortSlot;
+
     Harkport();
     Harkport(const Harkport&);
     Harkport& operator=(const Harkport&);

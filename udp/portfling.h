@@ -15,6 +15,16 @@ public:
     inline static bool verbose = false;
     inline static std::int32_t instanceCount = 0;
 
+    // The child slots by number.
+    static constexpr std::int32_t remoteIpSlot = 0;
+    static constexpr std::int32_t remotePortSlot = 1;
+    static constexpr std::int32_t encodeModeSlot = 2;
+    static constexpr std::int32_t textSlot = 3;
+    static constexpr std::int32_t valueSlot = 4;
+    static constexpr std::int32_t vectorSlot = 5;
+    static constexpr std::int32_t matrixSlot = 6;
+    static constexpr std::int32_t bufferSlot = 7;
+
     // The largest datagram the channel sends.
     static constexpr std::int32_t sendAreaSize = 1518;
 

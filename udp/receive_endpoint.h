@@ -14,6 +14,13 @@
 
 namespace udp {
 
+// The slots the endpoint reads (the local address, at the first evaluation) and writes (the
+// sender of each datagram), the same in both readers.
+inline constexpr std::int32_t localIpSlot = 0;
+inline constexpr std::int32_t localPortSlot = 1;
+inline constexpr std::int32_t senderIpSlot = 8;
+inline constexpr std::int32_t senderPortSlot = 9;
+
 // The largest datagram the readers take (an Ethernet frame's worth).
 inline constexpr int receiveAreaSize = 1518;
 

@@ -32,11 +32,11 @@ Bytes Message(const std::string& address, float value) { return Packet().String(
 class BundlesieveTest : public ::testing::Test {
 protected:
     BundlesieveTest() {
-        host::LinkChild(*sieve, 0, &input);
-        host::LinkChild(*sieve, 1, &timeStamp);
-        host::LinkChild(*sieve, 2, &message);
-        host::LinkChild(*sieve, 3, &decoder);
-        host::LinkChild(*sieve, 4, &tree);
+        host::LinkChild(*sieve, Bundlesieve::packetSlot, &input);
+        host::LinkChild(*sieve, Bundlesieve::timeStampSlot, &timeStamp);
+        host::LinkChild(*sieve, Bundlesieve::messageSlot, &message);
+        host::LinkChild(*sieve, Bundlesieve::decoderSlot, &decoder);
+        host::LinkChild(*sieve, Bundlesieve::treeSlot, &tree);
     }
 
     float Run(const Bytes& bytes) {
@@ -119,7 +119,7 @@ TEST_F(BundlesieveTest, DecoderResultAtOrBelowZeroAbortsTheWalk) {
 }
 
 TEST_F(BundlesieveTest, MissingDecoderAbortsAfterTheFirstElementIsWritten) {
-    host::ClearSlot(*sieve, 3);
+    host::ClearSlot(*sieve, Bundlesieve::decoderSlot);
     const Bytes first = Message("/first", 1);
     EXPECT_EQ(-111.0f, Run(Packet().BundleHeader().Element(first).Element(Message("/second", 2))));
     EXPECT_EQ(-111.0f, Stored());
@@ -148,29 +148,29 @@ TEST_F(BundlesieveTest, SingleMessageIsHandedOnWholeWithoutATreeRun) {
 }
 
 TEST_F(BundlesieveTest, WithoutMessageBufferTheDecoderIsStillEvaluated) {
-    host::ClearSlot(*sieve, 2);
+    host::ClearSlot(*sieve, Bundlesieve::messageSlot);
     EXPECT_EQ(2.0f, Run(Packet().BundleHeader().Element(Message("/a", 1)).Element(Message("/b", 2))));
     EXPECT_EQ(2u, seen.size());
     EXPECT_EQ((std::vector<std::size_t>{1, 2}), treeRuns);
 }
 
 TEST_F(BundlesieveTest, WithoutTreeTheWalkGoesOn) {
-    host::ClearSlot(*sieve, 4);
+    host::ClearSlot(*sieve, Bundlesieve::treeSlot);
     EXPECT_EQ(2.0f, Run(Packet().BundleHeader().Element(Message("/a", 1)).Element(Message("/b", 2))));
 }
 
 // The decoder and tree may rewrite the input Buffer; the walk goes on over its own copy.
 TEST_F(BundlesieveTest, InputBufferUsedAsMessageBufferStillYieldsEveryElement) {
-    host::ClearSlot(*sieve, 2);
-    host::LinkChild(*sieve, 2, &input);
+    host::ClearSlot(*sieve, Bundlesieve::messageSlot);
+    host::LinkChild(*sieve, Bundlesieve::messageSlot, &input);
     const Bytes a = Message("/a", 1), b = Message("/bbbbbbbb", 2);
     std::vector<Bytes> handed;
     ScriptedValue reader{[&] {
         handed.push_back(osc_testing::Contents(input));
         return 1.0f;
     }};
-    host::ClearSlot(*sieve, 3);
-    host::LinkChild(*sieve, 3, &reader);
+    host::ClearSlot(*sieve, Bundlesieve::decoderSlot);
+    host::LinkChild(*sieve, Bundlesieve::decoderSlot, &reader);
     EXPECT_EQ(2.0f, Run(Packet().BundleHeader().Element(a).Element(b)));
     EXPECT_EQ((std::vector<Bytes>{a, b}), handed);
 }
@@ -198,7 +198,7 @@ TEST_F(BundlesieveTest, RefusalsAreStoredAndWriteNoChild) {
         EXPECT_EQ(osc_testing::FromHex("6B 65 65 70"), osc_testing::Contents(message)) << c.name;
         EXPECT_EQ(42.0f, timeStamp.GetFloat()) << c.name;
     }
-    host::ClearSlot(*sieve, 0);
+    host::ClearSlot(*sieve, Bundlesieve::packetSlot);
     EXPECT_EQ(-1.0f, sieve->GetFloat());
     EXPECT_EQ(-1.0f, Stored());
 }
@@ -316,14 +316,14 @@ TEST_F(BundlesieveTimeTest, TimeStampIsWrittenOnceBeforeTheFirstElement) {
             host::ValueChannel::SetFloat(v);
         }
     } counted{&stampWrites};
-    host::ClearSlot(*sieve, 1);
-    host::LinkChild(*sieve, 1, &counted);
+    host::ClearSlot(*sieve, Bundlesieve::timeStampSlot);
+    host::LinkChild(*sieve, Bundlesieve::timeStampSlot, &counted);
     ScriptedValue reader{[&] {
         stampAtDecoding.push_back(counted.GetFloat());
         return 1.0f;
     }};
-    host::ClearSlot(*sieve, 3);
-    host::LinkChild(*sieve, 3, &reader);
+    host::ClearSlot(*sieve, Bundlesieve::decoderSlot);
+    host::LinkChild(*sieve, Bundlesieve::decoderSlot, &reader);
     EXPECT_EQ(2.0f, Run(Packet().BundleHeader(fixedNow + (std::uint64_t{1} << 32)).Element(Message("/a", 1)).Element(Message("/b", 2))));
     EXPECT_EQ((std::vector<float>{1.0f, 1.0f}), stampAtDecoding);
     EXPECT_EQ(1, stampWrites);

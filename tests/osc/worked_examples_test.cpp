@@ -30,8 +30,8 @@ Bytes Encode(const Example& e) {
     host::BufferChannel buffer;
     host::TextChannel address(e.address);
     std::vector<std::unique_ptr<A3d_Channel>> children;
-    host::LinkChild(*smith, 0, &buffer);
-    host::LinkChild(*smith, 1, &address);
+    host::LinkChild(*smith, Packetsmith::bufferSlot, &buffer);
+    host::LinkChild(*smith, Packetsmith::addressSlot, &address);
     for (const Argument& a : e.arguments) {
         if (a.tag == 's') {
             children.push_back(std::make_unique<host::TextChannel>(a.text));
@@ -39,7 +39,7 @@ Bytes Encode(const Example& e) {
             children.push_back(std::make_unique<host::ValueChannel>(a.number));
             children.back()->SetChannelName(a.tag == 'i' ? "int" : "float");
         }
-        host::LinkChild(*smith, 2, children.back().get());
+        host::LinkChild(*smith, Packetsmith::argumentSlot, children.back().get());
     }
     smith->GetFloat();
     return osc_testing::Contents(buffer);

@@ -91,11 +91,11 @@ TEST_F(NoAllocation, Packetsmith) {
     host::TextChannel text("hello"), noText;
     host::MatrixChannel matrix;
     host::BufferChannel bufferArg;
-    host::LinkChild(*smith, 0, &out);
-    host::LinkChild(*smith, 1, &address);
+    host::LinkChild(*smith, Packetsmith::bufferSlot, &out);
+    host::LinkChild(*smith, Packetsmith::addressSlot, &address);
     for (A3d_Channel* a : std::initializer_list<A3d_Channel*>{&intArg, &floatArg, &vector, &text, &noText, &matrix, &bufferArg})
-        host::LinkChild(*smith, 2, a);
-    host::LinkChild(*smith, 3, &typeTags);
+        host::LinkChild(*smith, Packetsmith::argumentSlot, a);
+    host::LinkChild(*smith, Packetsmith::typeTagSlot, &typeTags);
 
     const std::string longAddress = "/" + std::string(90, 'a');
     for (const char* a : {"/a/b", "abc", "", longAddress.c_str()}) {
@@ -105,9 +105,9 @@ TEST_F(NoAllocation, Packetsmith) {
         EXPECT_EQ(status >= 8.0f, a[0] == '/' && a != longAddress);
     }
     EXPECT_EQ(Steady([&] { address.SetText(nullptr); }, [&] { smith->GetFloat(); }), 0);
-    host::ClearSlot(*smith, 0);
+    host::ClearSlot(*smith, Packetsmith::bufferSlot);
     EXPECT_EQ(Steady([&] { address.SetText("/go"); }, [&] { smith->GetFloat(); }), 0) << "Buffer missing";
-    host::ClearSlot(*smith, 1);
+    host::ClearSlot(*smith, Packetsmith::addressSlot);
     EXPECT_EQ(Steady([] {}, [&] { smith->GetFloat(); }), 0) << "address child missing";
 }
 
@@ -118,11 +118,11 @@ TEST_F(NoAllocation, Argsifter) {
     host::BufferChannel input;
     host::TextChannel address, typeTags, texts[2];
     host::ValueChannel values[2];
-    host::LinkChild(*sifter, 0, &input);
-    host::LinkChild(*sifter, 1, &address);
-    for (auto& t : texts) host::LinkChild(*sifter, 2, &t);
-    for (auto& v : values) host::LinkChild(*sifter, 3, &v);
-    host::LinkChild(*sifter, 4, &typeTags);
+    host::LinkChild(*sifter, Argsifter::bufferSlot, &input);
+    host::LinkChild(*sifter, Argsifter::addressSlot, &address);
+    for (auto& t : texts) host::LinkChild(*sifter, Argsifter::textSlot, &t);
+    for (auto& v : values) host::LinkChild(*sifter, Argsifter::valueSlot, &v);
+    host::LinkChild(*sifter, Argsifter::typeTagSlot, &typeTags);
 
     Bytes unterminated = Message("/s", "s");
     unterminated.resize(1518, 'z');
@@ -147,7 +147,7 @@ TEST_F(NoAllocation, Argsifter) {
                          [&] { sifter->GetFloat(); }),
                   0);
     }
-    host::ClearSlot(*sifter, 0);
+    host::ClearSlot(*sifter, Argsifter::bufferSlot);
     EXPECT_EQ(Steady([] {}, [&] { sifter->GetFloat(); }), 0) << "Buffer missing";
 }
 
@@ -189,7 +189,7 @@ TEST_F(NoAllocation, Dotdabber) {
     host::TextureChannel texture;
     host::Texture* t = texture.CreateTexture(4, 4);
     host::ValueChannel row(1), col(2), r(1), g(0.5f), b(0), a(1);
-    host::LinkChild(*dabber, 0, &texture);
+    host::LinkChild(*dabber, Dotdabber::textureSlot, &texture);
     int slot = 1;
     for (A3d_Channel* c : std::initializer_list<A3d_Channel*>{&row, &col, &r, &g, &b, &a}) host::LinkChild(*dabber, slot++, c);
 
@@ -217,15 +217,15 @@ template <typename Reader>
 class ReceiverGraph {
 public:
     ReceiverGraph() : channel(MakeChannel<Reader>()), ip("127.0.0.1"), port(testing_support::FreeUdpPort()) {
-        host::LinkChild(*channel, 0, &ip);
-        host::LinkChild(*channel, 1, &port);
-        host::LinkChild(*channel, 2, &mode);
-        host::LinkChild(*channel, 3, &text3);
-        host::LinkChild(*channel, 4, &value4);
-        host::LinkChild(*channel, 5, &vector5);
-        host::LinkChild(*channel, 6, &matrix6);
-        host::LinkChild(*channel, 8, &senderIp);
-        host::LinkChild(*channel, 9, &senderPort);
+        host::LinkChild(*channel, Reader::localIpSlot, &ip);
+        host::LinkChild(*channel, Reader::localPortSlot, &port);
+        host::LinkChild(*channel, Reader::decodeModeSlot, &mode);
+        host::LinkChild(*channel, Reader::textSlot, &text3);
+        host::LinkChild(*channel, Reader::valueSlot, &value4);
+        host::LinkChild(*channel, Reader::vectorSlot, &vector5);
+        host::LinkChild(*channel, Reader::matrixSlot, &matrix6);
+        host::LinkChild(*channel, Reader::senderIpSlot, &senderIp);
+        host::LinkChild(*channel, Reader::senderPortSlot, &senderPort);
         // The first evaluation binds; nothing is waiting yet.
         channel->GetFloat();
         socket = udp::seam::NewestSocket();
@@ -264,7 +264,7 @@ std::int64_t SteadyReceive(NoAllocationSteady& steady, ReceiverGraph<Reader>& g,
 TEST_F(NoAllocation, PortcatchEveryMode) {
     ReceiverGraph<Portcatch> g;
     host::BufferChannel buffer7;
-    host::LinkChild(*g.channel, 7, &buffer7);
+    host::LinkChild(*g.channel, Portcatch::bufferSlot, &buffer7);
     ASSERT_TRUE(g.peer.Ok());
 
     const std::vector<std::tuple<float, const char*, Bytes>> cases = {
@@ -310,7 +310,7 @@ TEST_F(NoAllocation, PortcatchEveryMode) {
 TEST_F(NoAllocation, HarkportEveryMode) {
     ReceiverGraph<Harkport> g;
     host::TextChannel address7;
-    host::LinkChild(*g.channel, 7, &address7);
+    host::LinkChild(*g.channel, Harkport::addressSlot, &address7);
     ASSERT_TRUE(g.peer.Ok());
 
     Bytes longString = Message("/s", "s", {OscString(std::string(1600, 'L'))});
@@ -348,8 +348,8 @@ TEST_F(NoAllocation, ReceiverAfterFailedBind) {
     auto catcher = MakeChannel<Portcatch>();
     host::TextChannel ip("127.0.0.1");
     host::ValueChannel port(holder.Port());
-    host::LinkChild(*catcher, 0, &ip);
-    host::LinkChild(*catcher, 1, &port);
+    host::LinkChild(*catcher, Portcatch::localIpSlot, &ip);
+    host::LinkChild(*catcher, Portcatch::localPortSlot, &port);
     EXPECT_LT(catcher->GetFloat(), 0.0f);
     NoAllocationSteady steady;
     EXPECT_EQ(steady([] {}, [&] { catcher->GetFloat(); }), 0);

@@ -51,16 +51,16 @@ struct Target {
         if (harkport) {
             hark = testing_support::MakeChannel<testing_support::Probe<Harkport>>();
             c = hark.get();
-            host::LinkChild(*c, 4, &number);
+            host::LinkChild(*c, Harkport::valueSlot, &number);
         } else {
             catcher = testing_support::MakeChannel<testing_support::Probe<Portcatch>>();
             c = catcher.get();
             mode.SetFloat(6);
-            host::LinkChild(*c, 2, &mode);
-            host::LinkChild(*c, 7, &buffer);
+            host::LinkChild(*c, Portcatch::decodeModeSlot, &mode);
+            host::LinkChild(*c, Portcatch::bufferSlot, &buffer);
         }
-        host::LinkChild(*c, 0, &ip);
-        host::LinkChild(*c, 1, &port);
+        host::LinkChild(*c, udp::localIpSlot, &ip);
+        host::LinkChild(*c, udp::localPortSlot, &port);
     }
     Aco_FloatChannel& Channel() { return hark ? static_cast<Aco_FloatChannel&>(*hark) : *catcher; }
     // The channel's own socket, once it is bound.

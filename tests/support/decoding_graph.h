@@ -20,18 +20,18 @@ public:
     // The Argsifter writes an address, and its first `textCount` string and `valueCount` numeric
     // arguments (at most maxArguments each); the Bundlesieve writes the time stamp.
     explicit DecodingGraph(int textCount = 1, int valueCount = 1) {
-        host::LinkChild(*sieve, 0, &packet);
-        host::LinkChild(*sieve, 1, &timeStamp);
-        host::LinkChild(*sieve, 2, &message);
-        host::LinkChild(*sieve, 3, sifter.get());
-        host::LinkChild(*sifter, 0, &message);
-        host::LinkChild(*sifter, 1, &address);
-        for (int i = 0; i < textCount && i < maxArguments; ++i) host::LinkChild(*sifter, 2, &texts[i]);
-        for (int i = 0; i < valueCount && i < maxArguments; ++i) host::LinkChild(*sifter, 3, &values[i]);
+        host::LinkChild(*sieve, Bundlesieve::packetSlot, &packet);
+        host::LinkChild(*sieve, Bundlesieve::timeStampSlot, &timeStamp);
+        host::LinkChild(*sieve, Bundlesieve::messageSlot, &message);
+        host::LinkChild(*sieve, Bundlesieve::decoderSlot, sifter.get());
+        host::LinkChild(*sifter, Argsifter::bufferSlot, &message);
+        host::LinkChild(*sifter, Argsifter::addressSlot, &address);
+        for (int i = 0; i < textCount && i < maxArguments; ++i) host::LinkChild(*sifter, Argsifter::textSlot, &texts[i]);
+        for (int i = 0; i < valueCount && i < maxArguments; ++i) host::LinkChild(*sifter, Argsifter::valueSlot, &values[i]);
     }
 
     // `tree` runs once per bundle element. Either may be destroyed first: the host unlinks.
-    void LinkTree(A3d_Channel& tree) { host::LinkChild(*sieve, 4, &tree); }
+    void LinkTree(A3d_Channel& tree) { host::LinkChild(*sieve, Bundlesieve::treeSlot, &tree); }
 
     // The packet of `size` bytes at `data` put into the input Buffer, and the Bundlesieve's status.
     float Run(const void* data, std::size_t size) {

@@ -107,8 +107,8 @@ TEST(LibloBundleToPortcatch, BundleFeedsBundlesieveAndArgsifter) {
 
     // The Portcatch's Buffer is the graph's input.
     testing_support::DecodingGraph graph{1, 2};
-    host::ClearSlot(*rig.channel, 7);
-    ASSERT_EQ(host::LinkChild(*rig.channel, 7, &graph.packet), host::LinkResult::Linked);
+    host::ClearSlot(*rig.channel, Portcatch::bufferSlot);
+    ASSERT_EQ(host::LinkChild(*rig.channel, Portcatch::bufferSlot, &graph.packet), host::LinkResult::Linked);
     Recorder tree(graph.address, graph.texts[0], graph.values);
     graph.LinkTree(tree);
 
@@ -193,18 +193,18 @@ TEST(PacketsmithThroughPortflingToLiblo, MessageArrivesWithItsAddressAndValues) 
     host::TextChannel label("left");
     label.SetChannelName("label");
     auto smith = testing_support::MakeChannel<Packetsmith>();
-    host::LinkChild(*smith, 0, &buffer);
-    host::LinkChild(*smith, 1, &address);
-    host::LinkChild(*smith, 2, &gain);
-    host::LinkChild(*smith, 2, &index);
-    host::LinkChild(*smith, 2, &position);
-    host::LinkChild(*smith, 2, &label);
+    host::LinkChild(*smith, Packetsmith::bufferSlot, &buffer);
+    host::LinkChild(*smith, Packetsmith::addressSlot, &address);
+    host::LinkChild(*smith, Packetsmith::argumentSlot, &gain);
+    host::LinkChild(*smith, Packetsmith::argumentSlot, &index);
+    host::LinkChild(*smith, Packetsmith::argumentSlot, &position);
+    host::LinkChild(*smith, Packetsmith::argumentSlot, &label);
 
     host::ValueChannel port(static_cast<float>(serverPort)), mode(4);
     auto fling = testing_support::MakeChannel<Portfling>();
-    host::LinkChild(*fling, 1, &port);
-    host::LinkChild(*fling, 2, &mode);
-    host::LinkChild(*fling, 7, &buffer);
+    host::LinkChild(*fling, Portfling::remotePortSlot, &port);
+    host::LinkChild(*fling, Portfling::encodeModeSlot, &mode);
+    host::LinkChild(*fling, Portfling::bufferSlot, &buffer);
 
     ASSERT_GT(smith->GetFloat(), 0.0f);
     EXPECT_EQ(fling->GetFloat(), static_cast<float>(buffer.GetSize()));

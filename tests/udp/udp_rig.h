@@ -78,24 +78,24 @@ public:
 
     void LinkPort(float value) {
         children.port.SetFloat(value);
-        host::LinkChild(*channel, 1, &children.port);
+        host::LinkChild(*channel, Reader::localPortSlot, &children.port);
     }
     void LinkMode(float value) {
         children.mode.SetFloat(value);
-        if (channel->GetChild(2) != &children.mode) host::LinkChild(*channel, 2, &children.mode);
+        if (channel->GetChild(Reader::decodeModeSlot) != &children.mode) host::LinkChild(*channel, Reader::decodeModeSlot, &children.mode);
     }
     // Every output slot, 3 to 9.
     void LinkOutputs() {
-        host::LinkChild(*channel, 3, &children.text);
-        host::LinkChild(*channel, 4, &children.value);
-        host::LinkChild(*channel, 5, &children.vector);
-        host::LinkChild(*channel, 6, &children.matrix);
+        host::LinkChild(*channel, Reader::textSlot, &children.text);
+        host::LinkChild(*channel, Reader::valueSlot, &children.value);
+        host::LinkChild(*channel, Reader::vectorSlot, &children.vector);
+        host::LinkChild(*channel, Reader::matrixSlot, &children.matrix);
         if constexpr (isHarkport)
-            host::LinkChild(*channel, 7, &children.pattern);
+            host::LinkChild(*channel, Harkport::addressSlot, &children.pattern);
         else
-            host::LinkChild(*channel, 7, &children.buffer);
-        host::LinkChild(*channel, 8, &children.senderIp);
-        host::LinkChild(*channel, 9, &children.senderPort);
+            host::LinkChild(*channel, Portcatch::bufferSlot, &children.buffer);
+        host::LinkChild(*channel, Reader::senderIpSlot, &children.senderIp);
+        host::LinkChild(*channel, Reader::senderPortSlot, &children.senderPort);
     }
 
     // The first evaluation: binds `listenPort` on every local interface. Its status.
