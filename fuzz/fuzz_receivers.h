@@ -7,8 +7,8 @@
 #include "fuzz/fuzz_support.h"
 #include "host/channel_ops.h"
 #include "host/data_channels.h"
-#include "tests/support/udp_peer.h"
 #include "tests/support/socket_seam.h"
+#include "tests/support/udp_peer.h"
 
 namespace fuzzing {
 

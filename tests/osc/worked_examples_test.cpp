@@ -11,8 +11,8 @@
 #include "osc/packetsmith.h"
 #include "tests/osc/osc_test_support.h"
 #include "tests/osc/worked_examples.h"
-#include "tests/support/decoding_graph.h"
 #include "tests/support/channels.h"
+#include "tests/support/decoding_graph.h"
 #include "tests/support/sink_capture.h"
 
 using osc_testing::Argument;

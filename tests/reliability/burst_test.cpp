@@ -62,10 +62,10 @@ INSTANTIATE_TEST_SUITE_P(Readers, Burst, ::testing::Values(false, true),
 #include "tests/support/channels.h"
 #include "tests/support/platform.h"
 #include "tests/support/sink_capture.h"
+#include "tests/support/socket_seam.h"
 #include "tests/support/udp_peer.h"
 #include "udp/portcatch.h"
 #include "udp/receive_endpoint.h"
-#include "tests/support/socket_seam.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include "host/channel_ops.h"
 #include "host/data_channels.h"
 #include "tests/reliability/reliability_support.h"
-#include "tests/support/decoding_graph.h"
 #include "tests/support/channels.h"
+#include "tests/support/decoding_graph.h"
+#include "tests/support/socket_seam.h"
 #include "tests/support/udp_peer.h"
 #include "udp/harkport.h"
 #include "udp/portcatch.h"
-#include "tests/support/socket_seam.h"
 
 using namespace reliability;
 using testing_support::MakeChannel;

@@ -18,14 +18,14 @@
 #include "host/data_channels.h"
 #include "osc/packetsmith.h"
 #include "tests/reliability/reliability_support.h"
-#include "tests/support/decoding_graph.h"
 #include "tests/support/channels.h"
+#include "tests/support/decoding_graph.h"
+#include "tests/support/socket_seam.h"
 #include "tests/support/udp_peer.h"
 #include "texture/dotdabber.h"
 #include "udp/harkport.h"
 #include "udp/portcatch.h"
 #include "udp/portfling.h"
-#include "tests/support/socket_seam.h"
 
 using namespace reliability;
 using testing_support::MakeChannel;

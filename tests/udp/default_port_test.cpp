@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/sink_capture.h"
+#include "tests/support/socket_seam.h"
 #include "tests/udp/udp_rig.h"
 #include "udp/harkport.h"
 #include "udp/portcatch.h"
 #include "udp/portfling.h"
-#include "tests/support/socket_seam.h"
 
 namespace {
 

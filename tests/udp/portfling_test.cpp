@@ -9,9 +9,9 @@
 #include <string>
 
 #include "tests/support/sink_capture.h"
+#include "tests/support/socket_seam.h"
 #include "tests/udp/udp_rig.h"
 #include "udp/portfling.h"
-#include "tests/support/socket_seam.h"
 
 namespace {
 

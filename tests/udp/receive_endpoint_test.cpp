@@ -10,10 +10,10 @@
 
 #include "tests/support/platform.h"
 #include "tests/support/sink_capture.h"
+#include "tests/support/socket_seam.h"
 #include "tests/udp/udp_rig.h"
 #include "udp/harkport.h"
 #include "udp/portcatch.h"
-#include "tests/support/socket_seam.h"
 
 namespace {
 

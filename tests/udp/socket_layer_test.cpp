@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "tests/support/platform.h"
+#include "tests/support/socket_seam.h"
 #include "tests/udp/udp_rig.h"
 #include "udp/socket_layer.h"
-#include "tests/support/socket_seam.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "host/data_channels.h"
 #include "tests/support/channel_probes.h"
 #include "tests/support/channels.h"
+#include "tests/support/socket_seam.h"
 #include "tests/support/udp_peer.h"
 #include "udp/harkport.h"
 #include "udp/portcatch.h"
-#include "tests/support/socket_seam.h"
 
 namespace udp_testing {
 
