@@ -18,6 +18,11 @@
 #include "host/module_loader.h"
 #include "tests/support/sink_capture.h"
 #include "tests/support/udp_peer.h"
+// For their slot names only: the channels themselves come from the DLLs.
+#include "decoders/argsifter.h"
+#include "osc/packetsmith.h"
+#include "udp/portcatch.h"
+#include "udp/portfling.h"
 
 namespace {
 
