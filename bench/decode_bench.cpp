@@ -13,6 +13,8 @@
 #include "bench/support/host_calls.h"
 #include "bench/support/host_setup.h"
 #include "bench/support/osc_samples.h"
+#include "decoders/argsifter.h"
+#include "decoders/bundlesieve.h"
 #include "osc/wire_format.h"
 
 namespace {
@@ -181,14 +183,14 @@ struct SifterRig {
         sifter = Aco_FloatChannel::From(channel.get());
         if (!sifter) return "Argsifter is not a value channel";
         address = children.Text(nullptr);
-        bool linked = bench::Link(*channel, 0, input) && bench::Link(*channel, 1, address);
+        bool linked = bench::Link(*channel, Argsifter::bufferSlot, input) && bench::Link(*channel, Argsifter::addressSlot, address);
         for (std::size_t i = 0; i < textCount; ++i) {
             texts.push_back(children.Text(nullptr));
-            linked = linked && bench::Link(*channel, 2, texts.back());
+            linked = linked && bench::Link(*channel, Argsifter::textSlot, texts.back());
         }
         for (std::size_t i = 0; i < valueCount; ++i) {
             values.push_back(children.Value(0.0f));
-            linked = linked && bench::Link(*channel, 3, values.back());
+            linked = linked && bench::Link(*channel, Argsifter::valueSlot, values.back());
         }
         return linked ? "" : "the host refused an Argsifter child";
     }
@@ -274,8 +276,8 @@ void BundleBundlesieve(benchmark::State& state) {
     if (!channel) return bench::Fail(state, error);
     Aco_FloatChannel* sieve = Aco_FloatChannel::From(channel.get());
     A3d_BufferChannel* packet = rig.children.Buffer(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-    if (!sieve || !bench::Link(*channel, 0, packet) || !bench::Link(*channel, 2, message) ||
-        !bench::Link(*channel, 3, rig.channel.get()) || !bench::Link(*channel, 4, rig.children.Plain()))
+    if (!sieve || !bench::Link(*channel, Bundlesieve::packetSlot, packet) || !bench::Link(*channel, Bundlesieve::messageSlot, message) ||
+        !bench::Link(*channel, Bundlesieve::decoderSlot, rig.channel.get()) || !bench::Link(*channel, Bundlesieve::treeSlot, rig.children.Plain()))
         return bench::Fail(state, "the host refused a Bundlesieve child");
 
     float status = sieve->GetFloat();
@@ -297,9 +299,9 @@ void BundleBundlesieve(benchmark::State& state) {
 // input Buffer, the address Text, and as many text and value children as it has arguments.
 bool LinkDecoderChildren(A3d_Channel& channel, bench::Children& children, A3d_BufferChannel* input,
                          std::size_t valueCount, std::size_t textCount) {
-    bool linked = bench::Link(channel, 0, input) && bench::Link(channel, 1, children.Text(nullptr));
-    for (std::size_t i = 0; i < textCount; ++i) linked = linked && bench::Link(channel, 2, children.Text(nullptr));
-    for (std::size_t i = 0; i < valueCount; ++i) linked = linked && bench::Link(channel, 3, children.Value(0.0f));
+    bool linked = bench::Link(channel, Argsifter::bufferSlot, input) && bench::Link(channel, Argsifter::addressSlot, children.Text(nullptr));
+    for (std::size_t i = 0; i < textCount; ++i) linked = linked && bench::Link(channel, Argsifter::textSlot, children.Text(nullptr));
+    for (std::size_t i = 0; i < valueCount; ++i) linked = linked && bench::Link(channel, Argsifter::valueSlot, children.Value(0.0f));
     return linked;
 }
 
@@ -332,8 +334,8 @@ void BundleHostCalls(benchmark::State& state) {
     bench::SieveHostCalls sieve(elements);
     A3d_BufferChannel* message = children.Buffer();
     if (!LinkDecoderChildren(decoder, children, message, 6, 1) ||
-        !bench::Link(sieve, 0, children.Buffer(bytes.data(), static_cast<std::int32_t>(bytes.size()))) ||
-        !bench::Link(sieve, 2, message) || !bench::Link(sieve, 3, &decoder) || !bench::Link(sieve, 4, children.Plain()))
+        !bench::Link(sieve, Bundlesieve::packetSlot, children.Buffer(bytes.data(), static_cast<std::int32_t>(bytes.size()))) ||
+        !bench::Link(sieve, Bundlesieve::messageSlot, message) || !bench::Link(sieve, Bundlesieve::decoderSlot, &decoder) || !bench::Link(sieve, Bundlesieve::treeSlot, children.Plain()))
         return bench::Fail(state, "the host refused a child");
     if (sieve.GetFloat() != 3.0f) return bench::Fail(state, "the host calls did not reach every element");
     Aco_FloatChannel* channel = &sieve;

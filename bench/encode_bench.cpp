@@ -12,6 +12,7 @@
 #include "bench/support/host_calls.h"
 #include "bench/support/host_setup.h"
 #include "bench/support/osc_samples.h"
+#include "osc/packetsmith.h"
 
 namespace {
 
@@ -82,9 +83,9 @@ void EncodePacketsmith(benchmark::State& state) {
     if (!channel) return bench::Fail(state, error);
     Aco_FloatChannel* smith = Aco_FloatChannel::From(channel.get());
     A3d_BufferChannel* output = children.Buffer();
-    if (!smith || !bench::Link(*channel, 0, output) || !bench::Link(*channel, 1, children.Text("/pos")) ||
-        !bench::Link(*channel, 2, children.Value(1.0f, "x")) || !bench::Link(*channel, 2, children.Value(2.0f, "y")) ||
-        !bench::Link(*channel, 2, children.Value(0.5f, "z")))
+    if (!smith || !bench::Link(*channel, Packetsmith::bufferSlot, output) || !bench::Link(*channel, Packetsmith::addressSlot, children.Text("/pos")) ||
+        !bench::Link(*channel, Packetsmith::argumentSlot, children.Value(1.0f, "x")) || !bench::Link(*channel, Packetsmith::argumentSlot, children.Value(2.0f, "y")) ||
+        !bench::Link(*channel, Packetsmith::argumentSlot, children.Value(0.5f, "z")))
         return bench::Fail(state, "the host refused a Packetsmith child");
 
     float status = smith->GetFloat();
@@ -106,9 +107,9 @@ void EncodeHostCalls(benchmark::State& state) {
     bench::Children children;
     bench::EncoderHostCalls shell(&bench::Pos3f());
     A3d_BufferChannel* output = children.Buffer();
-    if (!bench::Link(shell, 0, output) || !bench::Link(shell, 1, children.Text("/pos")) ||
-        !bench::Link(shell, 2, children.Value(1.0f, "x")) || !bench::Link(shell, 2, children.Value(2.0f, "y")) ||
-        !bench::Link(shell, 2, children.Value(0.5f, "z")))
+    if (!bench::Link(shell, Packetsmith::bufferSlot, output) || !bench::Link(shell, Packetsmith::addressSlot, children.Text("/pos")) ||
+        !bench::Link(shell, Packetsmith::argumentSlot, children.Value(1.0f, "x")) || !bench::Link(shell, Packetsmith::argumentSlot, children.Value(2.0f, "y")) ||
+        !bench::Link(shell, Packetsmith::argumentSlot, children.Value(0.5f, "z")))
         return bench::Fail(state, "the host refused a child");
     if (shell.GetFloat() != 28.0f || output->GetSize() != 28) return bench::Fail(state, "the host calls did not fill the Buffer");
     Aco_FloatChannel* channel = &shell;

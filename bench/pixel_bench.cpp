@@ -7,6 +7,7 @@
 
 #include "bench/support/alloc_count.h"
 #include "bench/support/host_setup.h"
+#include "texture/dotdabber.h"
 
 namespace {
 
@@ -48,10 +49,10 @@ void WriteDotdabber(benchmark::State& state) {
     bench::ChannelPtr channel = bench::CreatePlugin("Dotdabber", &error);
     if (!channel) return bench::Fail(state, error);
     host::TextureChannel* target = children.Texture(side, side);
-    if (!bench::Link(*channel, 0, target) || !bench::Link(*channel, 1, children.Value(static_cast<float>(row))) ||
-        !bench::Link(*channel, 2, children.Value(static_cast<float>(column))) ||
-        !bench::Link(*channel, 3, children.Value(1.0f)) || !bench::Link(*channel, 4, children.Value(0.5f)) ||
-        !bench::Link(*channel, 5, children.Value(0.25f)) || !bench::Link(*channel, 6, children.Value(1.0f)))
+    if (!bench::Link(*channel, Dotdabber::textureSlot, target) || !bench::Link(*channel, Dotdabber::rowSlot, children.Value(static_cast<float>(row))) ||
+        !bench::Link(*channel, Dotdabber::columnSlot, children.Value(static_cast<float>(column))) ||
+        !bench::Link(*channel, Dotdabber::redSlot, children.Value(1.0f)) || !bench::Link(*channel, Dotdabber::greenSlot, children.Value(0.5f)) ||
+        !bench::Link(*channel, Dotdabber::blueSlot, children.Value(0.25f)) || !bench::Link(*channel, Dotdabber::alphaSlot, children.Value(1.0f)))
         return bench::Fail(state, "the host refused a Dotdabber child");
 
     host::Texture* texture = target->GetTexture();

@@ -14,6 +14,8 @@
 #include "bench/support/loopback.h"
 #include "bench/support/osc_samples.h"
 #include "tests/support/udp_peer.h"
+#include "udp/harkport.h"
+#include "udp/portcatch.h"
 
 namespace {
 
@@ -147,9 +149,9 @@ struct ReceiverRig {
         port = testing_support::FreeUdpPort();
         if (!receiver || port == 0) return "no free port";
         // Slots 0 to 2 are the same in both readers: local IP, local port, decode mode.
-        if (!bench::Link(*channel, 0, children.Text("127.0.0.1")) ||
-            !bench::Link(*channel, 1, children.Value(static_cast<float>(port))) ||
-            !bench::Link(*channel, 2, children.Value(decodeMode)))
+        if (!bench::Link(*channel, Portcatch::localIpSlot, children.Text("127.0.0.1")) ||
+            !bench::Link(*channel, Portcatch::localPortSlot, children.Value(static_cast<float>(port))) ||
+            !bench::Link(*channel, Portcatch::decodeModeSlot, children.Value(decodeMode)))
             return std::string("the host refused a ") + typeName + " child";
         return "";
     }
@@ -174,7 +176,7 @@ std::string BuildPortcatch(ReceiverRig& rig, A3d_BufferChannel*& output) {
     std::string error = rig.Build("Portcatch", 6.0f);
     if (!error.empty()) return error;
     output = rig.children.Buffer();
-    if (!bench::Link(*rig.channel, 7, output)) return "the host refused the Portcatch Buffer";
+    if (!bench::Link(*rig.channel, Portcatch::bufferSlot, output)) return "the host refused the Portcatch Buffer";
     return rig.SetUp();
 }
 
@@ -185,7 +187,7 @@ std::string BuildHarkport(ReceiverRig& rig, A3d_TextChannel*& address, A3d_Vecto
     if (!error.empty()) return error;
     address = rig.children.Text(nullptr);
     vector = rig.children.Vector();
-    if (!bench::Link(*rig.channel, 5, vector) || !bench::Link(*rig.channel, 7, address))
+    if (!bench::Link(*rig.channel, Harkport::vectorSlot, vector) || !bench::Link(*rig.channel, Harkport::addressSlot, address))
         return "the host refused a Harkport output child";
     return rig.SetUp();
 }
@@ -262,10 +264,10 @@ void SendPortfling(benchmark::State& state) {
     bench::ChannelPtr channel = bench::CreatePlugin("Portfling", &error);
     if (!channel) return bench::Fail(state, error);
     Aco_FloatChannel* fling = Aco_FloatChannel::From(channel.get());
-    if (!fling || !bench::Link(*channel, 0, children.Text("127.0.0.1")) ||
-        !bench::Link(*channel, 1, children.Value(static_cast<float>(sink.LocalPort()))) ||
-        !bench::Link(*channel, 2, children.Value(4.0f)) ||
-        !bench::Link(*channel, 7, children.Buffer(bytes.data(), static_cast<std::int32_t>(bytes.size()))))
+    if (!fling || !bench::Link(*channel, Portcatch::localIpSlot, children.Text("127.0.0.1")) ||
+        !bench::Link(*channel, Portcatch::localPortSlot, children.Value(static_cast<float>(sink.LocalPort()))) ||
+        !bench::Link(*channel, Portcatch::decodeModeSlot, children.Value(4.0f)) ||
+        !bench::Link(*channel, Portcatch::bufferSlot, children.Buffer(bytes.data(), static_cast<std::int32_t>(bytes.size()))))
         return bench::Fail(state, "the host refused a Portfling child");
 
     float status = fling->GetFloat();

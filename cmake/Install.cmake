@@ -51,13 +51,6 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/sdk/include/a3d DESTINATION ${CMAKE_INSTAL
 install(TARGETS ${plugins}
   LIBRARY DESTINATION ${TOOLKIT_INSTALL_PLUGIN_DIR}
   RUNTIME DESTINATION ${TOOLKIT_INSTALL_PLUGIN_DIR})
-# The socket layer, where it is a library of its own.
-if(TARGET udp_sockets)
-  get_target_property(sockets_type udp_sockets TYPE)
-  if(sockets_type STREQUAL "SHARED_LIBRARY")
-    install(TARGETS udp_sockets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endif()
-endif()
 if(TARGET channelhost)
   install(TARGETS channelhost RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()

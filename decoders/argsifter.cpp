@@ -11,10 +11,9 @@ const frame::SlotDefinition slots[] = {
     {"Text", textTypeGuid, 4, 1, "OUT OSC Type Tag (optional, Value)"},
 };
 
-constexpr std::int32_t addressSlot = 1;
-constexpr std::int32_t textSlot = 2;
-constexpr std::int32_t valueSlot = 3;
-constexpr std::int32_t typeTagSlot = 4;
+constexpr decoders::IntakeLines intakeLines{Argsifter::bufferMissingText, Argsifter::bufferTooLargeText,
+                                             Argsifter::bufferUnderflowText};
+
 }  // namespace
 
 const frame::PluginDefinition Argsifter::definition = frame::MakePluginDefinition(
@@ -38,23 +37,9 @@ void Argsifter::DoDependencyInit(A3d_List* list) { frame::RegisterDependencies(*
 // value as it was; every other outcome is stored.
 float Argsifter::GetFloat() {
     numericValue = 0.0f;
-    bufferChild = A3d_BufferChannel::From(GetChild(0));
-    if (!bufferChild) {
-        debugSink(bufferMissingText);
-        return -1.0f;
-    }
-    const std::int32_t size = bufferChild->GetSize();
-    if (size > static_cast<std::int32_t>(oscwire::maxPacketSize)) {
-        messageArea.Clear();
-        debugSink(bufferTooLargeText, static_cast<std::int32_t>(oscwire::maxPacketSize));
-        return -1.0f;
-    }
-    if (size < static_cast<std::int32_t>(oscwire::minPacketSize)) {
-        messageArea.Clear();
-        debugSink(bufferUnderflowText);
-        return -1.0f;
-    }
-    messageArea.Fill(bufferChild->GetData(), static_cast<std::size_t>(size));
+    bufferChild = A3d_BufferChannel::From(GetChild(bufferSlot));
+    const std::int32_t size = decoders::TakePacket(*this, bufferChild, messageArea, intakeLines);
+    if (size < 0) return -1.0f;
     stringArgument[0] = '\0';
 
     const char first = static_cast<char>(messageArea.bytes[0]);

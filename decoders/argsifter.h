@@ -6,6 +6,7 @@
 #include "frame/plugin_definition.h"
 #include "frame/plugin_exports.h"
 #include "osc/wire_format.h"
+#include "packet_intake.h"
 #include "scratch_fields.h"
 
 // Decodes one OSC message held in a Buffer child into its address pattern, string arguments,
@@ -15,6 +16,13 @@ public:
     static const frame::PluginDefinition definition;
     inline static bool verbose = false;
     inline static std::int32_t instanceCount = 0;
+
+    // The child slots by number; text and value slots repeat.
+    static constexpr std::int32_t bufferSlot = 0;
+    static constexpr std::int32_t addressSlot = 1;
+    static constexpr std::int32_t textSlot = 2;
+    static constexpr std::int32_t valueSlot = 3;
+    static constexpr std::int32_t typeTagSlot = 4;
 
     // The lines the channel writes.
     static constexpr const char* bufferMissingText = "Argsifter Error: Buffer child missing";
@@ -59,7 +67,7 @@ private:
     std::int32_t instanceNumber = 0;
 
     // The copy of the message being decoded; behind the message it reads as zero.
-    oscwire::ZeroTailArea<oscwire::maxPacketSize> messageArea;
+    decoders::PacketArea messageArea;
     float numericValue = 0.0f;
     char stringArgument[oscwire::maxPacketSize] = {};
     char addressText[textFieldSize] = {};

@@ -12,6 +12,9 @@ const frame::SlotDefinition slots[] = {
     {"Value", valueTypeGuid, 3, 2, "OUT Argsifter (Value)"},
     {"QUIBO", anyTypeGuid, 4, 0, "OUT Processing tree (Any)"},
 };
+
+constexpr decoders::IntakeLines intakeLines{Bundlesieve::bufferMissingText, Bundlesieve::bufferTooLargeText,
+                                             Bundlesieve::bufferUnderflowText};
 }  // namespace
 
 const frame::PluginDefinition Bundlesieve::definition = frame::MakePluginDefinition(
@@ -32,28 +35,14 @@ bool Bundlesieve::LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) {
 void Bundlesieve::DoDependencyInit(A3d_List* list) { frame::RegisterDependencies(*this, list); }
 
 float Bundlesieve::GetFloat() {
-    packageChild = A3d_BufferChannel::From(GetChild(0));
-    if (!packageChild) {
-        debugSink(bufferMissingText);
-        return currentValue = -1.0f;
-    }
-    const std::int32_t size = packageChild->GetSize();
-    if (size > static_cast<std::int32_t>(oscwire::maxPacketSize)) {
-        packetArea.Clear();
-        debugSink(bufferTooLargeText, static_cast<std::int32_t>(oscwire::maxPacketSize));
-        return currentValue = -1.0f;
-    }
-    if (size < static_cast<std::int32_t>(oscwire::minPacketSize)) {
-        packetArea.Clear();
-        debugSink(bufferUnderflowText);
-        return currentValue = -1.0f;
-    }
-    packetArea.Fill(packageChild->GetData(), static_cast<std::size_t>(size));
+    packageChild = A3d_BufferChannel::From(GetChild(packetSlot));
+    const std::int32_t size = decoders::TakePacket(*this, packageChild, packetArea, intakeLines);
+    if (size < 0) return currentValue = -1.0f;
 
-    timeStampChild = Aco_FloatChannel::From(GetChild(1));
-    messageChild = A3d_BufferChannel::From(GetChild(2));
-    decoderChild = Aco_FloatChannel::From(GetChild(3));
-    treeChild = GetChild(4);
+    timeStampChild = Aco_FloatChannel::From(GetChild(timeStampSlot));
+    messageChild = A3d_BufferChannel::From(GetChild(messageSlot));
+    decoderChild = Aco_FloatChannel::From(GetChild(decoderSlot));
+    treeChild = GetChild(treeSlot);
 
     const char first = static_cast<char>(packetArea.bytes[0]);
     if (first == oscwire::bundleStart) return currentValue = WalkBundle(static_cast<std::size_t>(size));
@@ -90,7 +79,7 @@ float Bundlesieve::WalkBundle(std::size_t size) {
     // the immediate time tag, otherwise the seconds from now (negative: overdue).
     if (timeStampChild) {
         const std::uint64_t timeTag = oscwire::ReadBig64(packetArea.bytes + oscwire::timeTagOffset);
-        const double due = timeTag == oscwire::immediateTimeTag ? 0.0 : oscwire::TimeTagDistance(timeTag, timeTagClock());
+        const double due = timeTag == oscwire::immediateTimeTag ? 0.0 : oscwire::TimeTagDistance(timeTag, oscwire::CurrentTimeTag());
         timeStampChild->SetFloat(static_cast<float>(due));
     }
 

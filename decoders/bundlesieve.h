@@ -6,6 +6,7 @@
 #include "frame/plugin_definition.h"
 #include "frame/plugin_exports.h"
 #include "osc/wire_format.h"
+#include "packet_intake.h"
 #include "scratch_fields.h"
 
 // Walks an OSC bundle held in a Buffer child and, element by element, hands each message to a
@@ -16,10 +17,12 @@ public:
     inline static bool verbose = false;
     inline static std::int32_t instanceCount = 0;
 
-    // Where the time stamp child's "now" comes from: the current time as an OSC time tag. The
-    // system clock unless a test puts a fixed one here.
-    using TimeTagClock = std::uint64_t (*)();
-    inline static TimeTagClock timeTagClock = &oscwire::CurrentTimeTag;
+    // The child slots by number.
+    static constexpr std::int32_t packetSlot = 0;
+    static constexpr std::int32_t timeStampSlot = 1;
+    static constexpr std::int32_t messageSlot = 2;
+    static constexpr std::int32_t decoderSlot = 3;
+    static constexpr std::int32_t treeSlot = 4;
 
     // The lines the channel writes.
     static constexpr const char* bufferMissingText = "Sheafwright: Buffer child missing";
@@ -63,7 +66,7 @@ private:
     // The copy of the current packet. The decoder and the processing tree may rewrite the input
     // Buffer while the walk goes on (it may even be the message Buffer), so the walk reads this
     // copy only.
-    oscwire::ZeroTailArea<oscwire::maxPacketSize> packetArea;
+    decoders::PacketArea packetArea;
     std::int32_t instanceNumber = 0;
     std::uint16_t elementCounter = 0;
     ScratchFields scratch;

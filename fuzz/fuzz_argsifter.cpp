@@ -25,12 +25,12 @@ struct Graph {
     host::TextChannel typeTags;
 
     explicit Graph(bool outputs) {
-        host::LinkChild(*sifter, 0, &input);
+        host::LinkChild(*sifter, Argsifter::bufferSlot, &input);
         if (!outputs) return;
-        host::LinkChild(*sifter, 1, &address);
-        for (auto& t : texts) host::LinkChild(*sifter, 2, &t);
-        for (auto& v : values) host::LinkChild(*sifter, 3, &v);
-        host::LinkChild(*sifter, 4, &typeTags);
+        host::LinkChild(*sifter, Argsifter::addressSlot, &address);
+        for (auto& t : texts) host::LinkChild(*sifter, Argsifter::textSlot, &t);
+        for (auto& v : values) host::LinkChild(*sifter, Argsifter::valueSlot, &v);
+        host::LinkChild(*sifter, Argsifter::typeTagSlot, &typeTags);
     }
     ~Graph() {
         // The channel goes first: the host unlinks a channel from its children as it ends it.

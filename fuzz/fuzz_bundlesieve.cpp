@@ -9,6 +9,7 @@
 #include "fuzz/fuzz_support.h"
 #include "host/channel_ops.h"
 #include "host/data_channels.h"
+#include "tests/support/decoding_graph.h"
 
 namespace {
 
@@ -30,34 +31,19 @@ public:
     }
 };
 
-struct Graph {
-    std::unique_ptr<Bundlesieve> sieve = fuzzing::MakeChannel<Bundlesieve>();
-    std::unique_ptr<Argsifter> sifter = fuzzing::MakeChannel<Argsifter>();
-    host::BufferChannel packet;
-    host::ValueChannel timeStamp;
-    host::BufferChannel message;
-    host::TextChannel address;
-    host::TextChannel texts[2];
-    host::ValueChannel values[2];
+// The decoding graph with two text and two value children and the probe as its tree; not
+// wired, its Bundlesieve keeps only the input.
+struct Graph : testing_support::DecodingGraph {
     TreeProbe tree;
 
-    explicit Graph(bool wired) {
-        host::LinkChild(*sieve, 0, &packet);
-        if (!wired) return;
-        host::LinkChild(*sieve, 1, &timeStamp);
-        host::LinkChild(*sieve, 2, &message);
-        host::LinkChild(*sieve, 3, sifter.get());
-        host::LinkChild(*sieve, 4, &tree);
-        host::LinkChild(*sifter, 0, &message);
-        host::LinkChild(*sifter, 1, &address);
-        for (auto& t : texts) host::LinkChild(*sifter, 2, &t);
-        for (auto& v : values) host::LinkChild(*sifter, 3, &v);
+    explicit Graph(bool wired) : DecodingGraph(2, 2) {
+        if (!wired) {
+            for (std::int32_t slot = 1; slot <= 3; ++slot) host::ClearSlot(*sieve, slot);
+            return;
+        }
+        LinkTree(tree);
         tree.message = &message;
         tree.address = &address;
-    }
-    ~Graph() {
-        sieve.reset();
-        sifter.reset();
     }
 };
 

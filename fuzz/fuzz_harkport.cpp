@@ -16,11 +16,11 @@ struct Graph : fuzzing::ListeningGraph<Harkport> {
     host::MatrixChannel matrix;
     host::TextChannel address;
     Graph() {
-        host::LinkChild(*channel, 3, &text);
-        host::LinkChild(*channel, 4, &value);
-        host::LinkChild(*channel, 5, &vector);
-        host::LinkChild(*channel, 6, &matrix);
-        host::LinkChild(*channel, 7, &address);
+        host::LinkChild(*channel, Harkport::textSlot, &text);
+        host::LinkChild(*channel, Harkport::valueSlot, &value);
+        host::LinkChild(*channel, Harkport::vectorSlot, &vector);
+        host::LinkChild(*channel, Harkport::matrixSlot, &matrix);
+        host::LinkChild(*channel, Harkport::addressSlot, &address);
         Listen();
     }
 };

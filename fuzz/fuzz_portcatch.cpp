@@ -16,11 +16,11 @@ struct Graph : fuzzing::ListeningGraph<Portcatch> {
     host::MatrixChannel matrix;
     host::BufferChannel buffer;
     Graph() {
-        host::LinkChild(*channel, 3, &text);
-        host::LinkChild(*channel, 4, &value);
-        host::LinkChild(*channel, 5, &vector);
-        host::LinkChild(*channel, 6, &matrix);
-        host::LinkChild(*channel, 7, &buffer);
+        host::LinkChild(*channel, Portcatch::textSlot, &text);
+        host::LinkChild(*channel, Portcatch::valueSlot, &value);
+        host::LinkChild(*channel, Portcatch::vectorSlot, &vector);
+        host::LinkChild(*channel, Portcatch::matrixSlot, &matrix);
+        host::LinkChild(*channel, Portcatch::bufferSlot, &buffer);
         Listen();
     }
 };

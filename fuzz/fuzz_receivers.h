@@ -7,8 +7,8 @@
 #include "fuzz/fuzz_support.h"
 #include "host/channel_ops.h"
 #include "host/data_channels.h"
+#include "tests/support/socket_seam.h"
 #include "tests/support/udp_peer.h"
-#include "udp/socket_seam.h"
 
 namespace fuzzing {
 
@@ -26,11 +26,11 @@ struct ListeningGraph {
     // Binds a free port; gives up (the fuzz run cannot go on) when that fails twice. A channel
     // whose bind failed stays failed, so the second try is a fresh one with the same children.
     void Listen() {
-        host::LinkChild(*channel, 0, &ip);
-        host::LinkChild(*channel, 1, &port);
-        host::LinkChild(*channel, 2, &mode);
-        host::LinkChild(*channel, 8, &senderIp);
-        host::LinkChild(*channel, 9, &senderPort);
+        host::LinkChild(*channel, Reader::localIpSlot, &ip);
+        host::LinkChild(*channel, Reader::localPortSlot, &port);
+        host::LinkChild(*channel, Reader::decodeModeSlot, &mode);
+        host::LinkChild(*channel, Reader::senderIpSlot, &senderIp);
+        host::LinkChild(*channel, Reader::senderPortSlot, &senderPort);
         for (int attempt = 0; attempt < 2; ++attempt) {
             port.SetFloat(testing_support::FreeUdpPort());
             if (channel->GetFloat() == 0.0f) {

@@ -14,10 +14,6 @@ const frame::SlotDefinition slots[] = {
     {"Text", textTypeGuid, 3, 1, "OUT OSC Type Tag (optional, Value)"},
 };
 
-constexpr int bufferSlot = 0;
-constexpr int addressSlot = 1;
-constexpr int argumentSlot = 2;
-constexpr int typeTagSlot = 3;
 // Children 0 and 1 come before the arguments in the host's list.
 constexpr int argumentsBegin = 2;
 
@@ -86,8 +82,9 @@ bool Packetsmith::LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) {
 void Packetsmith::DoDependencyInit(A3d_List* list) { frame::RegisterDependencies(*this, list); }
 
 // A failure before the message is complete writes neither the Buffer nor the type-tag child.
-// A missing Buffer or an unsupported argument is reported, and the status is still the length
-// of the message built.
+// A missing Buffer or an unsupported argument is reported and makes -1 the channel's value at
+// once, for whatever is evaluated or written after it; the status, stored at the end, is still
+// the length of the message built.
 float Packetsmith::GetFloat() {
     alignas(4) char message[oscwire::maxMessageSize];
     // A stream just set up over the buffer is already clear.
@@ -154,6 +151,7 @@ float Packetsmith::GetFloat() {
                 stream << content;
             } else {
                 debugSink(unsupportedText, static_cast<std::int32_t>(kind));
+                currentValue = -1.0f;
             }
         }
         stream << osc::EndMessage;
@@ -174,10 +172,12 @@ float Packetsmith::GetFloat() {
     oscwire::CopyMeasured(builtTypeTags, message + typeTagOffset, tagLength == oscwire::unterminated ? available : tagLength);
 
     bufferChild = A3d_BufferChannel::From(GetChild(bufferSlot));
-    if (bufferChild)
+    if (bufferChild) {
         bufferChild->SetData(message, static_cast<std::int32_t>(size));
-    else
+    } else {
         debugSink(bufferMissingText);
+        currentValue = -1.0f;
+    }
     typeTagChild = A3d_TextChannel::From(GetChildFromLinkPosition(typeTagSlot, 0));
     if (typeTagChild) typeTagChild->SetText(builtTypeTags);
     return currentValue = static_cast<float>(size);

@@ -11,6 +11,12 @@ public:
     static const frame::PluginDefinition definition;
     inline static bool verbose = false;
 
+    // The child slots by number; the argument slot repeats.
+    static constexpr std::int32_t bufferSlot = 0;
+    static constexpr std::int32_t addressSlot = 1;
+    static constexpr std::int32_t argumentSlot = 2;
+    static constexpr std::int32_t typeTagSlot = 3;
+
     // The lines the channel writes.
     static constexpr const char* noAddressChildText = "Packsmith: no Address Pattern child available";
     static constexpr const char* noAddressText = "Packsmith: empty Address Pattern";

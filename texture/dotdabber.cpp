@@ -16,7 +16,7 @@ const frame::SlotDefinition slots[] = {
 };
 constexpr GUID dotdabberGuid{0x5A36BDD9, 0x07F7, 0x48D7, {0xBD, 0x52, 0x40, 0x02, 0x1B, 0xB9, 0x42, 0x50}};
 
-enum ChildIndex { textureSlot, rowSlot, colSlot, redSlot, greenSlot, blueSlot, alphaSlot, childSlots };
+constexpr int childSlots = Dotdabber::alphaSlot + 1;
 
 // What the channel writes.
 constexpr const char* discardsLine = "Dotdabber: discards due to Forced once per frame setting";
@@ -151,7 +151,7 @@ void Dotdabber::CallChannel() {
     if (!textureUsable) return;
 
     std::int32_t row = Clamp(PositionOf(children[rowSlot]), internHeight);
-    std::int32_t col = Clamp(PositionOf(children[colSlot]), internWidth);
+    std::int32_t col = Clamp(PositionOf(children[columnSlot]), internWidth);
 
     // The row and column children ran in between; lock only the texture that was measured.
     A3d_Texture* target = textureChild->GetTexture();

@@ -13,6 +13,15 @@ class PLUGIN_API Dotdabber : public A3d_Channel {
 public:
     static const frame::PluginDefinition definition;
 
+    // The child slots by number.
+    static constexpr std::int32_t textureSlot = 0;
+    static constexpr std::int32_t rowSlot = 1;
+    static constexpr std::int32_t columnSlot = 2;
+    static constexpr std::int32_t redSlot = 3;
+    static constexpr std::int32_t greenSlot = 4;
+    static constexpr std::int32_t blueSlot = 5;
+    static constexpr std::int32_t alphaSlot = 6;
+
     Dotdabber();
     Dotdabber(const Dotdabber&);
     Dotdabber& operator=(const Dotdabber&);

@@ -14,6 +14,18 @@ public:
     inline static bool verbose = false;
     inline static std::int32_t instanceCount = 0;
 
+    // The child slots by number; the endpoint's are the same in Portcatch.
+    static constexpr std::int32_t localIpSlot = udp::localIpSlot;
+    static constexpr std::int32_t localPortSlot = udp::localPortSlot;
+    static constexpr std::int32_t decodeModeSlot = 2;
+    static constexpr std::int32_t textSlot = 3;
+    static constexpr std::int32_t valueSlot = 4;
+    static constexpr std::int32_t vectorSlot = 5;
+    static constexpr std::int32_t matrixSlot = 6;
+    static constexpr std::int32_t addressSlot = 7;
+    static constexpr std::int32_t senderIpSlot = udp::senderIpSlot;
+    static constexpr std::int32_t senderPortSlot = udp::senderPortSlot;
+
     Harkport();
     Harkport(const Harkport&);
     Harkport& operator=(const Harkport&);
@@ -25,10 +37,11 @@ public:
     float GetFloat() override;
 
     std::int32_t InstanceNumber() const { return instanceNumber; }
-    // The endpoint as it stands, for inspection (its address, its state, what it holds).
-    const udp::ReceiveEndpoint& Endpoint() const { return endpoint; }
 
-private:
+// Protected rather than private: the tests' probes (tests/support/channel_probes.h) derive from
+// the channel to read its state, so the class carries no accessor for them. Nothing shipped
+// derives from it.
+protected:
     // Step 7 of an evaluation: the n received bytes by the decode mode of child 2.
     void DecodeDatagram(std::int32_t n);
     void DecodeMessage(std::int32_t n);

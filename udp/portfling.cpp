@@ -76,7 +76,7 @@ void Portfling::TakeRemoteAddress() {
     addressChanged = false;
 
     // The IP text is taken over only when child 0's text has changed since it last was.
-    A3d_TextChannel* ipChild = A3d_TextChannel::From(GetChild(0));
+    A3d_TextChannel* ipChild = A3d_TextChannel::From(GetChild(remoteIpSlot));
     if (ipChild && (!ipTimeStampTaken || ipChild->GetTimeStamp() != ipTimeStamp) && ipChild->GetText()) {
         frame::BoundedCopy(remoteIpText, ipChild->GetText());
         remoteIpRead = false;
@@ -86,7 +86,7 @@ void Portfling::TakeRemoteAddress() {
         infoSink(remoteIpLine, remoteIpText);
     }
 
-    if (Aco_FloatChannel* portChild = Aco_FloatChannel::From(GetChild(1))) {
+    if (Aco_FloatChannel* portChild = Aco_FloatChannel::From(GetChild(remotePortSlot))) {
         previousRemotePort = remotePort;
         remotePort = frame::LowUnsigned16(portChild->GetFloat());
         if (!remotePortTaken || remotePort != previousRemotePort) {
@@ -115,12 +115,12 @@ void Portfling::TakeRemoteAddress() {
 
 std::int32_t Portfling::BuildDatagram() {
     encodeMode = 0;
-    if (Aco_FloatChannel* modeChild = Aco_FloatChannel::From(GetChild(2)))
+    if (Aco_FloatChannel* modeChild = Aco_FloatChannel::From(GetChild(encodeModeSlot)))
         encodeMode = frame::LowSigned16(modeChild->GetFloat());
 
     switch (encodeMode) {
     case textMode: {
-        A3d_TextChannel* textChild = A3d_TextChannel::From(GetChild(3));
+        A3d_TextChannel* textChild = A3d_TextChannel::From(GetChild(textSlot));
         if (!textChild) return 0;
         frame::BoundedCopy(textData, textChild->GetText());
         std::size_t length = std::strlen(textData);
@@ -128,14 +128,14 @@ std::int32_t Portfling::BuildDatagram() {
         return static_cast<std::int32_t>(length);
     }
     case valueMode: {
-        Aco_FloatChannel* valueChild = Aco_FloatChannel::From(GetChild(4));
+        Aco_FloatChannel* valueChild = Aco_FloatChannel::From(GetChild(valueSlot));
         if (!valueChild) return 0;
         valueData = valueChild->GetFloat();
         std::memcpy(sendArea, &valueData, sizeof valueData);
         return sizeof valueData;
     }
     case vectorMode: {
-        A3d_VectorChannel* vectorChild = A3d_VectorChannel::From(GetChild(5));
+        A3d_VectorChannel* vectorChild = A3d_VectorChannel::From(GetChild(vectorSlot));
         if (!vectorChild) return 0;
         A3d_Vector vector = vectorChild->GetVector();
         vectorData[0] = vector.x;
@@ -145,7 +145,7 @@ std::int32_t Portfling::BuildDatagram() {
         return sizeof vectorData;
     }
     case matrixMode: {
-        A3d_MatrixChannel* matrixChild = A3d_MatrixChannel::From(GetChild(6));
+        A3d_MatrixChannel* matrixChild = A3d_MatrixChannel::From(GetChild(matrixSlot));
         if (!matrixChild) return 0;
         A3d_Matrix matrix = matrixChild->GetMatrix();
         std::memcpy(matrixData, matrix.m, sizeof matrixData);
@@ -153,7 +153,7 @@ std::int32_t Portfling::BuildDatagram() {
         return sizeof matrixData;
     }
     case bufferMode: {
-        A3d_BufferChannel* bufferChild = A3d_BufferChannel::From(GetChild(7));
+        A3d_BufferChannel* bufferChild = A3d_BufferChannel::From(GetChild(bufferSlot));
         if (!bufferChild) {
             debugSink(bufferMissingLine);
             return 0;

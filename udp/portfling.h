@@ -15,6 +15,16 @@ public:
     inline static bool verbose = false;
     inline static std::int32_t instanceCount = 0;
 
+    // The child slots by number.
+    static constexpr std::int32_t remoteIpSlot = 0;
+    static constexpr std::int32_t remotePortSlot = 1;
+    static constexpr std::int32_t encodeModeSlot = 2;
+    static constexpr std::int32_t textSlot = 3;
+    static constexpr std::int32_t valueSlot = 4;
+    static constexpr std::int32_t vectorSlot = 5;
+    static constexpr std::int32_t matrixSlot = 6;
+    static constexpr std::int32_t bufferSlot = 7;
+
     // The largest datagram the channel sends.
     static constexpr std::int32_t sendAreaSize = 1518;
 
@@ -29,14 +39,11 @@ public:
     float GetFloat() override;
 
     std::int32_t InstanceNumber() const { return instanceNumber; }
-    // Where the next datagram goes, and what the channel holds (for inspection).
-    const char* RemoteIpText() const { return remoteIpText; }
-    std::uint16_t RemotePort() const { return remotePort; }
-    bool HoldsSocket() const { return socketHandle.Held(); }
-    SOCKET Socket() const { return socketHandle.Get(); }
-    bool HoldsStartup() const { return startup.Held(); }
 
-private:
+// Protected rather than private: the tests' probes (tests/support/channel_probes.h) derive from
+// the channel to read its state, so the class carries no accessor for them. Nothing shipped
+// derives from it.
+protected:
     void TakeRemoteAddress();
     // The datagram's length, built into sendArea by the encode mode; negative: refused.
     std::int32_t BuildDatagram();

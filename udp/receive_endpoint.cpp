@@ -58,14 +58,14 @@ const char* DatagramFields::HexDump(const void* data, std::int32_t length) {
 
 void ReceiveEndpoint::Configure(A3d_Channel& channel) {
     const ReaderPolicy& policy = *policy_;
-    A3d_TextChannel* ipChild = A3d_TextChannel::From(channel.GetChild(0));
+    A3d_TextChannel* ipChild = A3d_TextChannel::From(channel.GetChild(localIpSlot));
     if (ipChild && ipChild->GetText()) {
         frame::BoundedCopy(localIpText, ipChild->GetText());
         if (Verbose() && policy.newIpLine) channel.debugSink(policy.newIpLine, localIpText);
     }
     channel.debugSink(ipLine, localIpText);
 
-    if (Aco_FloatChannel* portChild = Aco_FloatChannel::From(channel.GetChild(1))) {
+    if (Aco_FloatChannel* portChild = Aco_FloatChannel::From(channel.GetChild(localPortSlot))) {
         previousLocalPort = localPort;
         localPort = frame::LowUnsigned16(portChild->GetFloat());
         if (localPort != previousLocalPort && Verbose() && policy.newPortLine)
@@ -171,9 +171,9 @@ ReceiveEndpoint::Exit ReceiveEndpoint::ReceiveFailed(A3d_Channel& channel) {
 }
 
 void ReceiveEndpoint::WriteSender(A3d_Channel& channel) {
-    if (A3d_TextChannel* addressChild = A3d_TextChannel::From(channel.GetChild(8)))
+    if (A3d_TextChannel* addressChild = A3d_TextChannel::From(channel.GetChild(senderIpSlot)))
         addressChild->SetText(udp::inet_ntoa(senderAddress.sin_addr));
-    if (Aco_FloatChannel* portChild = Aco_FloatChannel::From(channel.GetChild(9)))
+    if (Aco_FloatChannel* portChild = Aco_FloatChannel::From(channel.GetChild(senderPortSlot)))
         portChild->SetFloat(static_cast<float>(udp::ntohs(senderAddress.sin_port)));
 }
 

@@ -14,6 +14,13 @@
 
 namespace udp {
 
+// The slots the endpoint reads (the local address, at the first evaluation) and writes (the
+// sender of each datagram), the same in both readers.
+inline constexpr std::int32_t localIpSlot = 0;
+inline constexpr std::int32_t localPortSlot = 1;
+inline constexpr std::int32_t senderIpSlot = 8;
+inline constexpr std::int32_t senderPortSlot = 9;
+
 // The largest datagram the readers take (an Ethernet frame's worth).
 inline constexpr int receiveAreaSize = 1518;
 
@@ -90,13 +97,13 @@ public:
 
     // The received bytes, followed by zero bytes to the end and one zero byte beyond.
     std::uint8_t* ReceiveArea() { return receiveArea; }
-    const std::uint8_t* ReceiveArea() const { return receiveArea; }
     void SetStatus(std::int32_t value) { status = value; }
     bool Ready() const { return ready; }
     std::uint16_t LocalPort() const { return localPort; }
     const char* LocalIpText() const { return localIpText; }
-    // Whether the endpoint still holds a socket / a start-up of its own.
+    // Whether the endpoint still holds a socket / a start-up of its own, and the socket.
     bool HoldsSocket() const { return socketHandle.Held(); }
+    SOCKET Socket() const { return socketHandle.Get(); }
     bool HoldsStartup() const { return startup.Held(); }
 
     // Lets go of the socket, then of the start-up (destruction).

@@ -1,8 +1,8 @@
 #pragma once
 // What each platform folder (udp/posix/, udp/win32/) provides beneath the socket layer: the
 // plain platform calls with the Windows Sockets contract of udp/socket_layer.h. The layer
-// itself (socket_layer.cpp) adds the planned failures and the counts of udp/socket_seam.h, and
-// keeps track of which handles are open sockets, so no backend sees a handle it did not make.
+// itself (socket_layer.cpp) keeps track of which handles are open sockets, so no backend sees
+// a handle it did not make, and tells its hooks (socket_hooks.h) what it does.
 #include "socket_layer.h"
 
 namespace udp::backend {
@@ -25,8 +25,5 @@ char* InetNtoa(in_addr address);
 std::uint16_t Htons(std::uint16_t value);
 std::uint16_t Ntohs(std::uint16_t value);
 void Sleep(DWORD milliseconds);
-
-// Whether a datagram is waiting on `s`, waiting at most `timeoutMilliseconds` (tests only).
-bool WaitReadable(SOCKET s, int timeoutMilliseconds);
 
 }  // namespace udp::backend

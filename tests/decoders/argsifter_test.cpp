@@ -63,9 +63,9 @@ TEST_F(ArgsifterTest, NumbersArriveAsFloats) {
 }
 
 TEST_F(ArgsifterTest, ArgumentsBeyondTheChildrenAreCountedAndReportedAsLost) {
-    host::ClearSlot(*sifter, 3);
-    host::LinkChild(*sifter, 3, &values[0]);
-    host::ClearSlot(*sifter, 2);
+    host::ClearSlot(*sifter, Argsifter::valueSlot);
+    host::LinkChild(*sifter, Argsifter::valueSlot, &values[0]);
+    host::ClearSlot(*sifter, Argsifter::textSlot);
     Bytes message = Packet().String("/v").String(",fffs").Float(1).Float(2).Float(3).String("gone");
     EXPECT_EQ(4.0f, Run(message));
     EXPECT_EQ(1.0f, values[0].GetFloat());
@@ -122,8 +122,8 @@ TEST_F(ArgsifterTest, AddressLengthMultipleOfFourIsFollowedByFourZeros) {
 }
 
 TEST_F(ArgsifterTest, WorksWithoutOptionalChildren) {
-    host::ClearSlot(*sifter, 1);
-    host::ClearSlot(*sifter, 4);
+    host::ClearSlot(*sifter, Argsifter::addressSlot);
+    host::ClearSlot(*sifter, Argsifter::typeTagSlot);
     EXPECT_EQ(1.0f, Run(Packet().String("/o").String(",x,f").Float(8)));
     EXPECT_EQ(8.0f, values[0].GetFloat());
 }
@@ -159,7 +159,7 @@ TEST_F(ArgsifterTest, RefusalsWriteNoChildAndStoreOnlyWhatTheTableSays) {
 
 TEST_F(ArgsifterTest, MissingBufferIsRefusedWithoutStoring) {
     Run(Packet().String("/a").String(",f").Float(1));
-    host::ClearSlot(*sifter, 0);
+    host::ClearSlot(*sifter, Argsifter::bufferSlot);
     EXPECT_EQ(-1.0f, sifter->GetFloat());
     EXPECT_EQ(1.0f, Stored());
     EXPECT_EQ((std::vector<std::string>{Argsifter::bufferMissingText}), Debug());

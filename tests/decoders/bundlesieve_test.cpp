@@ -12,6 +12,7 @@
 #include "tests/decoders/pipeline_fixture.h"
 #include "tests/osc/osc_test_support.h"
 #include "tests/support/channels.h"
+#include "tests/support/fixed_clock.h"
 #include "tests/support/sink_capture.h"
 
 using osc_testing::Bytes;
@@ -31,11 +32,11 @@ Bytes Message(const std::string& address, float value) { return Packet().String(
 class BundlesieveTest : public ::testing::Test {
 protected:
     BundlesieveTest() {
-        host::LinkChild(*sieve, 0, &input);
-        host::LinkChild(*sieve, 1, &timeStamp);
-        host::LinkChild(*sieve, 2, &message);
-        host::LinkChild(*sieve, 3, &decoder);
-        host::LinkChild(*sieve, 4, &tree);
+        host::LinkChild(*sieve, Bundlesieve::packetSlot, &input);
+        host::LinkChild(*sieve, Bundlesieve::timeStampSlot, &timeStamp);
+        host::LinkChild(*sieve, Bundlesieve::messageSlot, &message);
+        host::LinkChild(*sieve, Bundlesieve::decoderSlot, &decoder);
+        host::LinkChild(*sieve, Bundlesieve::treeSlot, &tree);
     }
 
     float Run(const Bytes& bytes) {
@@ -118,7 +119,7 @@ TEST_F(BundlesieveTest, DecoderResultAtOrBelowZeroAbortsTheWalk) {
 }
 
 TEST_F(BundlesieveTest, MissingDecoderAbortsAfterTheFirstElementIsWritten) {
-    host::ClearSlot(*sieve, 3);
+    host::ClearSlot(*sieve, Bundlesieve::decoderSlot);
     const Bytes first = Message("/first", 1);
     EXPECT_EQ(-111.0f, Run(Packet().BundleHeader().Element(first).Element(Message("/second", 2))));
     EXPECT_EQ(-111.0f, Stored());
@@ -147,29 +148,29 @@ TEST_F(BundlesieveTest, SingleMessageIsHandedOnWholeWithoutATreeRun) {
 }
 
 TEST_F(BundlesieveTest, WithoutMessageBufferTheDecoderIsStillEvaluated) {
-    host::ClearSlot(*sieve, 2);
+    host::ClearSlot(*sieve, Bundlesieve::messageSlot);
     EXPECT_EQ(2.0f, Run(Packet().BundleHeader().Element(Message("/a", 1)).Element(Message("/b", 2))));
     EXPECT_EQ(2u, seen.size());
     EXPECT_EQ((std::vector<std::size_t>{1, 2}), treeRuns);
 }
 
 TEST_F(BundlesieveTest, WithoutTreeTheWalkGoesOn) {
-    host::ClearSlot(*sieve, 4);
+    host::ClearSlot(*sieve, Bundlesieve::treeSlot);
     EXPECT_EQ(2.0f, Run(Packet().BundleHeader().Element(Message("/a", 1)).Element(Message("/b", 2))));
 }
 
 // The decoder and tree may rewrite the input Buffer; the walk goes on over its own copy.
 TEST_F(BundlesieveTest, InputBufferUsedAsMessageBufferStillYieldsEveryElement) {
-    host::ClearSlot(*sieve, 2);
-    host::LinkChild(*sieve, 2, &input);
+    host::ClearSlot(*sieve, Bundlesieve::messageSlot);
+    host::LinkChild(*sieve, Bundlesieve::messageSlot, &input);
     const Bytes a = Message("/a", 1), b = Message("/bbbbbbbb", 2);
     std::vector<Bytes> handed;
     ScriptedValue reader{[&] {
         handed.push_back(osc_testing::Contents(input));
         return 1.0f;
     }};
-    host::ClearSlot(*sieve, 3);
-    host::LinkChild(*sieve, 3, &reader);
+    host::ClearSlot(*sieve, Bundlesieve::decoderSlot);
+    host::LinkChild(*sieve, Bundlesieve::decoderSlot, &reader);
     EXPECT_EQ(2.0f, Run(Packet().BundleHeader().Element(a).Element(b)));
     EXPECT_EQ((std::vector<Bytes>{a, b}), handed);
 }
@@ -197,7 +198,7 @@ TEST_F(BundlesieveTest, RefusalsAreStoredAndWriteNoChild) {
         EXPECT_EQ(osc_testing::FromHex("6B 65 65 70"), osc_testing::Contents(message)) << c.name;
         EXPECT_EQ(42.0f, timeStamp.GetFloat()) << c.name;
     }
-    host::ClearSlot(*sieve, 0);
+    host::ClearSlot(*sieve, Bundlesieve::packetSlot);
     EXPECT_EQ(-1.0f, sieve->GetFloat());
     EXPECT_EQ(-1.0f, Stored());
 }
@@ -263,14 +264,6 @@ TEST_F(BundlesieveTest, ElementOfSizeZeroGoesToTheDecoder) {
     answers = {1, 1};
     EXPECT_EQ(3.0f, Run(Packet().BundleHeader().Int32(0).Int32(0).Element(Message("/a", 1))));
     EXPECT_EQ((std::vector<Bytes>{Bytes{}, Bytes{}, Message("/a", 1)}), seen);
-
-    auto sifter = MakeChannel<Argsifter>();
-    host::LinkChild(*sifter, 0, &message);
-    host::ClearSlot(*sieve, 3);
-    host::LinkChild(*sieve, 3, sifter.get());
-    EXPECT_EQ(-1.0f, Run(Packet().BundleHeader().Int32(0).Element(Message("/a", 1))));
-    EXPECT_TRUE(capture.Contains(Argsifter::bufferUnderflowText));
-    EXPECT_TRUE(capture.Contains("Bundlesieve: abort initiated bySifter -1"));
 }
 
 TEST_F(BundlesieveTest, ElementSizesAreNotRoundedUp) {
@@ -283,12 +276,10 @@ TEST_F(BundlesieveTest, ElementSizesAreNotRoundedUp) {
 // ---- Time stamp child ----
 
 constexpr std::uint64_t fixedNow = (std::uint64_t{3900000000u} << 32) | 0x80000000u;  // .5 s
-std::uint64_t FixedClock() { return fixedNow; }
 
 class BundlesieveTimeTest : public BundlesieveTest {
 protected:
-    BundlesieveTimeTest() { Bundlesieve::timeTagClock = &FixedClock; }
-    ~BundlesieveTimeTest() override { Bundlesieve::timeTagClock = &oscwire::CurrentTimeTag; }
+    testing_support::FixedClock clock{fixedNow};
 };
 
 TEST_F(BundlesieveTimeTest, TimeStampIsTheTagsDistanceFromNow) {
@@ -302,6 +293,10 @@ TEST_F(BundlesieveTimeTest, TimeStampIsTheTagsDistanceFromNow) {
         {"2.25 s ago", fixedNow - (std::uint64_t{9} << 30), -2.25f},
         {"now", fixedNow, 0.0f},
         {"one day ahead", fixedNow + (std::uint64_t{86400} << 32), 86400.0f},
+        // More than 2^31 seconds (some 68 years) away, where the difference of whole tags wraps.
+        {"all zero: 1900, long overdue", 0, -3900000000.5f},
+        {"1901", std::uint64_t{31536000} << 32, -3868464000.5f},
+        {"the last second before 2036", std::uint64_t{0xFFFFFFFFu} << 32, 394967295.5f},
     };
     for (const auto& c : cases) {
         timeStamp.SetFloat(42);
@@ -321,14 +316,14 @@ TEST_F(BundlesieveTimeTest, TimeStampIsWrittenOnceBeforeTheFirstElement) {
             host::ValueChannel::SetFloat(v);
         }
     } counted{&stampWrites};
-    host::ClearSlot(*sieve, 1);
-    host::LinkChild(*sieve, 1, &counted);
+    host::ClearSlot(*sieve, Bundlesieve::timeStampSlot);
+    host::LinkChild(*sieve, Bundlesieve::timeStampSlot, &counted);
     ScriptedValue reader{[&] {
         stampAtDecoding.push_back(counted.GetFloat());
         return 1.0f;
     }};
-    host::ClearSlot(*sieve, 3);
-    host::LinkChild(*sieve, 3, &reader);
+    host::ClearSlot(*sieve, Bundlesieve::decoderSlot);
+    host::LinkChild(*sieve, Bundlesieve::decoderSlot, &reader);
     EXPECT_EQ(2.0f, Run(Packet().BundleHeader(fixedNow + (std::uint64_t{1} << 32)).Element(Message("/a", 1)).Element(Message("/b", 2))));
     EXPECT_EQ((std::vector<float>{1.0f, 1.0f}), stampAtDecoding);
     EXPECT_EQ(1, stampWrites);
@@ -368,6 +363,15 @@ TEST_F(PipelineTest, NestedBundleAndMessageWithoutArgumentsStopTheWalk) {
     EXPECT_EQ(0.0f, Run(Packet().BundleHeader().Element(Packet().String("/go").String(","))));
     EXPECT_TRUE(runs.empty());
     EXPECT_TRUE(capture.Contains("Bundlesieve: abort initiated bySifter 0"));
+}
+
+// A real Argsifter refuses the empty element as too short, which aborts the walk.
+TEST_F(PipelineTest, ElementOfSizeZeroIsRefusedByTheArgsifter) {
+    SinkCapture capture;
+    EXPECT_EQ(-1.0f, Run(Packet().BundleHeader().Int32(0).Element(Packet().String("/a").String(",f").Float(1))));
+    EXPECT_TRUE(capture.Contains(Argsifter::bufferUnderflowText));
+    EXPECT_TRUE(capture.Contains("Bundlesieve: abort initiated bySifter -1"));
+    EXPECT_TRUE(runs.empty());
 }
 
 TEST_F(PipelineTest, SingleMessageThroughTheDecoder) {

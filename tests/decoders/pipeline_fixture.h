@@ -8,37 +8,27 @@
 #include <string>
 #include <vector>
 
-#include "decoders/argsifter.h"
 #include "decoders/bundlesieve.h"
 #include "tests/osc/osc_test_support.h"
-#include "tests/support/channels.h"
+#include "tests/support/decoding_graph.h"
 
 namespace osc_testing {
 
 class PipelineTest : public ::testing::Test {
 protected:
-    PipelineTest() {
-        host::LinkChild(*sieve, 0, &input);
-        host::LinkChild(*sieve, 1, &timeStamp);
-        host::LinkChild(*sieve, 2, &message);
-        host::LinkChild(*sieve, 3, sifter.get());
-        host::LinkChild(*sieve, 4, &tree);
-        host::LinkChild(*sifter, 0, &message);
-        host::LinkChild(*sifter, 1, &address);
-        host::LinkChild(*sifter, 2, &text);
-        host::LinkChild(*sifter, 3, &x);
-        host::LinkChild(*sifter, 3, &y);
-    }
-    float Run(const Bytes& bytes) {
-        SetContents(input, bytes);
-        return sieve->GetFloat();
-    }
+    PipelineTest() { graph.LinkTree(tree); }
+    float Run(const Bytes& bytes) { return graph.Run(bytes.data(), bytes.size()); }
 
-    std::unique_ptr<Bundlesieve> sieve = testing_support::MakeChannel<Bundlesieve>();
-    std::unique_ptr<Argsifter> sifter = testing_support::MakeChannel<Argsifter>();
-    host::BufferChannel input, message;
-    host::ValueChannel timeStamp, x, y;
-    host::TextChannel address, text;
+    // One text and two value children, x and y.
+    testing_support::DecodingGraph graph{1, 2};
+    std::unique_ptr<Bundlesieve>& sieve = graph.sieve;
+    host::BufferChannel& input = graph.packet;
+    host::BufferChannel& message = graph.message;
+    host::ValueChannel& timeStamp = graph.timeStamp;
+    host::ValueChannel& x = graph.values[0];
+    host::ValueChannel& y = graph.values[1];
+    host::TextChannel& address = graph.address;
+    host::TextChannel& text = graph.texts[0];
     // One line per tree run: "address x y text" ("-" for no text).
     std::vector<std::string> runs;
     CallRecorder tree{[this] {

@@ -20,11 +20,11 @@ protected:
     static constexpr int childCount = 3;
 
     ArgsifterTest() {
-        host::LinkChild(*sifter, 0, &input);
-        host::LinkChild(*sifter, 1, &address);
-        for (auto& t : texts) host::LinkChild(*sifter, 2, &t);
-        for (auto& v : values) host::LinkChild(*sifter, 3, &v);
-        host::LinkChild(*sifter, 4, &typeTags);
+        host::LinkChild(*sifter, Argsifter::bufferSlot, &input);
+        host::LinkChild(*sifter, Argsifter::addressSlot, &address);
+        for (auto& t : texts) host::LinkChild(*sifter, Argsifter::textSlot, &t);
+        for (auto& v : values) host::LinkChild(*sifter, Argsifter::valueSlot, &v);
+        host::LinkChild(*sifter, Argsifter::typeTagSlot, &typeTags);
     }
 
     float Run(const Bytes& bytes) {

@@ -82,9 +82,9 @@ inline Bytes Build(const MessageCase& c, std::string& typeTagsOut) {
     host::TextChannel address(c.address.c_str());
     host::TextChannel typeTags;
     std::vector<std::unique_ptr<A3d_Channel>> children;
-    host::LinkChild(*smith, 0, &buffer);
-    host::LinkChild(*smith, 1, &address);
-    host::LinkChild(*smith, 3, &typeTags);
+    host::LinkChild(*smith, Packetsmith::bufferSlot, &buffer);
+    host::LinkChild(*smith, Packetsmith::addressSlot, &address);
+    host::LinkChild(*smith, Packetsmith::typeTagSlot, &typeTags);
     for (const Arg& a : c.args) {
         std::unique_ptr<A3d_Channel> child;
         if (a.kind == 'i' || a.kind == 'f') {
@@ -97,7 +97,7 @@ inline Bytes Build(const MessageCase& c, std::string& typeTagsOut) {
         } else {
             child = std::make_unique<host::TextChannel>(a.kind == 's' ? a.text.c_str() : nullptr);
         }
-        host::LinkChild(*smith, 2, child.get());
+        host::LinkChild(*smith, Packetsmith::argumentSlot, child.get());
         children.push_back(std::move(child));
     }
     const float status = smith->GetFloat();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -27,9 +28,9 @@ namespace {
 class PacketsmithTest : public ::testing::Test {
 protected:
     PacketsmithTest() {
-        host::LinkChild(*smith, 0, &buffer);
-        host::LinkChild(*smith, 1, &address);
-        host::LinkChild(*smith, 3, &typeTags);
+        host::LinkChild(*smith, Packetsmith::bufferSlot, &buffer);
+        host::LinkChild(*smith, Packetsmith::addressSlot, &address);
+        host::LinkChild(*smith, Packetsmith::typeTagSlot, &typeTags);
     }
 
     template <typename Channel, typename... Args>
@@ -37,7 +38,7 @@ protected:
         auto channel = std::make_unique<Channel>(std::forward<Args>(args)...);
         channel->SetChannelName(name);
         Channel& ref = *channel;
-        EXPECT_EQ(host::LinkResult::Linked, host::LinkChild(*smith, 2, channel.get()));
+        EXPECT_EQ(host::LinkResult::Linked, host::LinkChild(*smith, Packetsmith::argumentSlot, channel.get()));
         arguments.push_back(std::move(channel));
         return ref;
     }
@@ -150,6 +151,40 @@ TEST_F(PacketsmithTest, UnsupportedKindsAreReportedAndSkipped) {
     EXPECT_EQ((std::vector<std::string>{u + "3", u + "5", u + "-11", u + "0", u + "88", u + "-11"}), Debug());
 }
 
+// An unsupported argument and a missing Buffer each make -1 the channel's value at once; what is
+// evaluated or written after them in the same build sees it, and the build ends by storing the
+// message length.
+TEST_F(PacketsmithTest, UnsupportedArgumentAndMissingBufferStoreMinusOneUntilTheEnd) {
+    std::vector<float> seen;
+    auto sees = [&] {
+        seen.push_back(Stored());
+        return 1.0f;
+    };
+    Add<osc_testing::ScriptedValue>("before", sees);
+    Add<host::MatrixChannel>("m");
+    Add<osc_testing::ScriptedValue>("after", sees);
+    EXPECT_EQ(16.0f, Run("/u"));
+    EXPECT_EQ((std::vector<float>{0.0f, -1.0f}), seen);
+    EXPECT_EQ(16.0f, Stored());
+
+    // The type-tag child is written after the Buffer was found missing.
+    struct WatchingText : host::TextChannel {
+        std::function<void()> watch;
+        void SetText(const char* text) override {
+            watch();
+            host::TextChannel::SetText(text);
+        }
+    } watching;
+    watching.watch = [&] { seen.push_back(Stored()); };
+    host::ClearSlot(*smith, Packetsmith::bufferSlot);
+    host::ClearSlot(*smith, Packetsmith::typeTagSlot);
+    host::LinkChild(*smith, Packetsmith::typeTagSlot, &watching);
+    seen.clear();
+    EXPECT_EQ(16.0f, Run("/u"));
+    EXPECT_EQ((std::vector<float>{16.0f, -1.0f, -1.0f}), seen);
+    EXPECT_EQ(16.0f, Stored());
+}
+
 TEST_F(PacketsmithTest, EveryValueArgumentIsEvaluatedOncePerBuild) {
     int evaluations = 0;
     auto& counted = Add<osc_testing::ScriptedValue>("count", [&] { return static_cast<float>(++evaluations); });
@@ -170,9 +205,9 @@ TEST_F(PacketsmithTest, NestedPacketsmithDoesNotDisturbTheOuterMessage) {
     host::TextChannel innerTags;
     host::ValueChannel innerValue(5);
     innerValue.SetChannelName("ivalue");
-    host::LinkChild(inner, 1, &innerAddress);
-    host::LinkChild(inner, 2, &innerValue);
-    host::LinkChild(inner, 3, &innerTags);
+    host::LinkChild(inner, Packetsmith::addressSlot, &innerAddress);
+    host::LinkChild(inner, Packetsmith::argumentSlot, &innerValue);
+    host::LinkChild(inner, Packetsmith::typeTagSlot, &innerTags);
     Text("s");
     EXPECT_EQ(20.0f, Run("/outer"));
     EXPECT_EQ(",i", std::string(innerTags.GetText()));
@@ -202,18 +237,18 @@ TEST_F(PacketsmithTest, AddressPatternFailuresWriteNothing) {
         EXPECT_EQ(osc_testing::FromHex("6B 65 65 70"), Built()) << c.name;
         EXPECT_EQ("kept", Tags()) << c.name;
     }
-    host::ClearSlot(*smith, 1);
+    host::ClearSlot(*smith, Packetsmith::addressSlot);
     capture.Clear();
     EXPECT_EQ(-1.0f, smith->GetFloat());
     EXPECT_EQ((std::vector<std::string>{Packetsmith::noAddressChildText}), Debug());
 
-    host::LinkChild(*smith, 1, &address);
+    host::LinkChild(*smith, Packetsmith::addressSlot, &address);
     const std::string longest = "/" + std::string(78, 'a');
     EXPECT_EQ(88.0f, Run(longest.c_str()));
 }
 
 TEST_F(PacketsmithTest, MissingBufferStillWritesTheTypeTags) {
-    host::ClearSlot(*smith, 0);
+    host::ClearSlot(*smith, Packetsmith::bufferSlot);
     Value("v", 1);
     EXPECT_EQ(12.0f, Run("/b"));
     EXPECT_EQ(12.0f, Stored());

@@ -77,12 +77,15 @@ TEST(WireFormat, TimeTags) {
     const std::uint64_t now = std::uint64_t{1000} << 32;
     EXPECT_EQ(2.5, oscwire::TimeTagDistance(now + (std::uint64_t{5} << 31), now));
     EXPECT_EQ(-0.25, oscwire::TimeTagDistance(now - (std::uint64_t{1} << 30), now));
-    // The seconds field rolls over in 2036; a tag just after that is still a little ahead.
-    const std::uint64_t beforeRollover = std::uint64_t{0xFFFFFFFFu} << 32;
-    EXPECT_EQ(2.0, oscwire::TimeTagDistance(std::uint64_t{1} << 32, beforeRollover));
+    // Tags further apart than the 2^31 seconds a 64-bit difference of whole tags can carry:
+    // the distance keeps its sign and size.
+    const std::uint64_t late = std::uint64_t{0xFFFFFFFFu} << 32;
+    EXPECT_EQ(-4294967294.0, oscwire::TimeTagDistance(std::uint64_t{1} << 32, late));
+    EXPECT_EQ(4294967294.0, oscwire::TimeTagDistance(late, std::uint64_t{1} << 32));
+    EXPECT_EQ(-1000.25, oscwire::TimeTagDistance(std::uint64_t{1} << 30, now + (std::uint64_t{1} << 31)));
 
     // The system clock's tag lies after 2020 and before the 2036 rollover.
-    const std::uint64_t current = oscwire::CurrentTimeTag();
+    const std::uint64_t current = oscwire::SystemTimeTag();
     EXPECT_GT(current >> 32, 2208988800u + 1577836800u);
 }
 

@@ -12,6 +12,7 @@
 #include "tests/osc/osc_test_support.h"
 #include "tests/osc/worked_examples.h"
 #include "tests/support/channels.h"
+#include "tests/support/decoding_graph.h"
 #include "tests/support/sink_capture.h"
 
 using osc_testing::Argument;
@@ -29,8 +30,8 @@ Bytes Encode(const Example& e) {
     host::BufferChannel buffer;
     host::TextChannel address(e.address);
     std::vector<std::unique_ptr<A3d_Channel>> children;
-    host::LinkChild(*smith, 0, &buffer);
-    host::LinkChild(*smith, 1, &address);
+    host::LinkChild(*smith, Packetsmith::bufferSlot, &buffer);
+    host::LinkChild(*smith, Packetsmith::addressSlot, &address);
     for (const Argument& a : e.arguments) {
         if (a.tag == 's') {
             children.push_back(std::make_unique<host::TextChannel>(a.text));
@@ -38,7 +39,7 @@ Bytes Encode(const Example& e) {
             children.push_back(std::make_unique<host::ValueChannel>(a.number));
             children.back()->SetChannelName(a.tag == 'i' ? "int" : "float");
         }
-        host::LinkChild(*smith, 2, children.back().get());
+        host::LinkChild(*smith, Packetsmith::argumentSlot, children.back().get());
     }
     smith->GetFloat();
     return osc_testing::Contents(buffer);
@@ -55,29 +56,19 @@ TEST(WorkedExamples, AreWrittenByteForByte) {
 TEST(WorkedExamples, AreReadBackToTheirValues) {
     for (const Example& e : examples) {
         const Bytes bytes = osc_testing::FromHex(e.hex);
-        auto sifter = MakeChannel<Argsifter>();
-        host::BufferChannel message;
-        host::TextChannel address;
-        host::TextChannel texts[2];
-        host::ValueChannel values[3];
-        host::LinkChild(*sifter, 0, &message);
-        host::LinkChild(*sifter, 1, &address);
-        for (auto& t : texts) host::LinkChild(*sifter, 2, &t);
-        for (auto& v : values) host::LinkChild(*sifter, 3, &v);
+        // A message goes to the Argsifter straight, a bundle through the Bundlesieve.
+        testing_support::DecodingGraph graph{2, 3};
+        const host::TextChannel& address = graph.address;
+        const host::TextChannel* texts = graph.texts;
+        host::ValueChannel* values = graph.values;
 
         if (e.bundle) {
-            auto sieve = MakeChannel<Bundlesieve>();
-            host::BufferChannel packet;
-            osc_testing::SetContents(packet, bytes);
-            host::LinkChild(*sieve, 0, &packet);
-            host::LinkChild(*sieve, 2, &message);
-            host::LinkChild(*sieve, 3, sifter.get());
             // The element has no arguments: its decoder result 0 ends the walk.
-            EXPECT_EQ(0.0f, sieve->GetFloat()) << e.name;
-            EXPECT_EQ(Bytes(bytes.begin() + bundlePrefix, bytes.end()), osc_testing::Contents(message)) << e.name;
+            EXPECT_EQ(0.0f, graph.Run(bytes.data(), bytes.size())) << e.name;
+            EXPECT_EQ(Bytes(bytes.begin() + bundlePrefix, bytes.end()), osc_testing::Contents(graph.message)) << e.name;
         } else {
-            osc_testing::SetContents(message, bytes);
-            EXPECT_EQ(static_cast<float>(e.arguments.size()), sifter->GetFloat()) << e.name;
+            osc_testing::SetContents(graph.message, bytes);
+            EXPECT_EQ(static_cast<float>(e.arguments.size()), graph.sifter->GetFloat()) << e.name;
         }
         EXPECT_STREQ(e.address, address.GetText()) << e.name;
         std::size_t value = 0, text = 0;

@@ -14,16 +14,16 @@
 #include "host/channel_ops.h"
 #include "host/data_channels.h"
 #include "osc/packetsmith.h"
-#include "tests/reliability/decoding_graph.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/channels.h"
+#include "tests/support/decoding_graph.h"
+#include "tests/support/socket_seam.h"
 #include "tests/support/udp_peer.h"
 #include "texture/dotdabber.h"
 #include "udp/harkport.h"
 #include "udp/portcatch.h"
 #include "udp/portfling.h"
-#include "udp/socket_seam.h"
 
 using namespace reliability;
 using testing_support::MakeChannel;
@@ -91,11 +91,11 @@ TEST_F(NoAllocation, Packetsmith) {
     host::TextChannel text("hello"), noText;
     host::MatrixChannel matrix;
     host::BufferChannel bufferArg;
-    host::LinkChild(*smith, 0, &out);
-    host::LinkChild(*smith, 1, &address);
+    host::LinkChild(*smith, Packetsmith::bufferSlot, &out);
+    host::LinkChild(*smith, Packetsmith::addressSlot, &address);
     for (A3d_Channel* a : std::initializer_list<A3d_Channel*>{&intArg, &floatArg, &vector, &text, &noText, &matrix, &bufferArg})
-        host::LinkChild(*smith, 2, a);
-    host::LinkChild(*smith, 3, &typeTags);
+        host::LinkChild(*smith, Packetsmith::argumentSlot, a);
+    host::LinkChild(*smith, Packetsmith::typeTagSlot, &typeTags);
 
     const std::string longAddress = "/" + std::string(90, 'a');
     for (const char* a : {"/a/b", "abc", "", longAddress.c_str()}) {
@@ -105,9 +105,9 @@ TEST_F(NoAllocation, Packetsmith) {
         EXPECT_EQ(status >= 8.0f, a[0] == '/' && a != longAddress);
     }
     EXPECT_EQ(Steady([&] { address.SetText(nullptr); }, [&] { smith->GetFloat(); }), 0);
-    host::ClearSlot(*smith, 0);
+    host::ClearSlot(*smith, Packetsmith::bufferSlot);
     EXPECT_EQ(Steady([&] { address.SetText("/go"); }, [&] { smith->GetFloat(); }), 0) << "Buffer missing";
-    host::ClearSlot(*smith, 1);
+    host::ClearSlot(*smith, Packetsmith::addressSlot);
     EXPECT_EQ(Steady([] {}, [&] { smith->GetFloat(); }), 0) << "address child missing";
 }
 
@@ -118,11 +118,11 @@ TEST_F(NoAllocation, Argsifter) {
     host::BufferChannel input;
     host::TextChannel address, typeTags, texts[2];
     host::ValueChannel values[2];
-    host::LinkChild(*sifter, 0, &input);
-    host::LinkChild(*sifter, 1, &address);
-    for (auto& t : texts) host::LinkChild(*sifter, 2, &t);
-    for (auto& v : values) host::LinkChild(*sifter, 3, &v);
-    host::LinkChild(*sifter, 4, &typeTags);
+    host::LinkChild(*sifter, Argsifter::bufferSlot, &input);
+    host::LinkChild(*sifter, Argsifter::addressSlot, &address);
+    for (auto& t : texts) host::LinkChild(*sifter, Argsifter::textSlot, &t);
+    for (auto& v : values) host::LinkChild(*sifter, Argsifter::valueSlot, &v);
+    host::LinkChild(*sifter, Argsifter::typeTagSlot, &typeTags);
 
     Bytes unterminated = Message("/s", "s");
     unterminated.resize(1518, 'z');
@@ -147,17 +147,18 @@ TEST_F(NoAllocation, Argsifter) {
                          [&] { sifter->GetFloat(); }),
                   0);
     }
-    host::ClearSlot(*sifter, 0);
+    host::ClearSlot(*sifter, Argsifter::bufferSlot);
     EXPECT_EQ(Steady([] {}, [&] { sifter->GetFloat(); }), 0) << "Buffer missing";
 }
 
 // ---- Bundlesieve: a real Argsifter and a processing tree, every walk ----
 
 TEST_F(NoAllocation, BundlesieveWithArgsifter) {
-    reliability::DecodingGraph graph;
+    testing_support::DecodingGraph graph;
+    RunCounter tree;
+    graph.LinkTree(tree);
     auto& sieve = graph.sieve;
     A3d_BufferChannel& packetBuffer = graph.packet;
-    const RunCounter& tree = graph.tree;
 
     Bytes big = Message("/big", "s", {OscString(std::string(880, 'b'))});
     const std::vector<std::pair<const char*, Bytes>> cases = {
@@ -188,7 +189,7 @@ TEST_F(NoAllocation, Dotdabber) {
     host::TextureChannel texture;
     host::Texture* t = texture.CreateTexture(4, 4);
     host::ValueChannel row(1), col(2), r(1), g(0.5f), b(0), a(1);
-    host::LinkChild(*dabber, 0, &texture);
+    host::LinkChild(*dabber, Dotdabber::textureSlot, &texture);
     int slot = 1;
     for (A3d_Channel* c : std::initializer_list<A3d_Channel*>{&row, &col, &r, &g, &b, &a}) host::LinkChild(*dabber, slot++, c);
 
@@ -216,15 +217,15 @@ template <typename Reader>
 class ReceiverGraph {
 public:
     ReceiverGraph() : channel(MakeChannel<Reader>()), ip("127.0.0.1"), port(testing_support::FreeUdpPort()) {
-        host::LinkChild(*channel, 0, &ip);
-        host::LinkChild(*channel, 1, &port);
-        host::LinkChild(*channel, 2, &mode);
-        host::LinkChild(*channel, 3, &text3);
-        host::LinkChild(*channel, 4, &value4);
-        host::LinkChild(*channel, 5, &vector5);
-        host::LinkChild(*channel, 6, &matrix6);
-        host::LinkChild(*channel, 8, &senderIp);
-        host::LinkChild(*channel, 9, &senderPort);
+        host::LinkChild(*channel, Reader::localIpSlot, &ip);
+        host::LinkChild(*channel, Reader::localPortSlot, &port);
+        host::LinkChild(*channel, Reader::decodeModeSlot, &mode);
+        host::LinkChild(*channel, Reader::textSlot, &text3);
+        host::LinkChild(*channel, Reader::valueSlot, &value4);
+        host::LinkChild(*channel, Reader::vectorSlot, &vector5);
+        host::LinkChild(*channel, Reader::matrixSlot, &matrix6);
+        host::LinkChild(*channel, Reader::senderIpSlot, &senderIp);
+        host::LinkChild(*channel, Reader::senderPortSlot, &senderPort);
         // The first evaluation binds; nothing is waiting yet.
         channel->GetFloat();
         socket = udp::seam::NewestSocket();
@@ -263,7 +264,7 @@ std::int64_t SteadyReceive(NoAllocationSteady& steady, ReceiverGraph<Reader>& g,
 TEST_F(NoAllocation, PortcatchEveryMode) {
     ReceiverGraph<Portcatch> g;
     host::BufferChannel buffer7;
-    host::LinkChild(*g.channel, 7, &buffer7);
+    host::LinkChild(*g.channel, Portcatch::bufferSlot, &buffer7);
     ASSERT_TRUE(g.peer.Ok());
 
     const std::vector<std::tuple<float, const char*, Bytes>> cases = {
@@ -309,7 +310,7 @@ TEST_F(NoAllocation, PortcatchEveryMode) {
 TEST_F(NoAllocation, HarkportEveryMode) {
     ReceiverGraph<Harkport> g;
     host::TextChannel address7;
-    host::LinkChild(*g.channel, 7, &address7);
+    host::LinkChild(*g.channel, Harkport::addressSlot, &address7);
     ASSERT_TRUE(g.peer.Ok());
 
     Bytes longString = Message("/s", "s", {OscString(std::string(1600, 'L'))});
@@ -347,8 +348,8 @@ TEST_F(NoAllocation, ReceiverAfterFailedBind) {
     auto catcher = MakeChannel<Portcatch>();
     host::TextChannel ip("127.0.0.1");
     host::ValueChannel port(holder.Port());
-    host::LinkChild(*catcher, 0, &ip);
-    host::LinkChild(*catcher, 1, &port);
+    host::LinkChild(*catcher, Portcatch::localIpSlot, &ip);
+    host::LinkChild(*catcher, Portcatch::localPortSlot, &port);
     EXPECT_LT(catcher->GetFloat(), 0.0f);
     NoAllocationSteady steady;
     EXPECT_EQ(steady([] {}, [&] { catcher->GetFloat(); }), 0);

@@ -62,10 +62,10 @@ INSTANTIATE_TEST_SUITE_P(Readers, Burst, ::testing::Values(false, true),
 #include "tests/support/channels.h"
 #include "tests/support/platform.h"
 #include "tests/support/sink_capture.h"
+#include "tests/support/socket_seam.h"
 #include "tests/support/udp_peer.h"
 #include "udp/portcatch.h"
 #include "udp/receive_endpoint.h"
-#include "udp/socket_seam.h"
 
 namespace {
 
@@ -101,8 +101,8 @@ struct QueueGraph {
     host::TextChannel ip{"127.0.0.1"};
     host::ValueChannel port{static_cast<float>(testing_support::FreeUdpPort())};
     QueueGraph() {
-        host::LinkChild(*catcher, 0, &ip);
-        host::LinkChild(*catcher, 1, &port);
+        host::LinkChild(*catcher, Portcatch::localIpSlot, &ip);
+        host::LinkChild(*catcher, Portcatch::localPortSlot, &port);
     }
 };
 

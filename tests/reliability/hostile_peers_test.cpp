@@ -11,13 +11,13 @@
 #include "decoders/bundlesieve.h"
 #include "host/channel_ops.h"
 #include "host/data_channels.h"
-#include "tests/reliability/decoding_graph.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/channels.h"
+#include "tests/support/decoding_graph.h"
+#include "tests/support/socket_seam.h"
 #include "tests/support/udp_peer.h"
 #include "udp/harkport.h"
 #include "udp/portcatch.h"
-#include "udp/socket_seam.h"
 
 using namespace reliability;
 using testing_support::MakeChannel;
@@ -80,19 +80,20 @@ protected:
 // Argsifter and a processing tree.
 TEST_P(HostilePeers, BundleGraphKeepsListening) {
     auto catcher = MakeChannel<Portcatch>();
-    reliability::DecodingGraph graph;
+    testing_support::DecodingGraph graph;
+    RunCounter tree;
+    graph.LinkTree(tree);
     auto& sieve = graph.sieve;
     auto& sifter = graph.sifter;
     host::TextChannel ip("127.0.0.1");
     host::ValueChannel port(testing_support::FreeUdpPort()), mode(6);
-    host::LinkChild(*catcher, 0, &ip);
-    host::LinkChild(*catcher, 1, &port);
-    host::LinkChild(*catcher, 2, &mode);
-    host::LinkChild(*catcher, 7, &graph.packet);
-    RunCounter& tree = graph.tree;
+    host::LinkChild(*catcher, Portcatch::localIpSlot, &ip);
+    host::LinkChild(*catcher, Portcatch::localPortSlot, &port);
+    host::LinkChild(*catcher, Portcatch::decodeModeSlot, &mode);
+    host::LinkChild(*catcher, Portcatch::bufferSlot, &graph.packet);
     const A3d_TextChannel& address = graph.address;
-    const A3d_TextChannel& text = graph.text;
-    host::ValueChannel& x = graph.x;
+    const A3d_TextChannel& text = graph.texts[0];
+    host::ValueChannel& x = graph.values[0];
     ASSERT_EQ(catcher->GetFloat(), 0.0f);
     const SOCKET socket = udp::seam::NewestSocket();
     const auto portNumber = static_cast<std::uint16_t>(port.GetFloat());
@@ -124,13 +125,13 @@ TEST_P(HostilePeers, HarkportKeepsListening) {
         host::TextChannel ip("127.0.0.1"), text, address;
         host::ValueChannel port(testing_support::FreeUdpPort()), mode(decodeMode), value;
         host::VectorChannel vector;
-        host::LinkChild(*hark, 0, &ip);
-        host::LinkChild(*hark, 1, &port);
-        host::LinkChild(*hark, 2, &mode);
-        host::LinkChild(*hark, 3, &text);
-        host::LinkChild(*hark, 4, &value);
-        host::LinkChild(*hark, 5, &vector);
-        host::LinkChild(*hark, 7, &address);
+        host::LinkChild(*hark, Harkport::localIpSlot, &ip);
+        host::LinkChild(*hark, Harkport::localPortSlot, &port);
+        host::LinkChild(*hark, Harkport::decodeModeSlot, &mode);
+        host::LinkChild(*hark, Harkport::textSlot, &text);
+        host::LinkChild(*hark, Harkport::valueSlot, &value);
+        host::LinkChild(*hark, Harkport::vectorSlot, &vector);
+        host::LinkChild(*hark, Harkport::addressSlot, &address);
         ASSERT_EQ(hark->GetFloat(), 0.0f);
         const SOCKET socket = udp::seam::NewestSocket();
         const auto portNumber = static_cast<std::uint16_t>(port.GetFloat());

@@ -19,12 +19,13 @@
 #include "osc/packetsmith.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/channels.h"
+#include "tests/support/decoding_graph.h"
+#include "tests/support/socket_seam.h"
 #include "tests/support/udp_peer.h"
 #include "texture/dotdabber.h"
 #include "udp/harkport.h"
 #include "udp/portcatch.h"
 #include "udp/portfling.h"
-#include "udp/socket_seam.h"
 
 using namespace reliability;
 using testing_support::MakeChannel;
@@ -91,10 +92,10 @@ template <typename Reader>
 struct Receiver {
     explicit Receiver(std::uint16_t portNumber = testing_support::FreeUdpPort())
         : channel(MakeChannel<Reader>()), ip("127.0.0.1"), port(portNumber) {
-        host::LinkChild(*channel, 0, &ip);
-        host::LinkChild(*channel, 1, &port);
-        host::LinkChild(*channel, 3, &text);
-        host::LinkChild(*channel, 9, &senderPort);
+        host::LinkChild(*channel, Reader::localIpSlot, &ip);
+        host::LinkChild(*channel, Reader::localPortSlot, &port);
+        host::LinkChild(*channel, Reader::textSlot, &text);
+        host::LinkChild(*channel, Reader::senderPortSlot, &senderPort);
     }
     ~Receiver() { channel.reset(); }
     std::unique_ptr<Reader> channel;
@@ -217,13 +218,13 @@ TEST_F(ResourcesReturn, SenderLivesAndDiesManyTimes) {
         auto fling = MakeChannel<Portfling>();
         host::ValueChannel port(target.Port());
         host::TextChannel text("hello");
-        host::LinkChild(*fling, 1, &port);
-        host::LinkChild(*fling, 3, &text);
+        host::LinkChild(*fling, Portfling::remotePortSlot, &port);
+        host::LinkChild(*fling, Portfling::textSlot, &text);
         for (int k = 0; k < i % 4; ++k) EXPECT_EQ(fling->GetFloat(), 5.0f);
         Portfling copy(*fling);
         copy.GetFloat();
         Portfling assigned;
-        host::LinkChild(assigned, 1, &port);  // its datagram goes to the target, not to the default port
+        host::LinkChild(assigned, Portfling::remotePortSlot, &port);  // its datagram goes to the target, not to the default port
         assigned.GetFloat();
         assigned = copy;
         assigned.GetFloat();
@@ -241,7 +242,7 @@ TEST_F(ResourcesReturn, SenderWithEveryFailure) {
             udp::seam::FailNext(call, error, 2);
             auto fling = MakeChannel<Portfling>();
             host::ValueChannel port(target.Port());
-            host::LinkChild(*fling, 1, &port);
+            host::LinkChild(*fling, Portfling::remotePortSlot, &port);
             for (int k = 0; k < 3; ++k) fling->GetFloat();
             Portfling copy(*fling);
             copy.GetFloat();
@@ -262,8 +263,8 @@ TEST_F(ResourcesReturn, OtherChannelsLiveAndDieManyTimes) {
         {
             auto dab = MakeChannel<Dotdabber>();
             host::ValueChannel row(static_cast<float>(i % 10));
-            host::LinkChild(*dab, 0, &texture);
-            host::LinkChild(*dab, 1, &row);
+            host::LinkChild(*dab, Dotdabber::textureSlot, &texture);
+            host::LinkChild(*dab, Dotdabber::rowSlot, &row);
             dab->CallChannel();
             Dotdabber copy(*dab);
             copy.CallChannel();
@@ -274,19 +275,16 @@ TEST_F(ResourcesReturn, OtherChannelsLiveAndDieManyTimes) {
         }
         {
             auto smith = MakeChannel<Packetsmith>();
-            auto sifter = MakeChannel<Argsifter>();
-            auto sieve = MakeChannel<Bundlesieve>();
+            testing_support::DecodingGraph graph{0, 0};
+            auto& sifter = graph.sifter;
+            auto& sieve = graph.sieve;
             host::TextChannel address("/p");
-            host::BufferChannel built, packet, message;
+            host::BufferChannel built;
             host::ValueChannel x(2);
-            host::LinkChild(*smith, 0, &built);
-            host::LinkChild(*smith, 1, &address);
-            host::LinkChild(*smith, 2, &x);
-            packet.SetData(bundle.data(), static_cast<std::int32_t>(bundle.size()));
-            host::LinkChild(*sieve, 0, &packet);
-            host::LinkChild(*sieve, 2, &message);
-            host::LinkChild(*sieve, 3, sifter.get());
-            host::LinkChild(*sifter, 0, &message);
+            host::LinkChild(*smith, Packetsmith::bufferSlot, &built);
+            host::LinkChild(*smith, Packetsmith::addressSlot, &address);
+            host::LinkChild(*smith, Packetsmith::argumentSlot, &x);
+            graph.packet.SetData(bundle.data(), static_cast<std::int32_t>(bundle.size()));
             EXPECT_EQ(smith->GetFloat(), 12.0f);
             EXPECT_EQ(sieve->GetFloat(), 2.0f);
             Packetsmith smithCopy(*smith);

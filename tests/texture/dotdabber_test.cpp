@@ -185,7 +185,7 @@ TEST_F(DotdabberTest, PixelBytesAreBlueGreenRedAlphaInMemory) {
     host::Texture& texture = *textureChild.CreateTexture(2, 2);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.r << " " << c.g << " " << c.b << " " << c.a);
-        host::ClearSlot(*dab, 6);
+        host::ClearSlot(*dab, Dotdabber::alphaSlot);
         if (c.alphaLinked) Link(6, alpha);
         red.SetFloat(c.r);
         green.SetFloat(c.g);
@@ -293,7 +293,7 @@ TEST_F(DotdabberTest, DestructorReportsTheTextureAndUnlocksIt) {
         auto channel = MakeChannel<Dotdabber>();
         host::Texture* texture = nullptr;
         if (c.situation != noTextureChild) {
-            ASSERT_EQ(host::LinkChild(*channel, 0, &textureChild), host::LinkResult::Linked);
+            ASSERT_EQ(host::LinkChild(*channel, Dotdabber::textureSlot, &textureChild), host::LinkResult::Linked);
         }
         if (c.situation == textureNotLocked || c.situation == textureLockedElsewhere) {
             texture = textureChild.CreateTexture(2, 2);

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/sink_capture.h"
+#include "tests/support/socket_seam.h"
 #include "tests/udp/udp_rig.h"
 #include "udp/harkport.h"
 #include "udp/portcatch.h"
 #include "udp/portfling.h"
-#include "udp/socket_seam.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ TEST(DefaultPort, FreshPortflingSendsEmptyDatagramsTo127001At5000Silently) {
     listener.LinkMode(6);
     if (listener.Start(defaultPort) != 0.0f) GTEST_SKIP() << "port 5000 is in use on this machine";
     SinkCapture sinks;
-    auto channel = testing_support::MakeChannel<Portfling>();
+    auto channel = testing_support::MakeChannel<udp_testing::Exposed<Portfling>>();
     sinks.Clear();
     for (int i = 0; i < 2; ++i) {
         const std::uint8_t marker = 0xEE;

@@ -13,6 +13,7 @@
 #include "decoders/argsifter.h"
 #include "decoders/bundlesieve.h"
 #include "osc/packetsmith.h"
+#include "tests/support/decoding_graph.h"
 #include "tests/support/sink_capture.h"
 #include "tests/udp/udp_rig.h"
 #include "udp/harkport.h"
@@ -83,7 +84,8 @@ public:
         std::string text;
         float values[2];
     };
-    Recorder(A3d_TextChannel& address, A3d_TextChannel& text, host::ValueChannel (&values)[2])
+    // `values`: the first two value children.
+    Recorder(A3d_TextChannel& address, A3d_TextChannel& text, host::ValueChannel* values)
         : address_(address), text_(text), values_(values) {}
     void CallChannel() override {
         const char* a = address_.GetText();
@@ -95,7 +97,7 @@ public:
 private:
     A3d_TextChannel& address_;
     A3d_TextChannel& text_;
-    host::ValueChannel (&values_)[2];
+    host::ValueChannel* values_;
 };
 
 TEST(LibloBundleToPortcatch, BundleFeedsBundlesieveAndArgsifter) {
@@ -103,21 +105,12 @@ TEST(LibloBundleToPortcatch, BundleFeedsBundlesieveAndArgsifter) {
     ASSERT_TRUE(rig.Listen());
     rig.LinkMode(6);
 
-    host::BufferChannel message;
-    host::TextChannel address, text;
-    host::ValueChannel values[2];
-    Recorder tree(address, text, values);
-    auto sifter = testing_support::MakeChannel<Argsifter>();
-    host::LinkChild(*sifter, 0, &message);
-    host::LinkChild(*sifter, 1, &address);
-    host::LinkChild(*sifter, 2, &text);
-    host::LinkChild(*sifter, 3, &values[0]);
-    host::LinkChild(*sifter, 3, &values[1]);
-    auto sieve = testing_support::MakeChannel<Bundlesieve>();
-    ASSERT_EQ(host::LinkChild(*sieve, 0, &rig.children.buffer), host::LinkResult::Linked);
-    ASSERT_EQ(host::LinkChild(*sieve, 2, &message), host::LinkResult::Linked);
-    ASSERT_EQ(host::LinkChild(*sieve, 3, sifter.get()), host::LinkResult::Linked);
-    ASSERT_EQ(host::LinkChild(*sieve, 4, &tree), host::LinkResult::Linked);
+    // The Portcatch's Buffer is the graph's input.
+    testing_support::DecodingGraph graph{1, 2};
+    host::ClearSlot(*rig.channel, Portcatch::bufferSlot);
+    ASSERT_EQ(host::LinkChild(*rig.channel, Portcatch::bufferSlot, &graph.packet), host::LinkResult::Linked);
+    Recorder tree(graph.address, graph.texts[0], graph.values);
+    graph.LinkTree(tree);
 
     lo_bundle bundle = lo_bundle_new(LO_TT_IMMEDIATE);
     lo_message first = lo_message_new();
@@ -137,9 +130,9 @@ TEST(LibloBundleToPortcatch, BundleFeedsBundlesieveAndArgsifter) {
 
     ASSERT_TRUE(udp::seam::WaitReadable(rig.socket, udp_testing::deliveryTimeoutMilliseconds));
     EXPECT_EQ(rig.channel->GetFloat(), static_cast<float>(length));
-    EXPECT_EQ(rig.children.buffer.GetSize(), static_cast<std::int32_t>(length));
+    EXPECT_EQ(graph.packet.GetSize(), static_cast<std::int32_t>(length));
 
-    EXPECT_EQ(sieve->GetFloat(), 2.0f);
+    EXPECT_EQ(graph.sieve->GetFloat(), 2.0f);
     ASSERT_EQ(tree.runs.size(), 2u);
     EXPECT_EQ(tree.runs[0].address, "/one");
     EXPECT_EQ(tree.runs[0].text, "ab");
@@ -200,18 +193,18 @@ TEST(PacketsmithThroughPortflingToLiblo, MessageArrivesWithItsAddressAndValues) 
     host::TextChannel label("left");
     label.SetChannelName("label");
     auto smith = testing_support::MakeChannel<Packetsmith>();
-    host::LinkChild(*smith, 0, &buffer);
-    host::LinkChild(*smith, 1, &address);
-    host::LinkChild(*smith, 2, &gain);
-    host::LinkChild(*smith, 2, &index);
-    host::LinkChild(*smith, 2, &position);
-    host::LinkChild(*smith, 2, &label);
+    host::LinkChild(*smith, Packetsmith::bufferSlot, &buffer);
+    host::LinkChild(*smith, Packetsmith::addressSlot, &address);
+    host::LinkChild(*smith, Packetsmith::argumentSlot, &gain);
+    host::LinkChild(*smith, Packetsmith::argumentSlot, &index);
+    host::LinkChild(*smith, Packetsmith::argumentSlot, &position);
+    host::LinkChild(*smith, Packetsmith::argumentSlot, &label);
 
     host::ValueChannel port(static_cast<float>(serverPort)), mode(4);
     auto fling = testing_support::MakeChannel<Portfling>();
-    host::LinkChild(*fling, 1, &port);
-    host::LinkChild(*fling, 2, &mode);
-    host::LinkChild(*fling, 7, &buffer);
+    host::LinkChild(*fling, Portfling::remotePortSlot, &port);
+    host::LinkChild(*fling, Portfling::encodeModeSlot, &mode);
+    host::LinkChild(*fling, Portfling::bufferSlot, &buffer);
 
     ASSERT_GT(smith->GetFloat(), 0.0f);
     EXPECT_EQ(fling->GetFloat(), static_cast<float>(buffer.GetSize()));

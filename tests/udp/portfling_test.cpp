@@ -9,9 +9,9 @@
 #include <string>
 
 #include "tests/support/sink_capture.h"
+#include "tests/support/socket_seam.h"
 #include "tests/udp/udp_rig.h"
 #include "udp/portfling.h"
-#include "udp/socket_seam.h"
 
 namespace {
 
@@ -56,11 +56,11 @@ struct FlingRig {
     // Sends towards the peer from now on.
     void AimAtPeer() {
         port.SetFloat(peer.Port());
-        host::LinkChild(*channel, 1, &port);
+        host::LinkChild(*channel, Portfling::remotePortSlot, &port);
     }
     void LinkMode(float m) {
         mode.SetFloat(m);
-        if (channel->GetChild(2) != &mode) host::LinkChild(*channel, 2, &mode);
+        if (channel->GetChild(Portfling::encodeModeSlot) != &mode) host::LinkChild(*channel, Portfling::encodeModeSlot, &mode);
     }
     // One evaluation and the datagram the peer got from it (none: nothing arrived in time).
     std::optional<Bytes> SendOne(float* status = nullptr, int wait = udp_testing::deliveryTimeoutMilliseconds) {
@@ -130,23 +130,23 @@ TEST_P(PortflingEncode, Row) {
     if (row.mode) rig.LinkMode(*row.mode);
     if (row.text) {
         if (*row.text) rig.text.SetText(*row.text);
-        host::LinkChild(*rig.channel, 3, &rig.text);
+        host::LinkChild(*rig.channel, Portfling::textSlot, &rig.text);
     }
     if (row.value) {
         rig.value.SetFloat(*row.value);
-        host::LinkChild(*rig.channel, 4, &rig.value);
+        host::LinkChild(*rig.channel, Portfling::valueSlot, &rig.value);
     }
     if (row.vector) {
         rig.vector.SetVector(*row.vector);
-        host::LinkChild(*rig.channel, 5, &rig.vector);
+        host::LinkChild(*rig.channel, Portfling::vectorSlot, &rig.vector);
     }
     if (row.matrix) {
         rig.matrix.SetMatrix(*row.matrix);
-        host::LinkChild(*rig.channel, 6, &rig.matrix);
+        host::LinkChild(*rig.channel, Portfling::matrixSlot, &rig.matrix);
     }
     if (row.buffer) {
         rig.buffer.SetData(row.buffer->data(), static_cast<std::int32_t>(row.buffer->size()));
-        host::LinkChild(*rig.channel, 7, &rig.buffer);
+        host::LinkChild(*rig.channel, Portfling::bufferSlot, &rig.buffer);
     }
     SinkCapture sinks;
     float status = 0;
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(EveryMode, PortflingEncode, ::testing::ValuesIn(Rows())
 TEST(PortflingAddress, IpTextIsTakenOverWhenItChanges) {
     FlingRig rig;
     rig.ip.SetText("127.0.0.1");
-    host::LinkChild(*rig.channel, 0, &rig.ip);
+    host::LinkChild(*rig.channel, Portfling::remoteIpSlot, &rig.ip);
     SinkCapture sinks;
     EXPECT_EQ(rig.channel->GetFloat(), 0.0f);
     EXPECT_EQ(sinks.Texts(SinkLevel::Info),
@@ -190,7 +190,7 @@ TEST(PortflingAddress, IpTextIsTakenOverWhenItChanges) {
     EXPECT_STREQ(rig.channel->RemoteIpText(), "127.0.0.2");
     EXPECT_TRUE(sinks.Lines().empty());
     // An unlinked child too.
-    host::ClearSlot(*rig.channel, 0);
+    host::ClearSlot(*rig.channel, Portfling::remoteIpSlot);
     rig.channel->GetFloat();
     EXPECT_STREQ(rig.channel->RemoteIpText(), "127.0.0.2");
 }
@@ -199,7 +199,7 @@ TEST(PortflingAddress, PortLineOnTheFirstReadingAndOnEveryChange) {
     FlingRig rig;
     SinkCapture sinks;
     rig.port.SetFloat(5000);  // the default value, still a change the first time
-    host::LinkChild(*rig.channel, 1, &rig.port);
+    host::LinkChild(*rig.channel, Portfling::remotePortSlot, &rig.port);
     rig.channel->GetFloat();
     rig.channel->GetFloat();
     rig.port.SetFloat(rig.peer.Port());
@@ -220,7 +220,7 @@ TEST(PortflingAddress, PortIsTheLow16BitsOfTheTruncatedValue) {
         SCOPED_TRACE(row.value);
         FlingRig rig;
         rig.port.SetFloat(row.value);
-        host::LinkChild(*rig.channel, 1, &rig.port);
+        host::LinkChild(*rig.channel, Portfling::remotePortSlot, &rig.port);
         rig.channel->GetFloat();
         EXPECT_EQ(rig.channel->RemotePort(), row.port);
     }
@@ -231,7 +231,7 @@ TEST(PortflingAddress, IpTextThatIsNoAddressIsThePlatformsToSendOrRefuse) {
         SCOPED_TRACE(text);
         FlingRig rig;
         rig.ip.SetText(text);
-        host::LinkChild(*rig.channel, 0, &rig.ip);
+        host::LinkChild(*rig.channel, Portfling::remoteIpSlot, &rig.ip);
         rig.AimAtPeer();
         SinkCapture sinks;
         const float status = rig.channel->GetFloat();
@@ -242,7 +242,7 @@ TEST(PortflingAddress, IpTextThatIsNoAddressIsThePlatformsToSendOrRefuse) {
     }
     FlingRig rig;
     rig.ip.SetText("127.000.000.0001");  // 16 characters: refused, the address text is empty
-    host::LinkChild(*rig.channel, 0, &rig.ip);
+    host::LinkChild(*rig.channel, Portfling::remoteIpSlot, &rig.ip);
     rig.channel->GetFloat();
     EXPECT_STREQ(rig.channel->RemoteIpText(), "");
 }
@@ -304,7 +304,7 @@ TEST(PortflingFailures, FailedStartupSendsNothingEver) {
         rig.AimAtPeer();
         rig.LinkMode(0);
         rig.text.SetText("never");
-        host::LinkChild(*rig.channel, 3, &rig.text);
+        host::LinkChild(*rig.channel, Portfling::textSlot, &rig.text);
         for (int i = 0; i < 2; ++i) {
             EXPECT_EQ(rig.channel->GetFloat(), -10091.0f);
             EXPECT_EQ(rig.channel->StoredValue(), -10091.0f);

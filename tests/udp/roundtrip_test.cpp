@@ -16,13 +16,13 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(catcher.Listen());
         port.SetFloat(catcher.port);
-        host::LinkChild(*fling, 1, &port);
-        host::LinkChild(*fling, 2, &flingMode);
-        host::LinkChild(*fling, 3, &text);
-        host::LinkChild(*fling, 4, &value);
-        host::LinkChild(*fling, 5, &vector);
-        host::LinkChild(*fling, 6, &matrix);
-        host::LinkChild(*fling, 7, &buffer);
+        host::LinkChild(*fling, Portfling::remotePortSlot, &port);
+        host::LinkChild(*fling, Portfling::encodeModeSlot, &flingMode);
+        host::LinkChild(*fling, Portfling::textSlot, &text);
+        host::LinkChild(*fling, Portfling::valueSlot, &value);
+        host::LinkChild(*fling, Portfling::vectorSlot, &vector);
+        host::LinkChild(*fling, Portfling::matrixSlot, &matrix);
+        host::LinkChild(*fling, Portfling::bufferSlot, &buffer);
     }
 
     // Sends once in encode mode `encode` and receives once in decode mode `decode`; both

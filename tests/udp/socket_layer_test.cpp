@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "tests/support/platform.h"
+#include "tests/support/socket_seam.h"
 #include "tests/udp/udp_rig.h"
 #include "udp/socket_layer.h"
-#include "udp/socket_seam.h"
 
 namespace {
 
@@ -220,8 +220,11 @@ protected:
             return udp::setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&queue), sizeof queue) ==
                    SOCKET_ERROR;
         }
+        default:
+            // The calls without a failure value have no row.
+            ADD_FAILURE() << "no call can fail as " << static_cast<int>(call);
+            return false;
         }
-        return false;
     }
 };
 

@@ -9,11 +9,12 @@
 
 #include "host/channel_ops.h"
 #include "host/data_channels.h"
+#include "tests/support/channel_probes.h"
 #include "tests/support/channels.h"
+#include "tests/support/socket_seam.h"
 #include "tests/support/udp_peer.h"
 #include "udp/harkport.h"
 #include "udp/portcatch.h"
-#include "udp/socket_seam.h"
 
 namespace udp_testing {
 
@@ -44,11 +45,9 @@ inline bool Quiet(Peer& peer, int milliseconds = 50) {
     return !peer.Receive(bytes, milliseconds);
 }
 
-// A channel with its stored value (the one its Aco_FloatChannel base holds) in view.
+// A channel with its stored value and, for the UDP channels, its state in view.
 template <typename Channel>
-struct Exposed : Channel {
-    float StoredValue() const { return this->currentValue; }
-};
+using Exposed = testing_support::Probe<Channel>;
 
 // The host channels a reader writes to and reads from, one in each slot.
 struct ReaderChildren {
@@ -79,24 +78,24 @@ public:
 
     void LinkPort(float value) {
         children.port.SetFloat(value);
-        host::LinkChild(*channel, 1, &children.port);
+        host::LinkChild(*channel, Reader::localPortSlot, &children.port);
     }
     void LinkMode(float value) {
         children.mode.SetFloat(value);
-        if (channel->GetChild(2) != &children.mode) host::LinkChild(*channel, 2, &children.mode);
+        if (channel->GetChild(Reader::decodeModeSlot) != &children.mode) host::LinkChild(*channel, Reader::decodeModeSlot, &children.mode);
     }
     // Every output slot, 3 to 9.
     void LinkOutputs() {
-        host::LinkChild(*channel, 3, &children.text);
-        host::LinkChild(*channel, 4, &children.value);
-        host::LinkChild(*channel, 5, &children.vector);
-        host::LinkChild(*channel, 6, &children.matrix);
+        host::LinkChild(*channel, Reader::textSlot, &children.text);
+        host::LinkChild(*channel, Reader::valueSlot, &children.value);
+        host::LinkChild(*channel, Reader::vectorSlot, &children.vector);
+        host::LinkChild(*channel, Reader::matrixSlot, &children.matrix);
         if constexpr (isHarkport)
-            host::LinkChild(*channel, 7, &children.pattern);
+            host::LinkChild(*channel, Harkport::addressSlot, &children.pattern);
         else
-            host::LinkChild(*channel, 7, &children.buffer);
-        host::LinkChild(*channel, 8, &children.senderIp);
-        host::LinkChild(*channel, 9, &children.senderPort);
+            host::LinkChild(*channel, Portcatch::bufferSlot, &children.buffer);
+        host::LinkChild(*channel, Reader::senderIpSlot, &children.senderIp);
+        host::LinkChild(*channel, Reader::senderPortSlot, &children.senderPort);
     }
 
     // The first evaluation: binds `listenPort` on every local interface. Its status.

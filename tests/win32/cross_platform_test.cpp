@@ -18,6 +18,11 @@
 #include "host/module_loader.h"
 #include "tests/support/sink_capture.h"
 #include "tests/support/udp_peer.h"
+// For their slot names only: the channels themselves come from the DLLs.
+#include "decoders/argsifter.h"
+#include "osc/packetsmith.h"
+#include "udp/portcatch.h"
+#include "udp/portfling.h"
 
 namespace {
 
@@ -142,13 +147,13 @@ TEST_F(CrossPlatform, WindowsPacketsmithAndPortflingReachALinuxPortcatchGraph) {
     std::unique_ptr<A3d_Channel> smith(smithModule->CreateInstance());
     std::unique_ptr<A3d_Channel> fling(flingModule->CreateInstance());
     ASSERT_TRUE(smith && fling);
-    host::LinkChild(*smith, 0, &message);
-    host::LinkChild(*smith, 1, &address);
-    host::LinkChild(*smith, 2, &count);
-    host::LinkChild(*smith, 2, &word);
-    host::LinkChild(*fling, 1, &remotePort);
-    host::LinkChild(*fling, 2, &sendMode);
-    host::LinkChild(*fling, 7, &message);
+    host::LinkChild(*smith, Packetsmith::bufferSlot, &message);
+    host::LinkChild(*smith, Packetsmith::addressSlot, &address);
+    host::LinkChild(*smith, Packetsmith::argumentSlot, &count);
+    host::LinkChild(*smith, Packetsmith::argumentSlot, &word);
+    host::LinkChild(*fling, Portfling::remotePortSlot, &remotePort);
+    host::LinkChild(*fling, Portfling::encodeModeSlot, &sendMode);
+    host::LinkChild(*fling, Portfling::bufferSlot, &message);
 
     const std::string p = std::to_string(port);
     LinuxGraphRun linux("to-linux", R"({ "channels": [
@@ -197,14 +202,14 @@ TEST_F(CrossPlatform, ALinuxGraphReachesWindowsPortcatchAndArgsifter) {
     std::unique_ptr<A3d_Channel> catcher(catchModule->CreateInstance());
     std::unique_ptr<A3d_Channel> sifter(sifterModule->CreateInstance());
     ASSERT_TRUE(catcher && sifter);
-    host::LinkChild(*catcher, 1, &localPort);
-    host::LinkChild(*catcher, 2, &decodeMode);
-    host::LinkChild(*catcher, 7, &packet);
-    host::LinkChild(*catcher, 8, &senderIp);
-    host::LinkChild(*sifter, 0, &packet);
-    host::LinkChild(*sifter, 1, &address);
-    host::LinkChild(*sifter, 2, &word);
-    host::LinkChild(*sifter, 3, &count);
+    host::LinkChild(*catcher, Portcatch::localPortSlot, &localPort);
+    host::LinkChild(*catcher, Portcatch::decodeModeSlot, &decodeMode);
+    host::LinkChild(*catcher, Portcatch::bufferSlot, &packet);
+    host::LinkChild(*catcher, Portcatch::senderIpSlot, &senderIp);
+    host::LinkChild(*sifter, Argsifter::bufferSlot, &packet);
+    host::LinkChild(*sifter, Argsifter::addressSlot, &address);
+    host::LinkChild(*sifter, Argsifter::textSlot, &word);
+    host::LinkChild(*sifter, Argsifter::valueSlot, &count);
     // The first evaluation binds the port, before the Linux side sends anything.
     ASSERT_EQ(Aco_FloatChannel::From(catcher.get())->GetFloat(), 0.0f);
 

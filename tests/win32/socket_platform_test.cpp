@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/platform.h"
+#include "tests/support/socket_seam.h"
 #include "tests/support/udp_peer.h"
 #include "udp/socket_layer.h"
-#include "udp/socket_seam.h"
 
 namespace {
 

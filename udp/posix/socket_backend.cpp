@@ -1,6 +1,5 @@
 #include "socket_backend.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -219,11 +218,6 @@ void Sleep(DWORD milliseconds) {
     timespec remaining{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
     while (::nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
     }
-}
-
-bool WaitReadable(SOCKET s, int timeoutMilliseconds) {
-    pollfd waiting{s, POLLIN, 0};
-    return ::poll(&waiting, 1, timeoutMilliseconds) == 1 && (waiting.revents & POLLIN);
 }
 
 }  // namespace udp::backend

@@ -30,12 +30,4 @@ std::uint16_t Htons(std::uint16_t value) { return ::htons(value); }
 std::uint16_t Ntohs(std::uint16_t value) { return ::ntohs(value); }
 void Sleep(DWORD milliseconds) { ::Sleep(milliseconds); }
 
-bool WaitReadable(SOCKET s, int timeoutMilliseconds) {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(s, &readable);
-    timeval timeout{timeoutMilliseconds / 1000, (timeoutMilliseconds % 1000) * 1000};
-    return ::select(0, &readable, nullptr, nullptr, &timeout) > 0;
-}
-
 }  // namespace udp::backend

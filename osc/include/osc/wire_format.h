@@ -251,15 +251,25 @@ constexpr std::uint64_t TimeTagFromUnixNanoseconds(std::int64_t nanoseconds) {
 }
 
 // The time tag of this moment by the system clock.
-inline std::uint64_t CurrentTimeTag() {
+inline std::uint64_t SystemTimeTag() {
     auto since1970 = std::chrono::system_clock::now().time_since_epoch();
     return TimeTagFromUnixNanoseconds(std::chrono::duration_cast<std::chrono::nanoseconds>(since1970).count());
 }
 
-// How many seconds `tag` lies after `now` (negative: before it). The difference is taken in
-// 64-bit fixed point first, so it is exact and does not care where the 32-bit seconds roll over.
+// The time tag of this moment as the channels read it. Defined apart from this header: a
+// plug-in links the system clock (osc_clock, current_time_tag.cpp), the tests a clock they
+// can fix (tests/support/fixed_clock.h).
+std::uint64_t CurrentTimeTag();
+
+// How many seconds `tag` lies after `now` (negative: before it), both read as times since 1900.
+// Seconds and fractions are subtracted apart, each exact in 64 bits: the difference of the
+// whole tags would wrap for times more than 2^31 seconds (some 68 years) apart, and the all-zero
+// tag, say, would then seem to lie ahead.
 inline double TimeTagDistance(std::uint64_t tag, std::uint64_t now) {
-    return static_cast<double>(static_cast<std::int64_t>(tag - now)) / 4294967296.0;
+    const std::int64_t seconds = static_cast<std::int64_t>(tag >> 32) - static_cast<std::int64_t>(now >> 32);
+    const std::int64_t fraction =
+        static_cast<std::int64_t>(tag & 0xFFFFFFFFu) - static_cast<std::int64_t>(now & 0xFFFFFFFFu);
+    return static_cast<double>(seconds) + static_cast<double>(fraction) / 4294967296.0;
 }
 
 // ---- Arguments ----

@@ -1,14 +1,17 @@
 #pragma once
 // What tests see of the socket layer beyond the Windows Sockets calls: failures made on purpose,
-// and counts of what the channels acquired and released. Nothing here is used by a channel.
+// and counts of what the channels acquired and released. It is the layer's hooks
+// (udp/socket_hooks.h) as the tests define them; a program gets it by linking the seamed
+// layer, udp_sockets_seamed, in place of the plug-ins' udp_sockets.
 #include <cstdint>
 
-#include "socket_layer.h"
+#include "udp/socket_hooks.h"
+#include "udp/socket_layer.h"
 
 namespace udp::seam {
 
-// The calls that can be made to fail.
-enum class Call { Startup, Cleanup, Socket, Bind, NonBlocking, Receive, Send, Close, SetOption };
+// The calls; those that can be made to fail are Startup to SetOption.
+using Call = hooks::Call;
 
 // The next `times` calls of `call` fail with Windows Sockets error `error` without reaching
 // the platform: WSAStartup returns `error`, socket returns INVALID_SOCKET, the others
