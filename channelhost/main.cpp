@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "channelhost/commands.h"
+#include "channelhost/host_type_schema.h"
 #include "channelhost/plugin_catalog.h"
 #include "channelhost/types_command.h"
 
@@ -16,7 +17,27 @@ constexpr const char* overview =
     "channelhost loads the channel plug-ins, builds a graph of channels from a JSON file and\n"
     "evaluates it frame by frame, printing what the channels say.";
 
-constexpr const char* footer = R"(A graph file names its channels, links them and says what runs each frame:
+// Lays `text` out in lines of at most `width` characters, breaking at blanks.
+std::string Wrap(const std::string& text, std::size_t width) {
+    std::string out;
+    std::size_t lineStart = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find(' ', pos);
+        if (end == std::string::npos) end = text.size();
+        if (end - lineStart > width && pos > lineStart) {
+            out.back() = '\n';
+            lineStart = out.size();
+        }
+        out.append(text, pos, end - pos);
+        if (end < text.size()) out.push_back(' ');
+        pos = end + 1;
+    }
+    return out;
+}
+
+std::string Footer() {
+    return R"(A graph file names its channels, links them and says what runs each frame:
 
   {"channels": [
      {"name": "port",  "type": "Value", "value": 9000},
@@ -24,9 +45,8 @@ constexpr const char* footer = R"(A graph file names its channels, links them an
      {"name": "show",  "type": "Trace", "children": ["port"]}],
    "run": ["catch", "show"], "frames": 0, "rate": 60}
 
-Host types: Value (value, step, wrap, until), Text (text), Buffer (hex), Value Vector (vector),
-Matrix (matrix), Texture (width, height, png), Trace (children, changes), Sequence
-(children), If (children: condition, then, else); any channel may set oncePerFrame.
+)" + Wrap("Host types: " + channelhost::HostTypesInBrief() + "; any channel may set oncePerFrame.", 92) +
+           R"(
 Plug-in children map a slot number to a channel name, or to a list for a repeating slot;
 "channelhost types" lists every plug-in's slots.
 
@@ -37,6 +57,7 @@ Output of run, one line each: "debug: ", "info: ", "warning: " for the channels'
 Plug-ins come from --plugins, else $CHANNELHOST_PLUGINS, else the plugins folder beside
 this program's folder. Exit codes: 0 ran, 2 bad input (graph file, plug-ins, options),
 1 anything else.)";
+}
 
 // --frames: decimal digits within the range of a 64-bit count.
 std::string CheckFrames(const std::string& text) {
@@ -61,7 +82,7 @@ std::string CheckRate(const std::string& text) {
 
 int main(int argc, char** argv) {
     CLI::App app{overview, "channelhost"};
-    app.footer(footer);
+    app.footer(Footer());
     app.require_subcommand(1);
 
     std::string plugins;

@@ -1,0 +1,36 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// How the graph loader and its parts report a problem: one line each, "SOURCE: WHERE: WHAT",
+// where WHERE names the channel and field and every text of the file is quoted as JSON writes
+// a string, so that a problem stays one line and a quoted name ends where it seems to.
+namespace channelhost {
+
+// `text` as a JSON string.
+std::string Quoted(std::string_view text);
+
+// `field "NAME"`.
+std::string FieldLabel(std::string_view field);
+
+// The problem lines of one source (a graph file), appended to a list the caller owns.
+class ProblemList {
+public:
+    ProblemList(std::string source, std::vector<std::string>& lines)
+        : source_(std::move(source)), lines_(lines), first_(lines.size()) {}
+
+    void Add(const std::string& what) { lines_.push_back(source_ + ": " + what); }
+    void Add(const std::string& where, const std::string& what) { Add(where + ": " + what); }
+    // Whether any problem was added through this list.
+    bool Any() const { return lines_.size() > first_; }
+    const std::string& Source() const { return source_; }
+
+private:
+    std::string source_;
+    std::vector<std::string>& lines_;
+    std::size_t first_;
+};
+
+}  // namespace channelhost
