@@ -6,6 +6,7 @@
 #include "channelhost/json_text.h"
 #include "host/data_channels.h"
 #include "host/guid.h"
+#include "host/type_records.h"
 
 namespace channelhost {
 
@@ -17,25 +18,6 @@ constexpr GUID ifTypeGuid{0x08332ABA, 0xF5BC, 0x4A86, {0xBB, 0x55, 0x28, 0x8D, 0
 
 // The placeholder name that goes with anyTypeGuid in these types' slots.
 constexpr const char* anyTypeName = "Any";
-
-ChannelType MakeType(const char* name, const GUID& guid, const GUID& baseGuid) {
-    ChannelType t;
-    std::strncpy(t.typeName, name, sizeof t.typeName - 1);
-    t.typeGuid = guid;
-    t.baseTypeGuid = baseGuid;
-    t.hostWords[2] = 1;
-    return t;
-}
-
-void DefineSlot(A3d_Channel& channel, std::int32_t slot, bool repeating, const char* typeName, const GUID& typeGuid,
-                const char* description) {
-    ChildCreation record;
-    std::strncpy(record.childType.typeName, typeName, sizeof record.childType.typeName - 1);
-    record.childType.typeGuid = typeGuid;
-    record.childIndex = repeating ? -1 : slot;
-    std::strncpy(record.description, description, sizeof record.description - 1);
-    channel.SetChildCreateType(record, slot);
-}
 
 void Append(std::string& out, const char* text) { out.append(text); }
 
@@ -121,26 +103,26 @@ void AppendChannelValue(std::string& out, A3d_Channel& channel) {
 }
 
 const ChannelType& TraceChannelType() {
-    static const ChannelType t = MakeType("Trace", traceTypeGuid, traceTypeGuid);
+    static const ChannelType t = MakeHostType("Trace", traceTypeGuid, traceTypeGuid);
     return t;
 }
 
 // Sequence and If offer the Value interface, so a Value slot (a decoder slot, a Packetsmith
 // argument) takes them like any value channel.
 const ChannelType& SequenceChannelType() {
-    static const ChannelType t = MakeType("Sequence", sequenceTypeGuid, valueTypeGuid);
+    static const ChannelType t = MakeHostType("Sequence", sequenceTypeGuid, valueTypeGuid);
     return t;
 }
 
 const ChannelType& IfChannelType() {
-    static const ChannelType t = MakeType("If", ifTypeGuid, valueTypeGuid);
+    static const ChannelType t = MakeHostType("If", ifTypeGuid, valueTypeGuid);
     return t;
 }
 
 Trace::Trace(TraceOutput& output, bool changesOnly) : output_(&output), changesOnly_(changesOnly) {
     SetChannelInterfaceType(TraceChannelType());
     SetChannelName("Trace");
-    DefineSlot(*this, 0, true, anyTypeName, anyTypeGuid, "traced channel");
+    DefineHostSlot(*this, 0, true, anyTypeName, anyTypeGuid, "traced channel");
 }
 
 void Trace::CallChannel() {
@@ -169,7 +151,7 @@ void Trace::CallChannel() {
 Sequence::Sequence() {
     SetChannelInterfaceType(SequenceChannelType());
     SetChannelName("Sequence");
-    DefineSlot(*this, 0, true, anyTypeName, anyTypeGuid, "evaluated in turn");
+    DefineHostSlot(*this, 0, true, anyTypeName, anyTypeGuid, "evaluated in turn");
 }
 
 float Sequence::GetFloat() {
@@ -188,9 +170,9 @@ float Sequence::GetFloat() {
 If::If() {
     SetChannelInterfaceType(IfChannelType());
     SetChannelName("If");
-    DefineSlot(*this, conditionSlot, false, "Value", valueTypeGuid, "condition");
-    DefineSlot(*this, thenSlot, false, anyTypeName, anyTypeGuid, "evaluated when the condition is not zero");
-    DefineSlot(*this, elseSlot, false, anyTypeName, anyTypeGuid, "evaluated when the condition is zero");
+    DefineHostSlot(*this, conditionSlot, false, "Value", valueTypeGuid, "condition");
+    DefineHostSlot(*this, thenSlot, false, anyTypeName, anyTypeGuid, "evaluated when the condition is not zero");
+    DefineHostSlot(*this, elseSlot, false, anyTypeName, anyTypeGuid, "evaluated when the condition is zero");
 }
 
 float If::GetFloat() {

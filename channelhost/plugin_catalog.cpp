@@ -4,29 +4,18 @@
 #include <cstdlib>
 #include <filesystem>
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace fs = std::filesystem;
 
 namespace channelhost {
 
 namespace {
+// channelhost is built for Linux only; the Windows build runs the Linux one against its DLLs.
 std::string ProgramFolder() {
-#if defined(_WIN32)
-    char path[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    if (n == 0 || n == MAX_PATH) return ".";
-    return fs::path(std::string(path, n)).parent_path().string();
-#else
     std::error_code ec;
     fs::path self = fs::read_symlink("/proc/self/exe", ec);
     if (ec) return ".";
     return self.parent_path().string();
-#endif
 }
 }  // namespace
 
@@ -42,7 +31,7 @@ bool PluginCatalog::Load(const std::string& folder, std::vector<std::string>& pr
         problems.push_back("plug-in folder " + folder + " does not exist");
         return false;
     }
-    std::string extension = fs::path(PluginFileName("x")).extension().string();
+    const std::string extension = PluginFileExtension();
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(folder, ec))
         if (entry.is_regular_file(ec) && entry.path().extension() == extension) files.push_back(entry.path());

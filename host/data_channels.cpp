@@ -2,39 +2,31 @@
 
 #include <cstring>
 
-namespace {
-ChannelType MakeType(const char* name, const GUID& guid) {
-    ChannelType t;
-    std::strncpy(t.typeName, name, sizeof t.typeName - 1);
-    t.typeGuid = guid;
-    t.baseTypeGuid = guid;
-    t.hostWords[2] = 1;
-    return t;
-}
-}  // namespace
+#include "host/type_records.h"
+
 
 const ChannelType& ValueChannelType() {
-    static const ChannelType t = MakeType("Value", valueTypeGuid);
+    static const ChannelType t = MakeHostType("Value", valueTypeGuid, valueTypeGuid);
     return t;
 }
 const ChannelType& TextChannelType() {
-    static const ChannelType t = MakeType("Text", textTypeGuid);
+    static const ChannelType t = MakeHostType("Text", textTypeGuid, textTypeGuid);
     return t;
 }
 const ChannelType& BufferChannelType() {
-    static const ChannelType t = MakeType("Buffer", bufferTypeGuid);
+    static const ChannelType t = MakeHostType("Buffer", bufferTypeGuid, bufferTypeGuid);
     return t;
 }
 const ChannelType& VectorChannelType() {
-    static const ChannelType t = MakeType("Value Vector", vectorTypeGuid);
+    static const ChannelType t = MakeHostType("Value Vector", vectorTypeGuid, vectorTypeGuid);
     return t;
 }
 const ChannelType& MatrixChannelType() {
-    static const ChannelType t = MakeType("Matrix", matrixTypeGuid);
+    static const ChannelType t = MakeHostType("Matrix", matrixTypeGuid, matrixTypeGuid);
     return t;
 }
 const ChannelType& TextureChannelType() {
-    static const ChannelType t = MakeType("Texture", textureTypeGuid);
+    static const ChannelType t = MakeHostType("Texture", textureTypeGuid, textureTypeGuid);
     return t;
 }
 
