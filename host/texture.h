@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -105,8 +106,19 @@ public:
     bool IsLocked() const { return locked_; }
 
     // Writes the texture as an 8-bit RGBA PNG (red, green, blue and alpha of each pixel; a
-    // format without alpha is written opaque). False with a reason in `error` on failure.
-    bool WritePng(const std::string& path, std::string* error) const;
+    // format without alpha is written opaque). The picture goes to a new file beside `path`
+    // that replaces `path` only once it is whole, so a failed write (a full disk, a size limit)
+    // leaves an earlier file as it was; a `path` that exists and is no regular file is refused.
+    // False on failure, with the reason in `error` (cut to fit, always terminated) when it is
+    // not null.
+    bool WritePngFile(const char* path, char* error, std::size_t errorSize) const;
+    // WritePngFile for callers that keep texts in std::string.
+    bool WritePng(const std::string& path, std::string* error) const {
+        char reason[512];
+        bool ok = WritePngFile(path.c_str(), reason, sizeof reason);
+        if (!ok && error) *error = reason;
+        return ok;
+    }
 
 private:
     std::int32_t width_;
