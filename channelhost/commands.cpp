@@ -1,6 +1,10 @@
 #include "channelhost/commands.h"
 
 #include <csignal>
+#include <fcntl.h>
+#include <iterator>
+#include <signal.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -20,42 +24,53 @@ constexpr const char* problemPrefix = "channelhost: ";
 
 volatile std::sig_atomic_t stopRequested = 0;
 
-extern "C" void OnStopSignal(int signal) {
-    stopRequested = 1;
-    // A second Ctrl-C ends the process at once, should the clean shutdown ever hang.
-    std::signal(signal, SIG_DFL);
-}
+extern "C" void OnStopSignal(int) { stopRequested = 1; }
 
-// Catches SIGINT and SIGTERM for as long as it lives; a closed stdout becomes a write error
-// that ends the run instead of a signal that kills it.
+// The signals that end a run cleanly: Ctrl-C, a polite kill, and a closed terminal or dropped
+// remote login.
+constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Catches the stop signals for as long as it lives, without restarting an interrupted call, so
+// that a write to a consumer that stopped reading gives way to the stop instead of blocking
+// it. A second stop signal ends the process at once, should the clean shutdown ever hang. A
+// closed stdout becomes a write error that ends the run instead of a signal that kills it, and
+// a file-size limit a failed picture write instead of a killed run.
 class StopSignals {
 public:
     StopSignals() {
         stopRequested = 0;
-        previousInt_ = std::signal(SIGINT, OnStopSignal);
-        previousTerm_ = std::signal(SIGTERM, OnStopSignal);
-#ifdef SIGPIPE
-        previousPipe_ = std::signal(SIGPIPE, SIG_IGN);
-#endif
+        struct sigaction stop {};
+        stop.sa_handler = OnStopSignal;
+        sigemptyset(&stop.sa_mask);
+        stop.sa_flags = SA_RESETHAND;  // no SA_RESTART
+        for (std::size_t i = 0; i < std::size(stopSignals); ++i) sigaction(stopSignals[i], &stop, &previous_[i]);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGPIPE, &ignore, &previousPipe_);
+        sigaction(SIGXFSZ, &ignore, &previousFileSize_);
     }
     ~StopSignals() {
-        std::signal(SIGINT, previousInt_);
-        std::signal(SIGTERM, previousTerm_);
-#ifdef SIGPIPE
-        std::signal(SIGPIPE, previousPipe_);
-#endif
+        for (std::size_t i = 0; i < std::size(stopSignals); ++i) sigaction(stopSignals[i], &previous_[i], nullptr);
+        sigaction(SIGPIPE, &previousPipe_, nullptr);
+        sigaction(SIGXFSZ, &previousFileSize_, nullptr);
     }
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
 private:
-    using Handler = void (*)(int);
-    Handler previousInt_;
-    Handler previousTerm_;
-#ifdef SIGPIPE
-    Handler previousPipe_;
-#endif
+    struct sigaction previous_[std::size(stopSignals)] {};
+    struct sigaction previousPipe_ {};
+    struct sigaction previousFileSize_ {};
 };
+
+// After a stop, the shutdown's own lines must not wait for a consumer that stopped reading:
+// what does not fit into the pipe is dropped.
+void StopWaitingForOutput(std::FILE* out) {
+    int fd = ::fileno(out);
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
 
 void Report(const std::vector<std::string>& problems) {
     for (const std::string& p : problems) std::fprintf(stderr, "%s%s\n", problemPrefix, p.c_str());
@@ -106,13 +121,20 @@ int RunCommand(const RunOptions& options) {
     ScopedSinkHandler printing(OutputWriter::Handler, &output);
     loaded.recorder.ReplayTo(output);
     RunEnd end = RunFrames(graph, settings, output, stopRequested);
+    // A stop may have interrupted a write that waited for the consumer: the run ends all the
+    // same, and a consumer that took nothing more is no failure of the run.
+    const bool stopped = stopRequested != 0;
+    if (stopped) {
+        StopWaitingForOutput(stdout);
+        output.ForgiveInterruptedWrites();
+    }
 
     std::vector<std::string> problems;
     bool written = graph.WritePictures(problems);
     graph.DestroyChannels();
     bool flushed = output.Flush();
     Report(problems);
-    if (end == RunEnd::OutputFailed || !flushed) {
+    if ((end == RunEnd::OutputFailed && !stopped) || !flushed) {
         std::fprintf(stderr, "%scannot write the output: %s\n", problemPrefix, std::strerror(output.Error()));
         return exitFailed;
     }

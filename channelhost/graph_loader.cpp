@@ -13,6 +13,7 @@
 #include "channelhost/evaluation_paths.h"
 #include "channelhost/host_type_schema.h"
 #include "channelhost/json_fields.h"
+#include "channelhost/picture_paths.h"
 #include "channelhost/problems.h"
 
 namespace channelhost {
@@ -98,6 +99,7 @@ public:
                 problems_.Add(FieldLabel(item.key()) + ": not a field of a graph file (its fields: " +
                               JoinFieldNames(GraphFields()) + ")");
         ReadChannels(root);
+        CheckPicturePaths();
         for (std::size_t i = 0; i < entries_.size(); ++i) LinkChildren(i);
         ReadRun(root);
         ReadDefaults(root);
@@ -210,6 +212,15 @@ private:
             problems_.Add(entry.label + ", " + FieldLabel(item.key()),
                           "a " + entry.typeName + " channel has no such field (its fields: " +
                               JoinFieldNames(CommonFields()) + ", " + JoinFieldNames(own) + ")");
+        }
+    }
+
+    void CheckPicturePaths() {
+        std::vector<std::string> earlier;
+        for (const Graph::PictureFile& p : graph_->pictures) {
+            std::string problem = PicturePathProblem(p.path, context_.graphFile, earlier);
+            if (!problem.empty()) problems_.Add("channel " + Quoted(p.channelName) + ", " + FieldLabel("png"), problem);
+            earlier.push_back(p.path);
         }
     }
 
@@ -430,6 +441,7 @@ std::unique_ptr<Graph> LoadGraphFile(const std::string& path, const LoadContext&
     }
     LoadContext withSource = context;
     withSource.source = path;
+    withSource.graphFile = path;
     return LoadGraph(text.str(), withSource, problems);
 }
 

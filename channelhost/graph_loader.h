@@ -22,6 +22,8 @@ struct LoadContext {
     TraceOutput* traceOutput = nullptr;
     // Names the graph in problem lines, usually the file's path.
     std::string source = "graph";
+    // The graph's own file, when it came from one: no Texture may write its picture there.
+    std::string graphFile;
 };
 
 // Every problem found, one line each: "SOURCE: channel "NAME", field "FIELD": WHAT". Null when

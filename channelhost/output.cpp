@@ -1,6 +1,7 @@
 #include "channelhost/output.h"
 
 #include <cerrno>
+#include <stdio_ext.h>
 
 namespace channelhost {
 
@@ -40,8 +41,27 @@ void OutputWriter::StatusLine(const char* name, float value) {
     WriteLine(statusLine_.data(), statusLine_.size());
 }
 
+namespace {
+bool Interrupted(int error) { return error == EINTR || error == EAGAIN || error == EWOULDBLOCK; }
+}  // namespace
+
+void OutputWriter::ForgiveInterruptedWrites() {
+    forgiving_ = true;
+    if (Interrupted(error_)) {
+        error_ = 0;
+        __fpurge(out_);
+        std::clearerr(out_);
+    }
+}
+
 bool OutputWriter::Flush() {
+    errno = 0;
     if (std::fflush(out_) == 0 && !std::ferror(out_)) return true;
+    if (forgiving_ && Interrupted(errno)) {
+        __fpurge(out_);
+        std::clearerr(out_);
+        return true;
+    }
     // The first failure is the one to report; later calls may leave another errno behind.
     if (error_ == 0) error_ = errno != 0 ? errno : EIO;
     return false;

@@ -28,6 +28,10 @@ public:
     bool Flush();
     // The error number of the first failed Flush, or 0.
     int Error() const { return error_; }
+    // From now on a write that was interrupted or would wait for the consumer drops what it
+    // could not write instead of failing; an earlier failure of that kind is forgotten. For the
+    // shutdown after a stop signal.
+    void ForgiveInterruptedWrites();
 
     // A DebugMessageHandler whose context is an OutputWriter.
     static void Handler(void* context, const DebugLine& line);
@@ -36,6 +40,7 @@ private:
     std::FILE* out_;
     bool quiet_;
     int error_ = 0;
+    bool forgiving_ = false;
     std::string statusLine_;
 };
 

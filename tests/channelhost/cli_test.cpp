@@ -7,6 +7,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 #include "tests/channelhost/child_process.h"
@@ -410,17 +412,96 @@ TEST_F(ChannelhostTest, PixelsDrawsPixelsFromOutsideAndWritesThemOnSigterm) {
     EXPECT_EQ(picture.At(0, 0), (std::vector<std::uint8_t>{0, 0, 0, 0})) << "untouched";
 }
 
-TEST_F(ChannelhostTest, APictureThatCannotBeWrittenFailsTheRun) {
+// A picture write that fails when the run ends (a file-size limit standing in for a full disk)
+// fails the run and leaves the picture of an earlier run as it was.
+TEST_F(ChannelhostTest, APictureThatCannotBeWrittenFailsTheRunAndKeepsTheEarlierOne) {
+    std::string png = folder_ + "/canvas.png";
     std::string graph = Write("g.json", R"({"channels": [
-        {"name": "canvas", "type": "Texture", "width": 2, "height": 2, "png": "/nonexistent/folder/x.png"}],
-      "run": [], "frames": 1})");
-    ProcessResult r = Channelhost({"run", graph});
-    EXPECT_EQ(r.exitCode, 1);
+        {"name": "canvas", "type": "Texture", "width": 1024, "height": 1024, "png": ")" + png + R"("},
+        {"name": "x", "type": "Value", "value": 1}, {"name": "y", "type": "Value", "step": 7, "wrap": 1024},
+        {"name": "r", "type": "Value", "step": 0.37, "wrap": 1}, {"name": "one", "type": "Value", "value": 1},
+        {"name": "dab", "type": "Dotdabber", "children": {"0": "canvas", "1": "x", "2": "y", "3": "r", "4": "one", "5": "r"}}],
+      "run": ["dab"], "frames": 1})");
+    ASSERT_EQ(Channelhost({"run", graph, "--quiet"}).exitCode, 0);
+    std::uintmax_t earlier = fs::file_size(png);
+
+    ProcessResult r = RunProcess({"/usr/bin/prlimit", "--fsize=" + std::to_string(earlier / 2), program, "run", graph,
+                                  "--frames", "300", "--rate", "0", "--quiet"},
+                                 60s);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
     std::vector<std::string> lines = r.ErrLines();
     ASSERT_EQ(lines.size(), 1u) << r.err;
-    EXPECT_EQ(lines[0].rfind("channelhost: channel \"canvas\", field \"png\": cannot write /nonexistent/folder/x.png: ", 0),
-              0u)
+    EXPECT_EQ(lines[0].rfind("channelhost: channel \"canvas\", field \"png\": cannot write " + png + ": ", 0), 0u)
         << lines[0];
+    EXPECT_EQ(fs::file_size(png), earlier) << "the earlier picture is kept whole";
+    EXPECT_TRUE(texture_tests::ReadPng(png).ok);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2) << "no partial file left";
+}
+
+// Every png path is checked when the graph loads, by check and run alike: one line naming the
+// channel, exit 2, and nothing at the path is touched.
+TEST_F(ChannelhostTest, APngPathThatCannotTakeThePictureIsRefusedWhenTheGraphLoads) {
+    std::string fifo = folder_ + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(folder_ + "/sub");
+    std::string graphPath = folder_ + "/g.json";
+    struct Case {
+        std::string png;
+        std::string second;  // a second Texture's png, or empty
+        std::string expected;
+    } cases[] = {
+        {folder_ + "/absent/x.png", "", "\"" + folder_ + "/absent/x.png\" cannot be written: its folder \"" + folder_ + "/absent\" does not exist"},
+        {folder_ + "/sub", "", "\"" + folder_ + "/sub\" is a folder, not a PNG file"},
+        {"/dev/null", "", "\"/dev/null\" is not a regular file (a device or a FIFO is never written)"},
+        {fifo, "", "\"" + fifo + "\" is not a regular file (a device or a FIFO is never written)"},
+        {graphPath, "", "\"" + graphPath + "\" is the graph file itself"},
+        {folder_ + "/sub/../g.json", "", "\"" + folder_ + "/sub/../g.json\" is the graph file itself"},
+        {"/proc/x.png", "", "\"/proc/x.png\" cannot be written: a file cannot be made in its folder \"/proc\" ("},
+        {folder_ + "/a.png", folder_ + "/sub/../a.png", "\"" + folder_ + "/sub/../a.png\" is already the png of another Texture"},
+    };
+    for (const Case& c : cases) {
+        std::string channels = R"({"name": "canvas", "type": "Texture", "width": 2, "height": 2, "png": ")" + c.png + "\"}";
+        if (!c.second.empty())
+            channels += R"(, {"name": "second", "type": "Texture", "width": 2, "height": 2, "png": ")" + c.second + "\"}";
+        std::string graph = Write("g.json", R"({"channels": [)" + channels + R"(], "run": [], "frames": 1})");
+        for (const char* command : {"check", "run"}) {
+            ProcessResult r = Channelhost({command, graph});
+            EXPECT_EQ(r.exitCode, 2) << c.png << " (" << command << ")";
+            std::vector<std::string> lines = r.ErrLines();
+            ASSERT_EQ(lines.size(), 1u) << c.png << " (" << command << "): " << r.err;
+            std::string channel = c.second.empty() ? "canvas" : "second";
+            EXPECT_EQ(lines[0].rfind("channelhost: " + graph + ": channel \"" + channel + "\", field \"png\": " + c.expected, 0), 0u)
+                << lines[0];
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_FALSE(fs::exists(folder_ + "/a.png"));
+}
+
+// A stop signal ends a run whose consumer stopped reading, with destructors and pictures, and
+// SIGHUP (a closed terminal) ends it as SIGTERM does.
+TEST_F(ChannelhostTest, AStopSignalEndsARunWhoseOutputIsBlocked) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        std::string png = folder_ + "/p" + std::to_string(signal) + ".png";
+        std::string graph = Write("g.json", R"({"channels": [
+            {"name": "canvas", "type": "Texture", "width": 2, "height": 2, "png": ")" + png + R"("},
+            {"name": "count", "type": "Value", "step": 1},
+            {"name": "show", "type": "Trace", "children": ["count"]}],
+          "run": ["show", "show", "show", "show"], "frames": 0, "rate": 0})");
+        ChildProcess host({program, "run", graph});
+        ASSERT_TRUE(host.WaitForLine([](const std::string& l) { return l.rfind("trace ", 0) == 0; }, 10s));
+        // Not reading from here on: the pipe fills within milliseconds and the run's write waits.
+        std::this_thread::sleep_for(300ms);
+        host.Signal(signal);
+        bool ended = host.WaitForEndUnread(10s);
+        ProcessResult r = host.Finish(10s);
+        EXPECT_TRUE(ended) << "signal " << signal << ": the run waited for its consumer";
+        EXPECT_EQ(r.signal, 0) << "signal " << signal;
+        EXPECT_EQ(r.exitCode, 0) << "signal " << signal << ": " << r.err;
+        EXPECT_EQ(r.err, "") << "signal " << signal;
+        EXPECT_TRUE(texture_tests::ReadPng(png).ok) << "signal " << signal << ": the picture is written";
+    }
 }
 
 TEST_F(ChannelhostTest, AClosedOutputEndsAnEndlessRunCleanly) {
