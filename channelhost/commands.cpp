@@ -5,6 +5,7 @@
 #include <iterator>
 #include <signal.h>
 #include <unistd.h>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -96,6 +97,14 @@ void Load(Loaded& loaded, const std::string& graphPath, const std::string& plugi
 }
 
 }  // namespace
+
+std::string RateProblem(double rate) {
+    if (!std::isfinite(rate) || rate < 0.0) return "must be a number of frames per second, 0 or more";
+    if (rate > 0.0 && rate < minRate)
+        return "must be 0 or at least 1e-09 frames per second (one frame in about 31 years); a slower "
+               "rate's frame period cannot be counted";
+    return "";
+}
 
 int RunCommand(const RunOptions& options) {
     // Lines written during a frame stay in memory until the loop flushes them at the frame's

@@ -4,12 +4,16 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <limits>
 #include <map>
-#include <sstream>
+#include <variant>
 
 #include "channelhost/channel_factory.h"
+#include "channelhost/commands.h"
 #include "channelhost/evaluation_paths.h"
 #include "channelhost/host_type_schema.h"
 #include "channelhost/json_fields.h"
@@ -54,6 +58,7 @@ int LineOfDeepNesting(std::string_view text) {
 
 // One channel entry of the file, as the loader goes through it.
 struct Entry {
+    std::size_t index = 0;  // its place in the file's list of channels
     std::string label;  // `channel "NAME"`, or `channels[N]` while it has no usable name
     std::string name;
     const HostTypeSchema* hostType = nullptr;  // null for a plug-in
@@ -76,7 +81,7 @@ public:
         }
         Json root;
         try {
-            root = Json::parse(text.begin(), text.end());
+            root = ParseNotingDuplicates(text, duplicates_);
         } catch (const Json::exception& e) {
             std::string what = e.what();
             // Drop the library's "[json.exception.parse_error.101] " tag; the rest reads well.
@@ -86,6 +91,12 @@ public:
             problems_.Add((dynamic_cast<const Json::out_of_range*>(&e) ? "JSON number out of range: "
                                                                         : "JSON syntax error: ") +
                           what);
+            return nullptr;
+        }
+        // The parser takes a zero byte for the end of the text: what follows it was never read.
+        if (std::size_t zero = text.find('\0'); zero != std::string_view::npos) {
+            problems_.Add("holds a zero byte at offset " + std::to_string(zero) + "; a graph file is JSON text and "
+                          "nothing follows it");
             return nullptr;
         }
         if (!root.is_object()) {
@@ -99,6 +110,7 @@ public:
                 problems_.Add(FieldLabel(item.key()) + ": not a field of a graph file (its fields: " +
                               JoinFieldNames(GraphFields()) + ")");
         ReadChannels(root);
+        ReportDuplicates();
         CheckPicturePaths();
         for (std::size_t i = 0; i < entries_.size(); ++i) LinkChildren(i);
         ReadRun(root);
@@ -126,6 +138,7 @@ private:
 
     void ReadChannel(const Json& definition, std::size_t index) {
         Entry entry;
+        entry.index = index;
         entry.label = "channels[" + std::to_string(index) + "]";
         entry.definition = &definition;
         if (!definition.is_object()) {
@@ -213,6 +226,37 @@ private:
                           "a " + entry.typeName + " channel has no such field (its fields: " +
                               JoinFieldNames(CommonFields()) + ", " + JoinFieldNames(own) + ")");
         }
+    }
+
+    // Keys given twice, named where a reader of the file finds them.
+    void ReportDuplicates() {
+        for (const DuplicateKey& d : duplicates_) {
+            const auto& path = d.path;
+            auto key = [&path](std::size_t i) { return std::get_if<std::string>(&path[i]); };
+            auto index = [&path](std::size_t i) { return std::get_if<std::size_t>(&path[i]); };
+            std::string where;
+            if (path.empty()) {
+                where = FieldLabel(d.key);
+            } else if (path.size() >= 2 && key(0) && *key(0) == "channels" && index(1)) {
+                where = ChannelLabel(*index(1));
+                if (path.size() == 2)
+                    where += ", " + FieldLabel(d.key);
+                else if (path.size() == 3 && key(2) && *key(2) == "children")
+                    where += ", children " + Quoted(d.key);
+                else
+                    where += ", " + FieldLabel(d.key) + " within " + FieldLabel(key(2) ? *key(2) : "?");
+            } else {
+                where = FieldLabel(d.key) + " within " + FieldLabel(key(0) ? *key(0) : "?");
+            }
+            problems_.Add(where, "given more than once; the file must say which it means");
+        }
+    }
+
+    // The label of the channel at `index` of the file's list.
+    std::string ChannelLabel(std::size_t index) const {
+        for (const Entry& e : entries_)
+            if (e.index == index) return e.label;
+        return "channels[" + std::to_string(index) + "]";
     }
 
     void CheckPicturePaths() {
@@ -368,8 +412,10 @@ private:
                 graph_->frames = static_cast<std::uint64_t>(frames);
         }
         if (auto it = root.find("rate"); it != root.end()) {
-            if (!it->is_number() || !(it->get<double>() >= 0.0) || !std::isfinite(it->get<double>()))
+            if (!it->is_number())
                 problems_.Add(FieldLabel("rate"), "must be a number of frames per second, 0 or more");
+            else if (std::string problem = RateProblem(it->get<double>()); !problem.empty())
+                problems_.Add(FieldLabel("rate"), problem);
             else
                 graph_->rate = it->get<double>();
         }
@@ -401,6 +447,7 @@ private:
     std::optional<ChannelFactory> factory_;
     std::vector<Entry> entries_;
     std::map<std::string, std::size_t> names_;
+    std::vector<DuplicateKey> duplicates_;
 };
 
 }  // namespace
@@ -418,31 +465,55 @@ std::unique_ptr<Graph> LoadGraph(std::string_view text, const LoadContext& conte
 
 std::unique_ptr<Graph> LoadGraphFile(const std::string& path, const LoadContext& context,
                                      std::vector<std::string>& problems) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        problems.push_back(path + ": cannot read: it is a folder, not a graph file");
+    auto refuse = [&](const std::string& why) {
+        problems.push_back(CutLine(path + ": cannot read: " + why));
         return nullptr;
+    };
+    // Without a writer a FIFO would block the open itself; O_NONBLOCK lets fstat see it first.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return refuse(std::strerror(errno));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        int error = errno;
+        ::close(fd);
+        return refuse(std::strerror(error));
     }
-    std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (!ec && size > maxGraphFileSize) {
-        problems.push_back(path + ": cannot read: larger than " + std::to_string(maxGraphFileSize >> 20) + " MB");
-        return nullptr;
+    if (S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        return refuse("it is a folder, not a graph file");
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        problems.push_back(path + ": cannot read: " + std::strerror(errno));
-        return nullptr;
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return refuse("it is not a regular file (a device, a FIFO or a socket has no end to wait for)");
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        problems.push_back(path + ": cannot read: " + std::strerror(errno));
-        return nullptr;
+    // The size a file claims may change while it is read: at most one byte past the limit is
+    // read in any case.
+    std::string text;
+    std::size_t limit = static_cast<std::size_t>(maxGraphFileSize);
+    text.resize(std::min<std::uintmax_t>(static_cast<std::uintmax_t>(info.st_size), maxGraphFileSize) + 1);
+    std::size_t length = 0;
+    for (;;) {
+        if (length == text.size()) {
+            if (text.size() > limit) break;
+            text.resize(std::min(text.size() * 2, limit + 1));
+        }
+        ssize_t n = ::read(fd, text.data() + length, text.size() - length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int error = errno;
+            ::close(fd);
+            return refuse(std::strerror(error));
+        }
+        if (n == 0) break;
+        length += static_cast<std::size_t>(n);
     }
+    ::close(fd);
+    if (length > limit) return refuse("larger than " + std::to_string(maxGraphFileSize >> 20) + " MB");
+    text.resize(length);
     LoadContext withSource = context;
     withSource.source = path;
     withSource.graphFile = path;
-    return LoadGraph(text.str(), withSource, problems);
+    return LoadGraph(text, withSource, problems);
 }
 
 }  // namespace channelhost

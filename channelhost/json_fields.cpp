@@ -2,8 +2,51 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 namespace channelhost {
+
+Json ParseNotingDuplicates(std::string_view text, std::vector<DuplicateKey>& duplicates) {
+    struct Level {
+        bool object;
+        std::set<std::string> keys;
+        std::string key;    // the object's key being read
+        std::size_t index;  // the list's element being read, counted from 1
+    };
+    std::vector<Level> levels;
+    auto path = [&levels]() {
+        std::vector<std::variant<std::string, std::size_t>> out;
+        for (std::size_t i = 0; i + 1 < levels.size(); ++i) {
+            if (levels[i].object)
+                out.emplace_back(levels[i].key);
+            else
+                out.emplace_back(levels[i].index - 1);
+        }
+        return out;
+    };
+    auto element = [&levels]() {
+        if (!levels.empty() && !levels.back().object) ++levels.back().index;
+    };
+    Json::parser_callback_t note = [&](int, Json::parse_event_t event, Json& parsed) {
+        switch (event) {
+            case Json::parse_event_t::object_start:
+            case Json::parse_event_t::array_start:
+                element();
+                levels.push_back({event == Json::parse_event_t::object_start, {}, {}, 0});
+                break;
+            case Json::parse_event_t::object_end:
+            case Json::parse_event_t::array_end: levels.pop_back(); break;
+            case Json::parse_event_t::key:
+                levels.back().key = parsed.get<std::string>();
+                if (!levels.back().keys.insert(levels.back().key).second)
+                    duplicates.push_back({path(), levels.back().key});
+                break;
+            case Json::parse_event_t::value: element(); break;
+        }
+        return true;
+    };
+    return Json::parse(text.begin(), text.end(), note);
+}
 
 std::string Describe(const Json& value) {
     switch (value.type()) {

@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "channelhost/problems.h"
@@ -14,6 +16,17 @@ namespace channelhost {
 
 // Keeps the file's order, so that problems come in the order a reader of the file meets them.
 using Json = nlohmann::ordered_json;
+
+// A key given twice in one object: where the object is, as the keys and list positions that
+// lead to it from the top ("channels", 3, "children"), and the key.
+struct DuplicateKey {
+    std::vector<std::variant<std::string, std::size_t>> path;
+    std::string key;
+};
+
+// Parses `text` as the parser does (throwing its exceptions), and lists every key that an
+// object gives more than once; the parser itself would keep the last one silently.
+Json ParseNotingDuplicates(std::string_view text, std::vector<DuplicateKey>& duplicates);
 
 // How a JSON value is called in a problem line: "null", "true", "a text", "a list", ...
 std::string Describe(const Json& value);

@@ -73,8 +73,8 @@ std::string CheckFrames(const std::string& text) {
 std::string CheckRate(const std::string& text) {
     char* end = nullptr;
     double rate = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !std::isfinite(rate) || rate < 0.0)
-        return "must be a number of frames per second, 0 or more, not " + text;
+    if (text.empty() || *end != '\0') return "must be a number of frames per second, 0 or more, not " + text;
+    if (std::string problem = channelhost::RateProblem(rate); !problem.empty()) return problem + ", not " + text;
     return "";
 }
 

@@ -143,6 +143,7 @@ TEST_F(ChannelhostTest, ABadCommandLineIsBadInput) {
         {"run", graph, "--frames", "18446744073709551616"},
         {"run", graph, "--rate", "nan"},
         {"run", graph, "--rate", "inf"},
+        {"run", graph, "--rate", "1e-10"},  // a period beyond the clock's count
         {"run", graph, "--bogus"},
         {"types", "--frames", "3"},
     };

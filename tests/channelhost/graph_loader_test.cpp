@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "channelhost/graph_loader.h"
 #include "host/data_channels.h"
 #include "tests/support/sink_capture.h"
@@ -368,6 +371,33 @@ std::vector<BadCase> BadCases() {
          "field \"rate\": must be a number of frames per second, 0 or more"},
         {"description not a text", R"({"channels": [], "run": [], "description": 1})",
          "field \"description\": must be a text, not a number"},
+        {"a field given twice", G(R"({"name": "v", "type": "Value", "value": 1, "value": 2})"),
+         "channel \"v\", field \"value\": given more than once; the file must say which it means"},
+        {"a name given twice", G(R"({"name": "a", "type": "Value", "name": "b"})"),
+         "channel \"b\", field \"name\": given more than once; the file must say which it means"},
+        {"children given twice", G(port + R"(, {"name": "s", "type": "Sequence", "children": ["port"], "children": []})"),
+         "channel \"s\", field \"children\": given more than once; the file must say which it means"},
+        {"a slot given twice", G(port + R"(, {"name": "catch", "type": "Portcatch", "children": {"1": "port", "1": "port"}})"),
+         "channel \"catch\", children \"1\": given more than once; the file must say which it means"},
+        {"run given twice", R"({"channels": [], "run": [], "run": []})",
+         "field \"run\": given more than once; the file must say which it means"},
+        {"a key twice in the second channel", G(port + R"(, {"name": "t", "type": "Text", "text": "a", "text": "b"})"),
+         "channel \"t\", field \"text\": given more than once; the file must say which it means"},
+        {"text after a zero byte", std::string(R"({"channels": [], "run": []})") + std::string(1, '\0') + "junk",
+         "holds a zero byte at offset 27; a graph file is JSON text and nothing follows it"},
+        {"text after the document", R"({"channels": [], "run": []} {})",
+         "JSON syntax error: parse error at line 1, column 29: syntax error while parsing value - unexpected '{'; "
+         "expected end of input"},
+        {"rate too slow to count its period", R"({"channels": [], "run": [], "rate": 1e-300})",
+         "field \"rate\": must be 0 or at least 1e-09 frames per second (one frame in about 31 years); a slower "
+         "rate's frame period cannot be counted"},
+        {"a very long type name is cut", G(R"({"name": "x", "type": ")" + std::string(100000, 'T') + "\"}"),
+         "channel \"x\", field \"type\": unknown type \"" + std::string(200, 'T') + "...\" (100000 bytes); known "
+         "types: Value, Text, Buffer, Value Vector, Matrix, Texture, Trace, Sequence, If, Argsifter, Bundlesieve, "
+         "Dotdabber, Harkport, Packetsmith, Portcatch, Portfling"},
+        {"a very long name is cut at a character", G(R"({"name": ")" + std::string(199, 'n') + "\u00e9\u00e9" + R"(", "type": "Value", "x": 1})"),
+         "channel \"" + std::string(199, 'n') + "...\" (203 bytes), field \"x\": a Value channel has no such field "
+         "(its fields: name, type, oncePerFrame, comment, value, step, wrap, until)"},
         {"loop of two", G(R"({"name": "a", "type": "Sequence", "children": ["b"]},
                              {"name": "b", "type": "Sequence", "children": ["a"]})"),
          "channel \"a\", field \"children\": evaluation loop a -> b -> a; a channel cannot evaluate itself"},
@@ -467,6 +497,17 @@ TEST_F(LoaderTest, AFileThatCannotBeReadIsOneProblem) {
     EXPECT_FALSE(channelhost::LoadGraphFile(TOOLKIT_SOURCE_DIR, context, found));
     EXPECT_EQ(found, std::vector<std::string>{std::string(TOOLKIT_SOURCE_DIR) +
                                               ": cannot read: it is a folder, not a graph file"});
+    // A device has no size to bound the read by, and a FIFO without a writer would block: both
+    // are refused before anything is read.
+    std::string fifo = testing::TempDir() + "graph_fifo_" + std::to_string(::getpid());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {std::string("/dev/zero"), fifo}) {
+        found.clear();
+        EXPECT_FALSE(channelhost::LoadGraphFile(path, context, found));
+        EXPECT_EQ(found, std::vector<std::string>{path + ": cannot read: it is not a regular file (a device, a FIFO "
+                                                         "or a socket has no end to wait for)"});
+    }
+    ::unlink(fifo.c_str());
 }
 
 TEST_F(LoaderTest, EveryExampleLoads) {
