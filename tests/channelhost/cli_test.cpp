@@ -264,6 +264,62 @@ TEST_F(ChannelhostTest, APlugInThatDoesNotLoadIsNamedAndIsBadInput) {
     EXPECT_TRUE(Has(none.ErrLines(), "channelhost: plug-in folder " + folder_ + "/absent does not exist")) << none.err;
 }
 
+// A folder of the real plug-ins, as links, and one library more under `name`; its path.
+std::string PluginFolderWith(const std::string& folder, const std::string& library, const std::string& name) {
+    std::string plugins = folder + "/plugins";
+    fs::remove_all(plugins);
+    fs::create_directory(plugins);
+    for (const auto& entry : fs::directory_iterator(TOOLKIT_PLUGIN_DIR))
+        fs::create_symlink(entry.path(), plugins + "/" + entry.path().filename().string());
+    fs::copy_file(library, plugins + "/" + name);
+    return plugins;
+}
+
+// A library whose type record no graph could use, or that claims a type another one gives, is
+// refused with one line naming the file or files: types and check both exit 2.
+TEST_F(ChannelhostTest, APlugInWhoseTypeCannotBeUsedIsRefusedByName) {
+    const std::string odd = std::string(ODD_PLUGIN_FOLDER) + "/libodd_plugin_";
+    const std::string harkport = std::string(TOOLKIT_PLUGIN_DIR) + "/Harkport.so";
+    struct Case {
+        std::string library;
+        std::string name;
+        std::string expected;  // after "channelhost: ", with {} standing for the folder
+    } cases[] = {
+        {odd + "1.so", "Odd.so", "plug-in {}/Odd.so: its GetType gives no type record"},
+        {odd + "2.so", "Odd.so", "plug-in {}/Odd.so: its type name does not end within its 80 characters"},
+        {odd + "3.so", "Odd.so", "plug-in {}/Odd.so: its type name \"Value\" is a host type's, so no graph could use it"},
+        {odd + "4.so", "Odd.so", "plug-in {}/Odd.so: its type name is empty, so no graph could use it"},
+        {harkport, "Harkport copy.so",
+         "plug-ins {}/Harkport copy.so and {}/Harkport.so all give the type \"Harkport\"; keep one of them"},
+    };
+    std::string graph = Write("g.json", R"({"channels": [{"name": "s", "type": "Packetsmith"}], "run": []})");
+    for (const Case& c : cases) {
+        std::string plugins = PluginFolderWith(folder_, c.library, c.name);
+        std::string expected = "channelhost: " + c.expected;
+        for (std::size_t at; (at = expected.find("{}")) != std::string::npos;) expected.replace(at, 2, plugins);
+        ProcessResult types = Channelhost({"types", "--plugins", plugins});
+        EXPECT_EQ(types.exitCode, 2) << c.name;
+        EXPECT_EQ(types.ErrLines(), std::vector<std::string>{expected}) << c.library;
+        ProcessResult check = Channelhost({"check", graph, "--plugins", plugins});
+        EXPECT_EQ(check.exitCode, 2) << c.name;
+        EXPECT_EQ(check.ErrLines(), std::vector<std::string>{expected}) << c.library;
+    }
+}
+
+// As root every folder is readable, so the program runs as nobody for this one.
+TEST_F(ChannelhostTest, AnUnreadablePlugInFolderIsNamedWithTheReason) {
+    std::string plugins = folder_ + "/closed";
+    fs::create_directory(plugins);
+    fs::permissions(folder_, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(plugins, fs::perms::owner_all);
+    ProcessResult r = RunProcess({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", program,
+                                  "types", "--plugins", plugins},
+                                 60s);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_EQ(r.ErrLines(), std::vector<std::string>{"channelhost: plug-in folder " + plugins +
+                                                     " cannot be read: Permission denied"});
+}
+
 TEST_F(ChannelhostTest, ThePlugInFolderComesFromTheEnvironmentWhenNotGiven) {
     std::string graph = Write("g.json", R"({"channels": [{"name": "s", "type": "Packetsmith"}], "run": []})");
     channelhost_test::StartOptions elsewhere;
