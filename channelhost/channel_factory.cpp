@@ -44,7 +44,20 @@ A3d_Channel* ChannelFactory::Create(const HostTypeSchema* hostType, const std::s
             break;
         }
         case HostKind::Sequence: c = new Sequence(); break;
-        case HostKind::If: c = new If(); break;
+        case HostKind::If: {
+            Condition test;
+            if (const Json* text = fields.Find("test")) {
+                std::string problem = "must be a comparison and a number, such as \"> 0\", not " + Describe(*text);
+                std::optional<Condition> parsed;
+                if (text->is_string()) parsed = Condition::Parse(text->get_ref<const std::string&>(), problem);
+                if (parsed)
+                    test = *parsed;
+                else
+                    problems_.Add(fields.Where("test"), problem);
+            }
+            c = new If(test);
+            break;
+        }
     }
     if (!c) return nullptr;
     graph_.Add(name, c);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "channelhost/failures.h"
 #include "channelhost/graph_loader.h"
 #include "channelhost/output.h"
 #include "channelhost/plugin_catalog.h"
@@ -73,6 +74,26 @@ void StopWaitingForOutput(std::FILE* out) {
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
+// A run's sink lines go to the output and to the failure report, which takes a channel's own
+// words for its failure from them.
+struct RunSinks {
+    OutputWriter* output;
+    FailureReport* failures;
+    static void Handler(void* context, const DebugLine& line) {
+        auto* sinks = static_cast<RunSinks*>(context);
+        sinks->failures->SinkLine(line);
+        sinks->output->SinkLine(line);
+    }
+};
+
+class ScopedEvaluationObserver {
+public:
+    ScopedEvaluationObserver(EvaluationObserver observer, void* context) { SetEvaluationObserver(observer, context); }
+    ~ScopedEvaluationObserver() { SetEvaluationObserver(nullptr, nullptr); }
+    ScopedEvaluationObserver(const ScopedEvaluationObserver&) = delete;
+    ScopedEvaluationObserver& operator=(const ScopedEvaluationObserver&) = delete;
+};
+
 void Report(const std::vector<std::string>& problems) {
     for (const std::string& p : problems) std::fprintf(stderr, "%s%s\n", problemPrefix, p.c_str());
 }
@@ -127,7 +148,11 @@ int RunCommand(const RunOptions& options) {
 
     // Until the end: the shutdown writes lines too, and a closed stdout must not kill it.
     StopSignals signals;
-    ScopedSinkHandler printing(OutputWriter::Handler, &output);
+    FailureReport failures(stderr);
+    failures.Reserve(graph.Channels().size());
+    RunSinks sinks{&output, &failures};
+    ScopedSinkHandler printing(RunSinks::Handler, &sinks);
+    ScopedEvaluationObserver observing(FailureReport::Observer, &failures);
     loaded.recorder.ReplayTo(output);
     RunEnd end = RunFrames(graph, settings, output, stopRequested);
     // A stop may have interrupted a write that waited for the consumer: the run ends all the

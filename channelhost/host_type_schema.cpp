@@ -23,11 +23,13 @@ const std::vector<HostTypeSchema>& HostTypeSchemas() {
         {"Sequence", HostKind::Sequence, "evaluates its children in turn; its value is the last value child's",
          {{"children", "a list of the channels to evaluate"}}},
         {"If", HostKind::If,
-         "evaluates its condition, then the second child when the condition is not zero, else the third; its "
-         "value is the condition's",
-         {{"children", "a list: the condition (a value channel), what runs when it is not zero, and optionally what "
-                       "runs when it is zero",
-           "condition, then, else"}}},
+         "evaluates its condition, then the second child when the condition's value passes the test, else the "
+         "third; its value is the condition's",
+         {{"children", "a list: the condition (a value channel), what runs when the test holds, and optionally what "
+                       "runs when it does not",
+           "condition, then, else"},
+          {"test", "how the condition's value is tested: a comparison and a number, \"!= 0\" (the default), \"> 0\" "
+                   "(a datagram arrived, a message was decoded), \"< 0\" (it failed), >=, <=, =="}}},
     };
     return types;
 }

@@ -47,9 +47,20 @@ void AppendFloat(std::string& out, float value) {
     out.append(digits, result.ptr);
 }
 
+namespace {
+EvaluationObserver evaluationObserver = nullptr;
+void* evaluationObserverContext = nullptr;
+}  // namespace
+
+void SetEvaluationObserver(EvaluationObserver observer, void* context) {
+    evaluationObserver = observer;
+    evaluationObserverContext = context;
+}
+
 bool EvaluateChannel(A3d_Channel& channel, float& value) {
     if (Aco_FloatChannel* v = Aco_FloatChannel::From(&channel)) {
         value = v->GetFloat();
+        if (evaluationObserver) evaluationObserver(evaluationObserverContext, channel, value);
         return true;
     }
     channel.CallChannel();
@@ -167,19 +178,19 @@ float Sequence::GetFloat() {
     return last;
 }
 
-If::If() {
+If::If(Condition test) : test_(test) {
     SetChannelInterfaceType(IfChannelType());
     SetChannelName("If");
     DefineHostSlot(*this, conditionSlot, false, "Value", valueTypeGuid, "condition");
-    DefineHostSlot(*this, thenSlot, false, anyTypeName, anyTypeGuid, "evaluated when the condition is not zero");
-    DefineHostSlot(*this, elseSlot, false, anyTypeName, anyTypeGuid, "evaluated when the condition is zero");
+    DefineHostSlot(*this, thenSlot, false, anyTypeName, anyTypeGuid, "evaluated when the test holds");
+    DefineHostSlot(*this, elseSlot, false, anyTypeName, anyTypeGuid, "evaluated when the test does not hold");
 }
 
 float If::GetFloat() {
     if (!CheckRenderCount()) return currentValue;
     float condition = 0.0f;
     if (A3d_Channel* c = GetChildFromLinkPosition(conditionSlot, 0)) EvaluateChannel(*c, condition);
-    A3d_Channel* branch = GetChildFromLinkPosition(condition != 0.0f ? thenSlot : elseSlot, 0);
+    A3d_Channel* branch = GetChildFromLinkPosition(test_.Holds(condition) ? thenSlot : elseSlot, 0);
     float ignored = 0.0f;
     if (branch) EvaluateChannel(*branch, ignored);
     currentValue = condition;

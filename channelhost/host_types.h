@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <string>
 
+#include "channelhost/condition.h"
 #include "host/a3d_channel.h"
 #include "host/aco_float_channel.h"
 #include "host/channel_type.h"
@@ -22,7 +23,14 @@ public:
 
 // Evaluates `channel` the way the host does: a value channel through GetFloat, any other
 // through CallChannel. Returns whether it was a value channel; its result goes to `value`.
+// Every evaluation by channelhost (the frame loop, Sequence, If) goes through here.
 bool EvaluateChannel(A3d_Channel& channel, float& value);
+
+// Told of every value channel's result that EvaluateChannel sees, so that a failure (a negative
+// status) can be reported; null for none. It runs inside an evaluation: it must not block,
+// allocate per call or throw.
+using EvaluationObserver = void (*)(void* context, A3d_Channel& channel, float value);
+void SetEvaluationObserver(EvaluationObserver observer, void* context);
 
 // Appends how `channel`'s value reads in a trace or status line: a Value its shortest float
 // (a plug-in value channel its stored value, without evaluating it), a Text a JSON string or
@@ -64,17 +72,21 @@ public:
     float GetFloat() override;
 };
 
-// If: a value channel that evaluates its condition (slot 0, a value channel), then the channel
-// at slot 1 when the condition is not zero, else the one at slot 2 if there is one. Its value
-// is the condition's, so an If can guard a decoder without hiding the decoder's status.
+// If: a value channel that evaluates its condition (slot 0, a value channel) and tests the
+// value against its test ("!= 0" unless set), then evaluates the channel at slot 1 when the
+// test holds, else the one at slot 2 if there is one. Its value is the condition's, so an If
+// can guard a decoder without hiding the decoder's status.
 class If : public Aco_FloatChannel {
 public:
     static constexpr std::int32_t conditionSlot = 0;
     static constexpr std::int32_t thenSlot = 1;
     static constexpr std::int32_t elseSlot = 2;
 
-    If();
+    explicit If(Condition test = {});
     float GetFloat() override;
+
+private:
+    Condition test_;
 };
 
 }  // namespace channelhost

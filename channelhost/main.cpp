@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
             ->check(CLI::Validator(CheckRate, ""));
     runCommand->add_option("--plugins", plugins, "Folder of the plug-in libraries");
     runCommand->add_flag("--status", run.status, "After each frame print \"status NAME: VALUE\" for each value channel run");
-    runCommand->add_flag("--quiet", run.quiet, "Leave out the \"debug: \" lines");
+    runCommand->add_flag("--quiet", run.quiet, "Leave out the \"debug: \" lines and the plug-ins' banners");
 
     bool json = false;
     CLI::App* typesCommand = app.add_subcommand("types", "List every plug-in type with its GUIDs and child slots");

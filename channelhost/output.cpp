@@ -1,7 +1,10 @@
 #include "channelhost/output.h"
 
 #include <cerrno>
+#include <cstring>
 #include <stdio_ext.h>
+
+#include "frame/plugin_frame.h"
 
 namespace channelhost {
 
@@ -24,8 +27,18 @@ void OutputWriter::WriteLine(const char* text, std::size_t length) {
     std::fputc('\n', out_);
 }
 
+namespace {
+// The three info lines each plug-in writes when an instance is made: a blank, "Plug-in NAME"
+// and the author line with the build date.
+bool IsBannerLine(const DebugLine& line) {
+    if (line.level != SinkLevel::Info) return false;
+    return (std::strcmp(line.text, " ") == 0 && line.second[0] == '\0') || std::strcmp(line.text, "Plug-in ") == 0 ||
+           std::strcmp(line.text, frame::authorLine) == 0;
+}
+}  // namespace
+
 void OutputWriter::SinkLine(const DebugLine& line) {
-    if (quiet_ && line.level == SinkLevel::Debug) return;
+    if (quiet_ && (line.level == SinkLevel::Debug || IsBannerLine(line))) return;
     std::fputs(PrefixOf(line.level), out_);
     std::fputs(line.text, out_);
     std::fputs(line.second, out_);

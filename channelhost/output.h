@@ -14,7 +14,7 @@ inline constexpr const char* infoPrefix = "info: ";
 inline constexpr const char* warningPrefix = "warning: ";
 
 // Everything a run prints on stdout, one line each, in the order it happens: the three sinks'
-// lines ("debug: ", "info: ", "warning: "; quiet drops "debug: "), trace lines and status
+// lines ("debug: ", "info: ", "warning: "; quiet drops "debug: " and the plug-ins' banners), trace lines and status
 // lines. Writes through the stream's buffer and allocates nothing per line.
 class OutputWriter : public TraceOutput {
 public:

@@ -392,6 +392,62 @@ TEST_F(ChannelhostTest, MonitorPrintsEveryMessageAndEveryBundleElementUntilCtrlC
     EXPECT_EQ(lines.back(), "debug: Portcatch: destructor call ...") << "Ctrl-C destroys every instance";
 }
 
+// With its port held by another program the monitor's first failure reaches stderr once, in
+// words, whatever --quiet says; the decoder does not run on the failure, and --quiet leaves no
+// banner either.
+TEST_F(ChannelhostTest, ATakenPortIsReportedOnceInWordsEvenWhenQuiet) {
+    testing_support::UdpPeer holder;
+    ASSERT_TRUE(holder.Ok());
+    std::string graph = Example("monitor", holder.Port());
+    for (bool quiet : {true, false}) {
+        std::vector<std::string> args = {"run", graph, "--frames", "30", "--rate", "0"};
+        if (quiet) args.push_back("--quiet");
+        ProcessResult r = Channelhost(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.ErrLines(), std::vector<std::string>{"channelhost: catch (Portcatch): UDP port " +
+                                                         std::to_string(holder.Port()) + " is already in use (-10048)"})
+            << "quiet " << quiet;
+        EXPECT_EQ(r.out.find("Buffer underflow"), std::string::npos) << "the failure is no datagram:\n" << r.out;
+        if (quiet) {
+            EXPECT_EQ(r.out, "") << "no banner, no debug line";
+        }
+    }
+}
+
+// A datagram too large for the receive area (-10040) is a failure, not a message: the one before
+// it is not delivered a second time, and the failure is said in words.
+TEST_F(ChannelhostTest, AnOversizedDatagramIsNoSecondDeliveryOfTheLastMessage) {
+    std::uint16_t port = testing_support::FreeUdpPort();
+    ChildProcess host({program, "run", Example("monitor", port), "--quiet"});
+    testing_support::UdpPeer peer;
+    ASSERT_TRUE(peer.Ok());
+    auto traced = [](const std::string& address) {
+        return [address](const std::string& l) { return l.find("address=\"" + address + "\"") != std::string::npos; };
+    };
+    // The socket exists after the first frame; resend until the first message shows.
+    bool first = false;
+    for (int attempt = 0; attempt < 50 && !first; ++attempt) {
+        ASSERT_TRUE(peer.SendTo(port, Message("/first", {F(1)})));
+        first = host.WaitForLine(traced("/first"), 200ms);
+    }
+    ASSERT_TRUE(first) << host.OutSoFar();
+    ASSERT_TRUE(peer.SendTo(port, std::vector<std::uint8_t>(2000, 'x')));
+    ASSERT_TRUE(peer.SendTo(port, Message("/after", {F(2)})));
+    ASSERT_TRUE(host.WaitForLine(traced("/after"), 10s)) << host.OutSoFar();
+    host.Signal(SIGINT);
+    ProcessResult r = host.Finish(10s);
+    EXPECT_EQ(r.exitCode, 0);
+    std::vector<std::string> traces = Starting(r.OutLines(), "trace ");
+    ASSERT_GE(traces.size(), 2u);
+    EXPECT_EQ(std::count_if(traces.begin(), traces.end(), traced("/first")), static_cast<long>(traces.size() - 1))
+        << r.out;
+    EXPECT_NE(traces.back().find("address=\"/after\""), std::string::npos);
+    for (std::size_t i = 1; i + 1 < traces.size(); ++i) EXPECT_EQ(traces[i], traces[0]) << "resent, not repeated";
+    EXPECT_EQ(r.ErrLines(), std::vector<std::string>{"channelhost: catch (Portcatch): UDP port " + std::to_string(port) +
+                                                     ": a datagram was larger than the receive area and was dropped "
+                                                     "(-10040)"});
+}
+
 TEST_F(ChannelhostTest, HarkportPrintsItsOutputsWhenTheyChangeUntilSigterm) {
     std::uint16_t port = testing_support::FreeUdpPort();
     ChildProcess host({program, "run", Example("harkport", port)});

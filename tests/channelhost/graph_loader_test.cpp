@@ -359,6 +359,11 @@ std::vector<BadCase> BadCases() {
          "not zero, and optionally what runs when it is zero"},
         {"if on a text", G(addr + R"(, {"name": "if", "type": "If", "children": ["addr", "addr"]})"),
          "channel \"if\", children [0]: slot 0 (\"condition\") accepts Value, not \"addr\" of type Text"},
+        {"if test no comparison", G(port + R"(, {"name": "if", "type": "If", "children": ["port", "port"], "test": "0"})"),
+         "channel \"if\", field \"test\": must be a comparison and a number, such as \"> 0\" (one of >, >=, <, <=, "
+         "==, !=)"},
+        {"if test not a text", G(port + R"(, {"name": "if", "type": "If", "children": ["port", "port"], "test": 0})"),
+         "channel \"if\", field \"test\": must be a comparison and a number, such as \"> 0\", not a number"},
         {"run missing", R"({"channels": []})", "field \"run\": missing; list the channels to evaluate each frame"},
         {"run not a list", R"({"channels": [], "run": "all"})", "field \"run\": must be a list of channel names, not a text"},
         {"run unknown", G(port, R"(["port", "ghost"])"), "field \"run\" [1]: no channel named \"ghost\""},
