@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "channelhost/address_check.h"
 #include "channelhost/graph_loader.h"
+#include "channelhost/udp_types.h"
 #include "host/data_channels.h"
 
 namespace channelhost {
@@ -152,6 +154,22 @@ A3d_Channel* ChannelFactory::CreateTexture(const std::string& name, FieldReader&
             graph_.pictures.push_back({name, c, png->get<std::string>()});
     }
     return c;
+}
+
+void ChannelFactory::CheckAddress(A3d_Channel& channel, const std::string& typeName, const std::string& label) {
+    if (!FindUdpType(typeName)) return;
+    auto warn = [&](std::int32_t slot, const std::string& warning) {
+        if (!warning.empty())
+            graph_.warnings.push_back(problems_.Source() + ": " + label + ", children \"" + std::to_string(slot) +
+                                      "\": warning: " + warning);
+    };
+    // Only the host's own Text and Value: what other channels give is known at run time only.
+    A3d_Channel* ip = channel.GetChildFromLinkPosition(udpIpSlot, 0);
+    if (ip && ip->GetChannelType().typeGuid == textTypeGuid)
+        if (const char* text = A3d_TextChannel::From(ip)->GetText()) warn(udpIpSlot, IpWarning(text));
+    A3d_Channel* port = channel.GetChildFromLinkPosition(udpPortSlot, 0);
+    if (port && port->GetChannelType().typeGuid == valueTypeGuid)
+        warn(udpPortSlot, PortWarning(Aco_FloatChannel::From(port)->Aco_FloatChannel::GetFloat()));
 }
 
 std::optional<SlotInfo> ChannelFactory::Slot(const A3d_Channel& channel, std::int32_t slot) const {

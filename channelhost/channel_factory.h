@@ -41,6 +41,10 @@ public:
     bool Link(A3d_Channel& parent, const std::string& parentType, std::int32_t slot, A3d_Channel& child,
               const std::string& childName, const std::string& where);
 
+    // For a UDP channel: a warning in the graph for each IP text and port Value linked to it
+    // that the channel would not take as it seems (see address_check.h).
+    void CheckAddress(A3d_Channel& channel, const std::string& typeName, const std::string& label);
+
 private:
     A3d_Channel* CreatePlugin(const std::string& typeName, FieldReader& fields);
     A3d_Channel* CreateValue(FieldReader& fields);

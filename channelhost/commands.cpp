@@ -107,12 +107,14 @@ struct Loaded {
     std::vector<std::string> problems;
 };
 
-void Load(Loaded& loaded, const std::string& graphPath, const std::string& pluginFolder, TraceOutput* traceOutput) {
+void Load(Loaded& loaded, const std::string& graphPath, const std::string& pluginFolder,
+          const std::vector<std::string>& settings, TraceOutput* traceOutput) {
     loaded.catalog.Load(ResolvePluginFolder(pluginFolder), loaded.problems);
     ScopedSinkHandler recording(SinkRecorder::Handler, &loaded.recorder);
     LoadContext context;
     context.plugins = &loaded.catalog;
     context.traceOutput = traceOutput;
+    context.settings = settings;
     loaded.graph = LoadGraphFile(graphPath, context, loaded.problems);
     if (!loaded.problems.empty()) loaded.graph.reset();
 }
@@ -134,12 +136,13 @@ int RunCommand(const RunOptions& options) {
     std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     OutputWriter output(stdout, options.quiet);
     Loaded loaded;
-    Load(loaded, options.graphPath, options.pluginFolder, &output);
+    Load(loaded, options.graphPath, options.pluginFolder, options.settings, &output);
     if (!loaded.graph) {
         Report(loaded.problems);
         return exitBadInput;
     }
     Graph& graph = *loaded.graph;
+    Report(graph.warnings);
 
     RunSettings settings;
     settings.frames = options.frames.value_or(graph.frames.value_or(0));
@@ -175,13 +178,15 @@ int RunCommand(const RunOptions& options) {
     return written ? exitRan : exitFailed;
 }
 
-int CheckCommand(const std::string& graphPath, const std::string& pluginFolder) {
+int CheckCommand(const std::string& graphPath, const std::string& pluginFolder,
+                 const std::vector<std::string>& settings) {
     Loaded loaded;
-    Load(loaded, graphPath, pluginFolder, nullptr);
+    Load(loaded, graphPath, pluginFolder, settings, nullptr);
     if (!loaded.graph) {
         Report(loaded.problems);
         return exitBadInput;
     }
+    Report(loaded.graph->warnings);
     std::string run;
     for (A3d_Channel* c : loaded.graph->run) run += (run.empty() ? "" : ", ") + std::string(c->GetChannelName());
     std::size_t count = loaded.graph->Channels().size();

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The run and check commands of channelhost, apart from the parsing of the command line.
 namespace channelhost {
@@ -27,6 +28,7 @@ struct RunOptions {
     std::string pluginFolder;  // empty: the usual search (ResolvePluginFolder)
     std::optional<std::uint64_t> frames;
     std::optional<double> rate;
+    std::vector<std::string> settings;  // --set NAME=VALUE
     bool status = false;
     bool quiet = false;
 };
@@ -37,6 +39,7 @@ int RunCommand(const RunOptions& options);
 
 // Loads and links the graph without evaluating it, reports every problem, and prints one line
 // when there is none.
-int CheckCommand(const std::string& graphPath, const std::string& pluginFolder);
+int CheckCommand(const std::string& graphPath, const std::string& pluginFolder,
+                 const std::vector<std::string>& settings);
 
 }  // namespace channelhost

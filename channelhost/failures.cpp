@@ -7,6 +7,7 @@
 #include "channelhost/host_type_schema.h"
 #include "channelhost/host_types.h"
 #include "channelhost/problems.h"
+#include "channelhost/udp_types.h"
 #include "host/data_channels.h"
 
 namespace channelhost {
@@ -42,28 +43,16 @@ constexpr WinsockError winsockErrors[] = {
     {10093, "Windows Sockets was not started"},
 };
 
-// The UDP types' address slots (the same in all three) and what each does with the address.
-struct UdpType {
-    const char* name;
-    bool sends;
-};
-constexpr UdpType udpTypes[] = {{"Portcatch", false}, {"Harkport", false}, {"Portfling", true}};
-constexpr std::int32_t ipSlot = 0;
-constexpr std::int32_t portSlot = 1;
-// What a channel uses when its address slots are empty.
-constexpr const char* defaultPort = "5000";
-constexpr const char* defaultRemoteIp = "127.0.0.1";
-
 std::string PortOf(A3d_Channel& channel) {
-    Aco_FloatChannel* port = Aco_FloatChannel::From(channel.GetChildFromLinkPosition(portSlot, 0));
-    if (!port) return defaultPort;
+    Aco_FloatChannel* port = Aco_FloatChannel::From(channel.GetChildFromLinkPosition(udpPortSlot, 0));
+    if (!port) return udpDefaultPort;
     std::string out;
     AppendFloat(out, port->Aco_FloatChannel::GetFloat());
     return out;
 }
 
 std::string IpOf(A3d_Channel& channel, const char* fallback) {
-    A3d_TextChannel* ip = A3d_TextChannel::From(channel.GetChildFromLinkPosition(ipSlot, 0));
+    A3d_TextChannel* ip = A3d_TextChannel::From(channel.GetChildFromLinkPosition(udpIpSlot, 0));
     if (!ip || !ip->GetText()) return fallback;
     return Quoted(ip->GetText());
 }
@@ -79,13 +68,11 @@ const char* WinsockWords(int code) {
 std::string FailureWords(A3d_Channel& channel, int status, const char* lastLine) {
     ChannelType type = channel.GetChannelType();
     std::string typeName(type.typeName, strnlen(type.typeName, sizeof type.typeName));
-    const UdpType* udp = nullptr;
-    for (const UdpType& u : udpTypes)
-        if (typeName == u.name) udp = &u;
+    const UdpType* udp = FindUdpType(typeName);
     const char* words = WinsockWords(-status);
     if (udp && words) {
         std::string port = PortOf(channel);
-        if (udp->sends) return "sending to " + IpOf(channel, defaultRemoteIp) + " port " + port + ": " + words;
+        if (udp->sends) return "sending to " + IpOf(channel, udpDefaultRemoteIp) + " port " + port + ": " + words;
         if (-status == 10048) return "UDP port " + port + " " + words;
         if (-status == 10049) return "the local IP " + IpOf(channel, "(none)") + " " + words;
         return "UDP port " + port + ": " + words;

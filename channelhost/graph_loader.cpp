@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <algorithm>
@@ -109,10 +110,13 @@ public:
             if (!HasField(GraphFields(), item.key()))
                 problems_.Add(FieldLabel(item.key()) + ": not a field of a graph file (its fields: " +
                               JoinFieldNames(GraphFields()) + ")");
+        ApplySettings(root);
         ReadChannels(root);
         ReportDuplicates();
         CheckPicturePaths();
         for (std::size_t i = 0; i < entries_.size(); ++i) LinkChildren(i);
+        for (const Entry& e : entries_)
+            if (e.instance && !e.hostType) factory_->CheckAddress(*e.instance, e.typeName, e.label);
         ReadRun(root);
         ReadDefaults(root);
         CheckPaths();
@@ -225,6 +229,44 @@ private:
             problems_.Add(entry.label + ", " + FieldLabel(item.key()),
                           "a " + entry.typeName + " channel has no such field (its fields: " +
                               JoinFieldNames(CommonFields()) + ", " + JoinFieldNames(own) + ")");
+        }
+    }
+
+    // --set NAME=VALUE: the file's field as if it said VALUE, so that every check of the field
+    // applies to it.
+    void ApplySettings(Json& root) {
+        for (const std::string& setting : context_.settings) {
+            std::string where = "--set " + Quoted(setting);
+            std::size_t equals = setting.find('=');
+            if (equals == std::string::npos || equals == 0) {
+                problems_.Add(where, "must be NAME=VALUE, the name of a Value or Text channel and its value");
+                continue;
+            }
+            std::string name = setting.substr(0, equals);
+            std::string value = setting.substr(equals + 1);
+            Json* channel = nullptr;
+            if (auto list = root.find("channels"); list != root.end() && list->is_array())
+                for (Json& c : *list)
+                    if (c.is_object() && c.contains("name") && c["name"] == name) channel = &c;
+            if (!channel) {
+                problems_.Add(where, "no channel named " + Quoted(name));
+                continue;
+            }
+            const Json& type = (*channel)["type"];
+            if (type == "Value") {
+                char* end = nullptr;
+                double number = std::strtod(value.c_str(), &end);
+                if (value.empty() || *end != '\0' || !std::isfinite(number)) {
+                    problems_.Add(where, Quoted(name) + " is a Value; " + Quoted(value) + " is not a number");
+                    continue;
+                }
+                (*channel)["value"] = number;
+            } else if (type == "Text") {
+                (*channel)["text"] = value;
+            } else {
+                problems_.Add(where, "sets a Value or a Text; " + Quoted(name) + " is " +
+                                         (type.is_string() ? "a " + type.get<std::string>() : "of no type"));
+            }
         }
     }
 

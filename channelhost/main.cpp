@@ -100,6 +100,9 @@ int main(int argc, char** argv) {
         runCommand->add_option("--rate", rate, "Frames per second; 0 runs as fast as possible (default: the graph's, else 60)")
             ->check(CLI::Validator(CheckRate, ""));
     runCommand->add_option("--plugins", plugins, "Folder of the plug-in libraries");
+    const char* setHelp = "Give the host Value or Text NAME another value for this run (repeatable)";
+    std::vector<std::string> settings;
+    runCommand->add_option("--set", settings, setHelp)->type_name("NAME=VALUE")->allow_extra_args(false);
     runCommand->add_flag("--status", run.status, "After each frame print \"status NAME: VALUE\" for each value channel run");
     runCommand->add_flag("--quiet", run.quiet, "Leave out the \"debug: \" lines and the plug-ins' banners");
 
@@ -112,6 +115,7 @@ int main(int argc, char** argv) {
         app.add_subcommand("check", "Load and link a graph without running it, and report every problem");
     checkCommand->add_option("GRAPH", graphPath, "The graph file (JSON)")->required();
     checkCommand->add_option("--plugins", plugins, "Folder of the plug-in libraries");
+    checkCommand->add_option("--set", settings, setHelp)->type_name("NAME=VALUE")->allow_extra_args(false);
 
     try {
         app.parse(argc, argv);
@@ -123,11 +127,12 @@ int main(int argc, char** argv) {
         if (*runCommand) {
             run.graphPath = graphPath;
             run.pluginFolder = plugins;
+            run.settings = settings;
             if (framesOption->count() > 0) run.frames = frames;
             if (rateOption->count() > 0) run.rate = rate;
             return channelhost::RunCommand(run);
         }
-        if (*checkCommand) return channelhost::CheckCommand(graphPath, plugins);
+        if (*checkCommand) return channelhost::CheckCommand(graphPath, plugins, settings);
         if (*typesCommand) {
             channelhost::PluginCatalog catalog;
             std::vector<std::string> problems;

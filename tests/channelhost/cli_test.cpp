@@ -485,6 +485,74 @@ TEST_F(ChannelhostTest, SendSendsAChangingValueEveryFrame) {
     }
 }
 
+// --set moves the example's port and changes its address text without a copy of the graph.
+TEST_F(ChannelhostTest, SetGivesAValueOrATextAnotherValueForTheRun) {
+    testing_support::UdpPeer peer;
+    ASSERT_TRUE(peer.Ok());
+    ProcessResult r = Channelhost({"run", examples + "send.json", "--frames", "2", "--rate", "0", "--set",
+                                   "port=" + std::to_string(peer.Port()), "--set", "address=/other", "--set", "index=7"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    for (int k = 0; k < 2; ++k) {
+        std::vector<std::uint8_t> datagram;
+        ASSERT_TRUE(peer.Receive(datagram, 2000)) << "datagram " << k;
+        EXPECT_EQ(datagram, Message("/other", {I(7 + k), F(0.125f * static_cast<float>(k))})) << k;
+    }
+}
+
+TEST_F(ChannelhostTest, ABadSetIsBadInputNamingTheSetting) {
+    std::string graph = examples + "send.json";
+    struct Case {
+        std::string setting;
+        std::string expected;  // after "channelhost: GRAPH: "
+    } cases[] = {
+        {"port=nine", "--set \"port=nine\": \"port\" is a Value; \"nine\" is not a number"},
+        {"port=", "--set \"port=\": \"port\" is a Value; \"\" is not a number"},
+        {"port=1e39", "channel \"port\", field \"value\": is out of the range of a float"},
+        {"ghost=1", "--set \"ghost=1\": no channel named \"ghost\""},
+        {"send=1", "--set \"send=1\": sets a Value or a Text; \"send\" is a Portfling"},
+        {"port", "--set \"port\": must be NAME=VALUE, the name of a Value or Text channel and its value"},
+    };
+    for (const Case& c : cases) {
+        for (const char* command : {"check", "run"}) {
+            ProcessResult r = Channelhost({command, graph, "--set", c.setting});
+            EXPECT_EQ(r.exitCode, 2) << c.setting;
+            EXPECT_EQ(r.ErrLines(), std::vector<std::string>{"channelhost: " + graph + ": " + c.expected})
+                << c.setting << " (" << command << ")";
+        }
+    }
+}
+
+// What the UDP channels would take differently from what the file seems to say is a warning:
+// check still passes.
+TEST_F(ChannelhostTest, CheckWarnsOfAnIpThatIsNoNumbersAndOfAPortOutOfRange) {
+    std::string graph = examples + "send.json";
+    const std::string ipWarning = "channelhost: " + graph + ": channel \"send\", children \"0\": warning: the IP ";
+    const std::string portWarning = "channelhost: " + graph + ": channel \"send\", children \"1\": warning: the port ";
+    struct Case {
+        std::string setting;
+        std::string expected;  // the one line on stderr, empty for none
+    } cases[] = {
+        {"host=localhost", ipWarning + "\"localhost\" is not four dotted numbers; the channel takes an IPv4 address in "
+                                       "numbers only (127.0.0.1 for this machine), no host name"},
+        {"host=127.1", ipWarning + "\"127.1\" is not four dotted numbers; the channel takes an IPv4 address in numbers "
+                                   "only (127.0.0.1 for this machine), no host name"},
+        {"host=256.0.0.1", ipWarning + "\"256.0.0.1\" is not four dotted numbers; the channel takes an IPv4 address in "
+                                       "numbers only (127.0.0.1 for this machine), no host name"},
+        {"port=70000", portWarning + "70000 is not a whole number from 0 to 65535; the channel would use 4464"},
+        {"port=9000.5", portWarning + "9000.5 is not a whole number from 0 to 65535; the channel would use 9000"},
+        {"port=-1", portWarning + "-1 is not a whole number from 0 to 65535; the channel would use 65535"},
+        {"host=192.168.0.255", ""},
+        {"port=65535", ""},
+    };
+    for (const Case& c : cases) {
+        ProcessResult r = Channelhost({"check", graph, "--set", c.setting});
+        EXPECT_EQ(r.exitCode, 0) << c.setting << ": " << r.err;
+        EXPECT_EQ(r.ErrLines(), c.expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.expected})
+            << c.setting;
+    }
+}
+
 TEST_F(ChannelhostTest, PixelsDrawsItsPatternAndWritesThePicture) {
     std::string graph = Example("pixels", testing_support::FreeUdpPort());
     ProcessResult r = Channelhost({"run", graph, "--quiet"});
