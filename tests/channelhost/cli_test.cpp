@@ -164,6 +164,7 @@ TEST_F(ChannelhostTest, EveryExampleChecksOut) {
         {"harkport", "ok, 7 channels, each frame runs: hark, heard"},
         {"send", "ok, 9 channels, each frame runs: build, send"},
         {"pixels", "ok, 29 channels, each frame runs: listen, generate, listen"},
+        {"draw", "ok, 16 channels, each frame runs: listen"},
     };
     for (const Case& c : cases) {
         std::string path = examples + c.name + ".json";
@@ -572,25 +573,25 @@ TEST_F(ChannelhostTest, PixelsDrawsItsPatternAndWritesThePicture) {
     EXPECT_EQ(picture.At(0, 0), (std::vector<std::uint8_t>{0, 0, 0, 255}));
 }
 
-TEST_F(ChannelhostTest, PixelsDrawsPixelsFromOutsideAndWritesThemOnSigterm) {
+// draw.json as the README runs it: endless, a hundred frames a second, a pixel sent from outside
+// stays as drawn (no pattern paints over it) and is in the picture that SIGTERM writes.
+TEST_F(ChannelhostTest, DrawDrawsPixelsFromOutsideAndWritesThemOnSigterm) {
     std::uint16_t port = testing_support::FreeUdpPort();
-    std::string graph = Example("pixels", port, [](nlohmann::json& g) {
-        for (auto& c : g["channels"])
-            if (c["name"] == "left") c["value"] = 0;  // no pattern
-    });
-    ChildProcess host({program, "run", graph, "--frames", "0", "--rate", "200"});
+    ChildProcess host({program, "run", Example("draw", port), "--frames", "0", "--rate", "100"});
     ASSERT_TRUE(host.WaitForLine([](const std::string& l) { return l == "debug: Portcatch: socketsetup OK."; }, 10s))
         << host.OutSoFar();
     testing_support::UdpPeer peer;
     ASSERT_TRUE(peer.SendTo(port, Message("/pixel", {F(3), F(4), F(1), F(0), F(0.5f)})));
     ASSERT_TRUE(host.WaitForLine([](const std::string& l) { return l == "debug: initial passed...."; }, 10s));
+    std::this_thread::sleep_for(200ms);  // twenty frames more, in which nothing may paint over it
     host.Signal(SIGTERM);
     ProcessResult r = host.Finish(10s);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    texture_tests::RgbaImage picture = texture_tests::ReadPng(folder_ + "/pixels.png");
+    texture_tests::RgbaImage picture = texture_tests::ReadPng(folder_ + "/drawing.png");
     ASSERT_TRUE(picture.ok) << picture.error;
     EXPECT_EQ(picture.At(4, 3), (std::vector<std::uint8_t>{255, 0, 127, 255})) << "row 3, column 4";
-    EXPECT_EQ(picture.At(0, 0), (std::vector<std::uint8_t>{0, 0, 0, 0})) << "untouched";
+    for (std::uint32_t x : {0u, 5u, 127u})
+        EXPECT_EQ(picture.At(x, 0), (std::vector<std::uint8_t>{0, 0, 0, 0})) << "untouched, column " << x;
 }
 
 // A picture write that fails when the run ends (a file-size limit standing in for a full disk)

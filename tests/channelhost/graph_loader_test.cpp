@@ -516,7 +516,7 @@ TEST_F(LoaderTest, AFileThatCannotBeReadIsOneProblem) {
 }
 
 TEST_F(LoaderTest, EveryExampleLoads) {
-    for (const char* name : {"loopback", "monitor", "harkport", "send", "pixels"}) {
+    for (const char* name : {"loopback", "monitor", "harkport", "send", "pixels", "draw"}) {
         channelhost::LoadContext context;
         context.plugins = catalog_;
         context.traceOutput = &traces;
