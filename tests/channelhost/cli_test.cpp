@@ -130,6 +130,36 @@ TEST_F(ChannelhostTest, HelpExplainsTheCommandsAndExitsZero) {
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 
+// types says what each slot takes in words and lists the host types with their fields, from the
+// same table the loader checks fields against.
+TEST_F(ChannelhostTest, TypesDescribesEverySlotInWordsAndTheHostTypes) {
+    ProcessResult r = Channelhost({"types"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> lines = r.OutLines();
+    for (const char* line : {
+             "          one Buffer child, read by the channel (IN); host slot mode 2",
+             "          any number of Value children, in link order, written or run by the channel (OUT); host slot mode 0",
+             "          any number of children of any type, in link order, read by the channel (IN); host slot mode 1",
+             "Host types (channelhost's own; docs/reference.md explains them)",
+             "  until: with a step: the value stops once it reaches or passes this number",
+             "  oncePerFrame: true: a second evaluation in the same frame does nothing",
+         })
+        EXPECT_TRUE(Has(lines, line)) << line;
+    for (const char* type : {"Value", "Text", "Buffer", "Value Vector", "Matrix", "Texture", "Trace", "Sequence", "If"})
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [type](const std::string& l) { return l.rfind(std::string(type) + ": ", 0) == 0; }),
+                  1)
+            << type;
+    ProcessResult json = Channelhost({"types", "--json"});
+    nlohmann::json all = nlohmann::json::parse(json.out);
+    ASSERT_EQ(all.size(), 7u) << "the JSON form lists the plug-ins only";
+    for (const auto& t : all)
+        if (t["type"] == "Argsifter") {
+            EXPECT_EQ(t["slots"][3]["repeating"], true);
+            EXPECT_EQ(t["slots"][0]["repeating"], false);
+        }
+}
+
 TEST_F(ChannelhostTest, ABadCommandLineIsBadInput) {
     std::string graph = examples + "send.json";
     std::vector<std::vector<std::string>> lines = {
