@@ -46,6 +46,14 @@ A3d_Channel* ChannelFactory::Create(const HostTypeSchema* hostType, const std::s
             break;
         }
         case HostKind::Sequence: c = new Sequence(); break;
+        case HostKind::Scale: {
+            float factor = 1.0f;
+            float offset = 0.0f;
+            fields.Float("factor", factor);
+            fields.Float("offset", offset);
+            c = new Scale(factor, offset);
+            break;
+        }
         case HostKind::If: {
             Condition test;
             if (const Json* text = fields.Find("test")) {

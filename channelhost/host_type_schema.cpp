@@ -30,6 +30,10 @@ const std::vector<HostTypeSchema>& HostTypeSchemas() {
            "condition, then, else"},
           {"test", "how the condition's value is tested: a comparison and a number, \"!= 0\" (the default), \"> 0\" "
                    "(a datagram arrived, a message was decoded), \"< 0\" (it failed), >=, <=, =="}}},
+        {"Scale", HostKind::Scale, "evaluates its one child, a value channel, and answers its value times factor plus offset",
+         {{"children", "a list of one value channel"},
+          {"factor", "multiplies the child's value (default 1)"},
+          {"offset", "added to the product (default 0)"}}},
     };
     return types;
 }

@@ -14,6 +14,7 @@ namespace {
 
 constexpr GUID traceTypeGuid{0x1001A4D9, 0x0148, 0x4E2F, {0x83, 0x79, 0x50, 0xB2, 0xEE, 0x18, 0xCB, 0xD9}};
 constexpr GUID sequenceTypeGuid{0x08489802, 0x060B, 0x482D, {0x86, 0x38, 0x72, 0x97, 0x03, 0x0B, 0xC0, 0x74}};
+constexpr GUID scaleTypeGuid{0x5C41E0B7, 0x2D6F, 0x4B1A, {0x9E, 0x33, 0x61, 0x0A, 0xC4, 0x58, 0x7D, 0x92}};
 constexpr GUID ifTypeGuid{0x08332ABA, 0xF5BC, 0x4A86, {0xBB, 0x55, 0x28, 0x8D, 0x35, 0x9C, 0x52, 0x3F}};
 
 // The placeholder name that goes with anyTypeGuid in these types' slots.
@@ -130,6 +131,11 @@ const ChannelType& IfChannelType() {
     return t;
 }
 
+const ChannelType& ScaleChannelType() {
+    static const ChannelType t = MakeHostType("Scale", scaleTypeGuid, valueTypeGuid);
+    return t;
+}
+
 Trace::Trace(TraceOutput& output, bool changesOnly) : output_(&output), changesOnly_(changesOnly) {
     SetChannelInterfaceType(TraceChannelType());
     SetChannelName("Trace");
@@ -195,6 +201,20 @@ float If::GetFloat() {
     if (branch) EvaluateChannel(*branch, ignored);
     currentValue = condition;
     return condition;
+}
+
+Scale::Scale(float factor, float offset) : factor_(factor), offset_(offset) {
+    SetChannelInterfaceType(ScaleChannelType());
+    SetChannelName("Scale");
+    DefineHostSlot(*this, inputSlot, false, "Value", valueTypeGuid, "scaled");
+}
+
+float Scale::GetFloat() {
+    if (!CheckRenderCount()) return currentValue;
+    float input = 0.0f;
+    if (A3d_Channel* c = GetChildFromLinkPosition(inputSlot, 0)) EvaluateChannel(*c, input);
+    currentValue = input * factor_ + offset_;
+    return currentValue;
 }
 
 }  // namespace channelhost

@@ -45,6 +45,7 @@ void AppendFloat(std::string& out, float value);
 const ChannelType& TraceChannelType();
 const ChannelType& SequenceChannelType();
 const ChannelType& IfChannelType();
+const ChannelType& ScaleChannelType();
 
 // Trace: every call writes "trace NAME: CHILD=VALUE CHILD=VALUE ..." for the channels linked at
 // its one repeating slot, reading their values without evaluating them. With `changesOnly`, a
@@ -87,6 +88,24 @@ public:
 
 private:
     Condition test_;
+};
+
+}  // namespace channelhost
+
+namespace channelhost {
+
+// Scale: a value channel that evaluates its one child (slot 0, a value channel) and answers its
+// value times `factor` plus `offset`: a fader's 0 to 1 made 0 to 100 before it is sent on.
+class Scale : public Aco_FloatChannel {
+public:
+    static constexpr std::int32_t inputSlot = 0;
+
+    Scale(float factor, float offset);
+    float GetFloat() override;
+
+private:
+    float factor_;
+    float offset_;
 };
 
 }  // namespace channelhost

@@ -195,6 +195,7 @@ TEST_F(ChannelhostTest, EveryExampleChecksOut) {
         {"send", "ok, 9 channels, each frame runs: build, send"},
         {"pixels", "ok, 29 channels, each frame runs: listen, generate, listen"},
         {"draw", "ok, 16 channels, each frame runs: listen"},
+        {"fader", "ok, 15 channels, each frame runs: listen, show"},
     };
     for (const Case& c : cases) {
         std::string path = examples + c.name + ".json";
@@ -219,7 +220,7 @@ TEST_F(ChannelhostTest, BadGraphFilesGiveOneLinePerProblemAndExitTwo) {
         {"unknown type",
          R"({"channels": [{"name": "c", "type": "PortCatch"}], "run": ["c"]})",
          {"channel \"c\", field \"type\": unknown type \"PortCatch\"; known types: Value, Text, Buffer, Value Vector, "
-          "Matrix, Texture, Trace, Sequence, If, Argsifter, Bundlesieve, Dotdabber, Harkport, Packetsmith, Portcatch, "
+          "Matrix, Texture, Trace, Sequence, If, Scale, Argsifter, Bundlesieve, Dotdabber, Harkport, Packetsmith, Portcatch, "
           "Portfling"}},
         {"child of a refused type, list to an ordinary slot, missing channel, duplicate name",
          R"({"channels": [
@@ -622,6 +623,29 @@ TEST_F(ChannelhostTest, DrawDrawsPixelsFromOutsideAndWritesThemOnSigterm) {
     EXPECT_EQ(picture.At(4, 3), (std::vector<std::uint8_t>{255, 0, 127, 255})) << "row 3, column 4";
     for (std::uint32_t x : {0u, 5u, 127u})
         EXPECT_EQ(picture.At(x, 0), (std::vector<std::uint8_t>{0, 0, 0, 0})) << "untouched, column " << x;
+}
+
+// The reference's walk-through: a fader's /1/fader1 0.25 arrives, is scaled by 100 and leaves as
+// /volume 25; ports moved with --set, as the reference shows.
+TEST_F(ChannelhostTest, FaderScalesAPhoneFaderAndSendsItOnAsVolume) {
+    testing_support::UdpPeer receiver;
+    ASSERT_TRUE(receiver.Ok());
+    std::uint16_t inPort = testing_support::FreeUdpPort();
+    ChildProcess host({program, "run", examples + "fader.json", "--set", "inPort=" + std::to_string(inPort), "--set",
+                       "outPort=" + std::to_string(receiver.Port())});
+    ASSERT_TRUE(host.WaitForLine([](const std::string& l) { return l == "debug: Harkport: socketsetup OK."; }, 10s))
+        << host.OutSoFar();
+    testing_support::UdpPeer phone;
+    ASSERT_TRUE(phone.SendTo(inPort, Message("/1/fader1", {F(0.25f)})));
+    std::vector<std::uint8_t> datagram;
+    ASSERT_TRUE(receiver.Receive(datagram, 5000));
+    EXPECT_EQ(datagram, Message("/volume", {F(25.0f)}));
+    ASSERT_TRUE(host.WaitForLine([](const std::string& l) { return l.find("level=25") != std::string::npos; }, 10s));
+    host.Signal(SIGINT);
+    ProcessResult r = host.Finish(10s);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(Has(r.OutLines(), "trace show: address=\"/1/fader1\" fader=0.25 level=25")) << r.out;
+    EXPECT_FALSE(receiver.Receive(datagram, 100)) << "one message in, one message out";
 }
 
 // A picture write that fails when the run ends (a file-size limit standing in for a full disk)

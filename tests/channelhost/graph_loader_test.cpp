@@ -313,7 +313,7 @@ std::vector<BadCase> BadCases() {
          "channel \"v\", field \"oncePerFrame\": must be true or false, not a number"},
         {"unknown type", G(R"({"name": "c", "type": "Portcatcher"})"),
          "channel \"c\", field \"type\": unknown type \"Portcatcher\"; known types: Value, Text, Buffer, Value Vector, "
-         "Matrix, Texture, Trace, Sequence, If, Argsifter, Bundlesieve, Dotdabber, Harkport, Packetsmith, Portcatch, "
+         "Matrix, Texture, Trace, Sequence, If, Scale, Argsifter, Bundlesieve, Dotdabber, Harkport, Packetsmith, Portcatch, "
          "Portfling"},
         {"plug-in children a list", G(R"({"name": "catch", "type": "Portcatch", "children": ["port"]})"),
          "channel \"catch\", field \"children\": must be an object from slot number to channel name, not a list"},
@@ -398,7 +398,7 @@ std::vector<BadCase> BadCases() {
          "rate's frame period cannot be counted"},
         {"a very long type name is cut", G(R"({"name": "x", "type": ")" + std::string(100000, 'T') + "\"}"),
          "channel \"x\", field \"type\": unknown type \"" + std::string(200, 'T') + "...\" (100000 bytes); known "
-         "types: Value, Text, Buffer, Value Vector, Matrix, Texture, Trace, Sequence, If, Argsifter, Bundlesieve, "
+         "types: Value, Text, Buffer, Value Vector, Matrix, Texture, Trace, Sequence, If, Scale, Argsifter, Bundlesieve, "
          "Dotdabber, Harkport, Packetsmith, Portcatch, Portfling"},
         {"a very long name is cut at a character", G(R"({"name": ")" + std::string(199, 'n') + "\u00e9\u00e9" + R"(", "type": "Value", "x": 1})"),
          "channel \"" + std::string(199, 'n') + "...\" (203 bytes), field \"x\": a Value channel has no such field "
@@ -431,7 +431,7 @@ TEST_F(LoaderTest, EveryProblemOfAFileIsReported) {
     EXPECT_EQ(problems, (std::vector<std::string>{
                             "g.json: channel \"v\", field \"value\": must be a number, not a text",
                             "g.json: channel \"w\", field \"type\": unknown type \"Nothing\"; known types: Value, Text, "
-                            "Buffer, Value Vector, Matrix, Texture, Trace, Sequence, If, Argsifter, Bundlesieve, "
+                            "Buffer, Value Vector, Matrix, Texture, Trace, Sequence, If, Scale, Argsifter, Bundlesieve, "
                             "Dotdabber, Harkport, Packetsmith, Portcatch, Portfling",
                             "g.json: channel \"catch\", children \"3\": slot 3 (\"OUT data (text)\") accepts Text, not "
                             "\"port\" of type Value",
@@ -516,7 +516,7 @@ TEST_F(LoaderTest, AFileThatCannotBeReadIsOneProblem) {
 }
 
 TEST_F(LoaderTest, EveryExampleLoads) {
-    for (const char* name : {"loopback", "monitor", "harkport", "send", "pixels", "draw"}) {
+    for (const char* name : {"loopback", "monitor", "harkport", "send", "pixels", "draw", "fader"}) {
         channelhost::LoadContext context;
         context.plugins = catalog_;
         context.traceOutput = &traces;

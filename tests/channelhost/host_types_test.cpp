@@ -290,6 +290,25 @@ TEST(IfTest, TheConditionSlotTakesOnlyValueChannelsTheBranchesTakeAny) {
     EXPECT_EQ(choice.LinkChild(3, &value), LinkResult::NoSuchSlot);
 }
 
+TEST(ScaleTest, EvaluatesItsChildAndAnswersItsValueTimesFactorPlusOffset) {
+    struct Case {
+        float input, factor, offset, expected;
+    } cases[] = {{0.25f, 100.0f, 0.0f, 25.0f}, {0.5f, 2.0f, -1.0f, 0.0f}, {-3.0f, 1.0f, 0.5f, -2.5f}};
+    for (const Case& c : cases) {
+        std::vector<std::string> log;
+        CountingValue input("input", c.input, &log);
+        channelhost::Scale scale(c.factor, c.offset);
+        ASSERT_EQ(scale.LinkChild(channelhost::Scale::inputSlot, &input), LinkResult::Linked);
+        EXPECT_EQ(scale.GetFloat(), c.expected);
+        EXPECT_EQ(log, std::vector<std::string>{"input"}) << "the child is evaluated";
+        EXPECT_EQ(scale.Aco_FloatChannel::GetFloat(), c.expected) << "and the result stored";
+    }
+    channelhost::Scale empty(2.0f, 1.0f);
+    EXPECT_EQ(empty.GetFloat(), 1.0f) << "no child counts as 0";
+    A3d_TextChannel text("t");
+    EXPECT_EQ(empty.LinkChild(channelhost::Scale::inputSlot, &text), LinkResult::TypeNotAccepted);
+}
+
 TEST(HostTypesTest, TypeRecordsNameTheTypesAndSequenceAndIfOfferTheValueInterface) {
     EXPECT_STREQ(channelhost::TraceChannelType().typeName, "Trace");
     EXPECT_STREQ(channelhost::SequenceChannelType().typeName, "Sequence");
