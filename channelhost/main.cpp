@@ -52,7 +52,9 @@ Plug-in children map a slot number to a channel name, or to a list for a repeati
 
 Output of run, one line each: "debug: ", "info: ", "warning: " for the channels' sinks,
 "trace NAME: CHILD=VALUE ..." for each call of a Trace, and with --status
-"status NAME: VALUE" after each frame. Ctrl-C or SIGTERM ends a run cleanly.
+"status NAME: VALUE" after each frame. The first failure of each channel goes to stderr
+once, in words. Ctrl-C, SIGTERM or SIGHUP ends a run cleanly. --set NAME=VALUE gives a Value
+or Text of the graph another value; docs/reference.md explains every type and slot.
 
 Plug-ins come from --plugins, else $CHANNELHOST_PLUGINS, else the plugins folder beside
 this program's folder. Exit codes: 0 ran, 2 bad input (graph file, plug-ins, options),
