@@ -1,11 +1,17 @@
 #include "channelhost/commands.h"
 
 #include <csignal>
+#include <fcntl.h>
+#include <iterator>
+#include <signal.h>
+#include <unistd.h>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "channelhost/failures.h"
 #include "channelhost/graph_loader.h"
 #include "channelhost/output.h"
 #include "channelhost/plugin_catalog.h"
@@ -20,41 +26,72 @@ constexpr const char* problemPrefix = "channelhost: ";
 
 volatile std::sig_atomic_t stopRequested = 0;
 
-extern "C" void OnStopSignal(int signal) {
-    stopRequested = 1;
-    // A second Ctrl-C ends the process at once, should the clean shutdown ever hang.
-    std::signal(signal, SIG_DFL);
-}
+extern "C" void OnStopSignal(int) { stopRequested = 1; }
 
-// Catches SIGINT and SIGTERM for as long as it lives; a closed stdout becomes a write error
-// that ends the run instead of a signal that kills it.
+// The signals that end a run cleanly: Ctrl-C, a polite kill, and a closed terminal or dropped
+// remote login.
+constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Catches the stop signals for as long as it lives, without restarting an interrupted call, so
+// that a write to a consumer that stopped reading gives way to the stop instead of blocking
+// it. A second stop signal ends the process at once, should the clean shutdown ever hang. A
+// closed stdout becomes a write error that ends the run instead of a signal that kills it, and
+// a file-size limit a failed picture write instead of a killed run.
 class StopSignals {
 public:
     StopSignals() {
         stopRequested = 0;
-        previousInt_ = std::signal(SIGINT, OnStopSignal);
-        previousTerm_ = std::signal(SIGTERM, OnStopSignal);
-#ifdef SIGPIPE
-        previousPipe_ = std::signal(SIGPIPE, SIG_IGN);
-#endif
+        struct sigaction stop {};
+        stop.sa_handler = OnStopSignal;
+        sigemptyset(&stop.sa_mask);
+        stop.sa_flags = SA_RESETHAND;  // no SA_RESTART
+        for (std::size_t i = 0; i < std::size(stopSignals); ++i) sigaction(stopSignals[i], &stop, &previous_[i]);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGPIPE, &ignore, &previousPipe_);
+        sigaction(SIGXFSZ, &ignore, &previousFileSize_);
     }
     ~StopSignals() {
-        std::signal(SIGINT, previousInt_);
-        std::signal(SIGTERM, previousTerm_);
-#ifdef SIGPIPE
-        std::signal(SIGPIPE, previousPipe_);
-#endif
+        for (std::size_t i = 0; i < std::size(stopSignals); ++i) sigaction(stopSignals[i], &previous_[i], nullptr);
+        sigaction(SIGPIPE, &previousPipe_, nullptr);
+        sigaction(SIGXFSZ, &previousFileSize_, nullptr);
     }
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
 private:
-    using Handler = void (*)(int);
-    Handler previousInt_;
-    Handler previousTerm_;
-#ifdef SIGPIPE
-    Handler previousPipe_;
-#endif
+    struct sigaction previous_[std::size(stopSignals)] {};
+    struct sigaction previousPipe_ {};
+    struct sigaction previousFileSize_ {};
+};
+
+// After a stop, the shutdown's own lines must not wait for a consumer that stopped reading:
+// what does not fit into the pipe is dropped.
+void StopWaitingForOutput(std::FILE* out) {
+    int fd = ::fileno(out);
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+// A run's sink lines go to the output and to the failure report, which takes a channel's own
+// words for its failure from them.
+struct RunSinks {
+    OutputWriter* output;
+    FailureReport* failures;
+    static void Handler(void* context, const host::DebugLine& line) {
+        auto* sinks = static_cast<RunSinks*>(context);
+        sinks->failures->SinkLine(line);
+        sinks->output->SinkLine(line);
+    }
+};
+
+class ScopedEvaluationObserver {
+public:
+    ScopedEvaluationObserver(EvaluationObserver observer, void* context) { SetEvaluationObserver(observer, context); }
+    ~ScopedEvaluationObserver() { SetEvaluationObserver(nullptr, nullptr); }
+    ScopedEvaluationObserver(const ScopedEvaluationObserver&) = delete;
+    ScopedEvaluationObserver& operator=(const ScopedEvaluationObserver&) = delete;
 };
 
 void Report(const std::vector<std::string>& problems) {
@@ -70,17 +107,27 @@ struct Loaded {
     std::vector<std::string> problems;
 };
 
-void Load(Loaded& loaded, const std::string& graphPath, const std::string& pluginFolder, TraceOutput* traceOutput) {
+void Load(Loaded& loaded, const std::string& graphPath, const std::string& pluginFolder,
+          const std::vector<std::string>& settings, TraceOutput* traceOutput) {
     loaded.catalog.Load(ResolvePluginFolder(pluginFolder), loaded.problems);
     ScopedSinkHandler recording(SinkRecorder::Handler, &loaded.recorder);
     LoadContext context;
     context.plugins = &loaded.catalog;
     context.traceOutput = traceOutput;
+    context.settings = settings;
     loaded.graph = LoadGraphFile(graphPath, context, loaded.problems);
     if (!loaded.problems.empty()) loaded.graph.reset();
 }
 
 }  // namespace
+
+std::string RateProblem(double rate) {
+    if (!std::isfinite(rate) || rate < 0.0) return "must be a number of frames per second, 0 or more";
+    if (rate > 0.0 && rate < minRate)
+        return "must be 0 or at least 1e-09 frames per second (one frame in about 31 years); a slower "
+               "rate's frame period cannot be counted";
+    return "";
+}
 
 int RunCommand(const RunOptions& options) {
     // Lines written during a frame stay in memory until the loop flushes them at the frame's
@@ -89,12 +136,13 @@ int RunCommand(const RunOptions& options) {
     std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     OutputWriter output(stdout, options.quiet);
     Loaded loaded;
-    Load(loaded, options.graphPath, options.pluginFolder, &output);
+    Load(loaded, options.graphPath, options.pluginFolder, options.settings, &output);
     if (!loaded.graph) {
         Report(loaded.problems);
         return exitBadInput;
     }
     Graph& graph = *loaded.graph;
+    Report(graph.warnings);
 
     RunSettings settings;
     settings.frames = options.frames.value_or(graph.frames.value_or(0));
@@ -103,29 +151,42 @@ int RunCommand(const RunOptions& options) {
 
     // Until the end: the shutdown writes lines too, and a closed stdout must not kill it.
     StopSignals signals;
-    ScopedSinkHandler printing(OutputWriter::Handler, &output);
+    FailureReport failures(stderr);
+    failures.Reserve(graph.Channels().size());
+    RunSinks sinks{&output, &failures};
+    ScopedSinkHandler printing(RunSinks::Handler, &sinks);
+    ScopedEvaluationObserver observing(FailureReport::Observer, &failures);
     loaded.recorder.ReplayTo(output);
     RunEnd end = RunFrames(graph, settings, output, stopRequested);
+    // A stop may have interrupted a write that waited for the consumer: the run ends all the
+    // same, and a consumer that took nothing more is no failure of the run.
+    const bool stopped = stopRequested != 0;
+    if (stopped) {
+        StopWaitingForOutput(stdout);
+        output.ForgiveInterruptedWrites();
+    }
 
     std::vector<std::string> problems;
     bool written = graph.WritePictures(problems);
     graph.DestroyChannels();
     bool flushed = output.Flush();
     Report(problems);
-    if (end == RunEnd::OutputFailed || !flushed) {
+    if ((end == RunEnd::OutputFailed && !stopped) || !flushed) {
         std::fprintf(stderr, "%scannot write the output: %s\n", problemPrefix, std::strerror(output.Error()));
         return exitFailed;
     }
     return written ? exitRan : exitFailed;
 }
 
-int CheckCommand(const std::string& graphPath, const std::string& pluginFolder) {
+int CheckCommand(const std::string& graphPath, const std::string& pluginFolder,
+                 const std::vector<std::string>& settings) {
     Loaded loaded;
-    Load(loaded, graphPath, pluginFolder, nullptr);
+    Load(loaded, graphPath, pluginFolder, settings, nullptr);
     if (!loaded.graph) {
         Report(loaded.problems);
         return exitBadInput;
     }
+    Report(loaded.graph->warnings);
     std::string run;
     for (A3d_Channel* c : loaded.graph->run) run += (run.empty() ? "" : ", ") + std::string(c->GetChannelName());
     std::size_t count = loaded.graph->Channels().size();

@@ -38,7 +38,7 @@ bool Graph::WritePictures(std::vector<std::string>& problems) const {
         std::string error;
         if (!texture) {
             error = "the channel holds no texture";
-        } else if (texture->WritePng(p.path, &error)) {
+        } else if (host::WritePng(*texture, p.path, &error)) {
             continue;
         }
         problems.push_back("channel \"" + p.channelName + "\", field \"png\": cannot write " + p.path + ": " + error);

@@ -52,6 +52,8 @@ public:
     std::vector<A3d_Channel*> run;
     std::vector<Stepper> steppers;
     std::vector<PictureFile> pictures;
+    // What the loader found questionable but not wrong, one line each, for stderr.
+    std::vector<std::string> warnings;
     // The graph's own defaults, which the command line overrides.
     std::optional<std::uint64_t> frames;
     std::optional<double> rate;

@@ -2,23 +2,28 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <limits>
 #include <map>
-#include <nlohmann/json.hpp>
-#include <sstream>
+#include <variant>
 
-#include "channelhost/json_text.h"
-#include "host/channel_ops.h"
-#include "host/data_channels.h"
+#include "channelhost/channel_factory.h"
+#include "channelhost/commands.h"
+#include "channelhost/evaluation_paths.h"
+#include "channelhost/host_type_schema.h"
+#include "channelhost/json_fields.h"
+#include "channelhost/picture_paths.h"
+#include "channelhost/problems.h"
 
 namespace channelhost {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // A graph file larger than this is refused before it is read.
 constexpr std::uintmax_t maxGraphFileSize = 64u * 1024u * 1024u;
@@ -52,77 +57,12 @@ int LineOfDeepNesting(std::string_view text) {
     return 0;
 }
 
-enum class Kind { Plugin, Value, Text, Buffer, Vector, Matrix, Texture, Trace, Sequence, If };
-
-struct HostType {
-    const char* name;
-    Kind kind;
-    // The fields a channel of this type may have beyond the common ones.
-    std::vector<const char*> fields;
-};
-
-const std::vector<HostType>& HostTypes() {
-    static const std::vector<HostType> types = {
-        {"Value", Kind::Value, {"value", "step", "wrap", "until"}},
-        {"Text", Kind::Text, {"text"}},
-        {"Buffer", Kind::Buffer, {"hex"}},
-        {"Value Vector", Kind::Vector, {"vector"}},
-        {"Matrix", Kind::Matrix, {"matrix"}},
-        {"Texture", Kind::Texture, {"width", "height", "png"}},
-        {"Trace", Kind::Trace, {"children", "changes"}},
-        {"Sequence", Kind::Sequence, {"children"}},
-        {"If", Kind::If, {"children"}},
-    };
-    return types;
-}
-
-const std::vector<const char*> commonFields = {"name", "type", "oncePerFrame", "comment"};
-const std::vector<const char*> pluginFields = {"children"};
-const std::vector<const char*> graphFields = {"channels", "run", "frames", "rate", "description"};
-
-bool HasControlCharacters(const std::string& text) {
-    for (unsigned char c : text)
-        if (c < 0x20 || c == 0x7F) return true;
-    return false;
-}
-
-// A text of the file as a problem line quotes it as JSON writes a string, so that every
-// problem stays one line and a quoted name ends where it seems to.
-std::string Quoted(const std::string& text) {
-    std::string out;
-    AppendJsonString(out, text);
-    return out;
-}
-
-std::string JoinNames(const std::vector<const char*>& names) {
-    std::string out;
-    for (const char* n : names) {
-        if (!out.empty()) out += ", ";
-        out += n;
-    }
-    return out;
-}
-
-// How a JSON value is called in a problem line.
-std::string Describe(const Json& value) {
-    switch (value.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return value.get<bool>() ? "true" : "false";
-        case Json::value_t::string: return "a text";
-        case Json::value_t::array: return "a list";
-        case Json::value_t::object: return "an object";
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned:
-        case Json::value_t::number_float: return "a number";
-        default: return "something else";
-    }
-}
-
 // One channel entry of the file, as the loader goes through it.
 struct Entry {
+    std::size_t index = 0;  // its place in the file's list of channels
     std::string label;  // `channel "NAME"`, or `channels[N]` while it has no usable name
     std::string name;
-    Kind kind = Kind::Plugin;
+    const HostTypeSchema* hostType = nullptr;  // null for a plug-in
     std::string typeName;
     const Json* definition = nullptr;
     A3d_Channel* instance = nullptr;  // null when it could not be made
@@ -132,65 +72,69 @@ struct Entry {
 class Loader {
 public:
     Loader(const LoadContext& context, std::vector<std::string>& problems)
-        : context_(context), problems_(problems), firstProblem_(problems.size()) {}
+        : context_(context), problems_(context.source, problems) {}
 
     std::unique_ptr<Graph> Load(std::string_view text) {
         if (int line = LineOfDeepNesting(text)) {
-            Problem("lists and objects nest more than " + std::to_string(maxJsonNesting) + " levels deep (line " +
-                    std::to_string(line) + ")");
+            problems_.Add("lists and objects nest more than " + std::to_string(maxJsonNesting) + " levels deep (line " +
+                          std::to_string(line) + ")");
             return nullptr;
         }
         Json root;
         try {
-            root = Json::parse(text.begin(), text.end());
+            root = ParseNotingDuplicates(text, duplicates_);
         } catch (const Json::exception& e) {
             std::string what = e.what();
             // Drop the library's "[json.exception.parse_error.101] " tag; the rest reads well.
             if (std::size_t tag = what.find("] "); tag != std::string::npos && what.front() == '[')
                 what.erase(0, tag + 2);
             // The parser's other refusal is a number too large for a double.
-            Problem((dynamic_cast<const Json::out_of_range*>(&e) ? "JSON number out of range: " : "JSON syntax error: ") + what);
+            problems_.Add((dynamic_cast<const Json::out_of_range*>(&e) ? "JSON number out of range: "
+                                                                        : "JSON syntax error: ") +
+                          what);
+            return nullptr;
+        }
+        // The parser takes a zero byte for the end of the text: what follows it was never read.
+        if (std::size_t zero = text.find('\0'); zero != std::string_view::npos) {
+            problems_.Add("holds a zero byte at offset " + std::to_string(zero) + "; a graph file is JSON text and "
+                          "nothing follows it");
             return nullptr;
         }
         if (!root.is_object()) {
-            Problem("a graph file is a JSON object with \"channels\" and \"run\", not " + Describe(root));
+            problems_.Add("a graph file is a JSON object with \"channels\" and \"run\", not " + Describe(root));
             return nullptr;
         }
         graph_ = std::make_unique<Graph>();
+        factory_.emplace(*graph_, context_.plugins, context_.traceOutput, problems_);
         for (const auto& item : root.items())
-            if (!Contains(graphFields, item.key()))
-                Problem(Field(item.key()) + ": not a field of a graph file (its fields: " + JoinNames(graphFields) + ")");
+            if (!HasField(GraphFields(), item.key()))
+                problems_.Add(FieldLabel(item.key()) + ": not a field of a graph file (its fields: " +
+                              JoinFieldNames(GraphFields()) + ")");
+        ApplySettings(root);
         ReadChannels(root);
+        ReportDuplicates();
+        CheckPicturePaths();
         for (std::size_t i = 0; i < entries_.size(); ++i) LinkChildren(i);
+        for (const Entry& e : entries_)
+            if (e.instance && !e.hostType) factory_->CheckAddress(*e.instance, e.typeName, e.label);
         ReadRun(root);
         ReadDefaults(root);
-        CheckEvaluationPaths();
-        if (problems_.size() > firstProblem_) return nullptr;
+        CheckPaths();
+        if (problems_.Any()) return nullptr;
         return std::move(graph_);
     }
 
 private:
-    static bool Contains(const std::vector<const char*>& names, const std::string& name) {
-        for (const char* n : names)
-            if (name == n) return true;
-        return false;
-    }
-
-    static std::string Field(const std::string& field) { return "field " + Quoted(field); }
-
-    void Problem(const std::string& what) { problems_.push_back(context_.source + ": " + what); }
-    void Problem(const std::string& where, const std::string& what) { Problem(where + ": " + what); }
-
     // ---- Channels ----
 
     void ReadChannels(const Json& root) {
         auto it = root.find("channels");
         if (it == root.end()) {
-            Problem(Field("channels") + ": missing; list the graph's channels there");
+            problems_.Add(FieldLabel("channels") + ": missing; list the graph's channels there");
             return;
         }
         if (!it->is_array()) {
-            Problem(Field("channels") + ": must be a list of channel objects, not " + Describe(*it));
+            problems_.Add(FieldLabel("channels") + ": must be a list of channel objects, not " + Describe(*it));
             return;
         }
         for (std::size_t i = 0; i < it->size(); ++i) ReadChannel((*it)[i], i);
@@ -198,50 +142,46 @@ private:
 
     void ReadChannel(const Json& definition, std::size_t index) {
         Entry entry;
+        entry.index = index;
         entry.label = "channels[" + std::to_string(index) + "]";
         entry.definition = &definition;
         if (!definition.is_object()) {
-            Problem(entry.label, "a channel is an object with \"name\" and \"type\", not " + Describe(definition));
+            problems_.Add(entry.label, "a channel is an object with \"name\" and \"type\", not " + Describe(definition));
             return;
         }
         bool named = ReadName(definition, entry);
-        if (!ReadType(definition, entry)) {
-            if (named) names_.emplace(entry.name, entries_.size());
-            entries_.push_back(std::move(entry));
-            return;
-        }
-        CheckFields(definition, entry);
-        entry.instance = Create(definition, entry);
-        if (entry.instance) {
-            entry.instance->SetChannelName(entry.name.c_str());
-            if (auto once = ReadFlag(definition, entry, "oncePerFrame")) host::SetOncePerFrame(*entry.instance, *once);
+        if (ReadType(definition, entry)) {
+            CheckFields(definition, entry);
+            FieldReader fields(definition, entry.label, problems_);
+            entry.instance = factory_->Create(entry.hostType, entry.typeName, entry.name, fields);
         }
         if (named) names_.emplace(entry.name, entries_.size());
         entries_.push_back(std::move(entry));
     }
 
     bool ReadName(const Json& definition, Entry& entry) {
+        std::string where = entry.label + ", " + FieldLabel("name");
         auto it = definition.find("name");
         if (it == definition.end()) {
-            Problem(entry.label + ", " + Field("name"), "missing");
+            problems_.Add(where, "missing");
             return false;
         }
         if (!it->is_string()) {
-            Problem(entry.label + ", " + Field("name"), "must be a text, not " + Describe(*it));
+            problems_.Add(where, "must be a text, not " + Describe(*it));
             return false;
         }
         const std::string& name = it->get_ref<const std::string&>();
         if (name.empty()) {
-            Problem(entry.label + ", " + Field("name"), "must not be empty");
+            problems_.Add(where, "must not be empty");
             return false;
         }
         if (HasControlCharacters(name)) {
-            Problem(entry.label + ", " + Field("name"), "must not hold control characters");
+            problems_.Add(where, "must not hold control characters");
             return false;
         }
         if (auto seen = names_.find(name); seen != names_.end()) {
-            Problem("channel " + Quoted(name) + ", " + Field("name"),
-                    "duplicate name; " + entries_[seen->second].label + " is already called so");
+            problems_.Add("channel " + Quoted(name) + ", " + FieldLabel("name"),
+                          "duplicate name; " + entries_[seen->second].label + " is already called so");
             entry.label = entry.label + " (a second " + Quoted(name) + ")";
             return false;
         }
@@ -251,291 +191,123 @@ private:
     }
 
     bool ReadType(const Json& definition, Entry& entry) {
+        std::string where = entry.label + ", " + FieldLabel("type");
         auto it = definition.find("type");
         if (it == definition.end()) {
-            Problem(entry.label + ", " + Field("type"), "missing");
+            problems_.Add(where, "missing");
             return false;
         }
         if (!it->is_string()) {
-            Problem(entry.label + ", " + Field("type"), "must be a text, not " + Describe(*it));
+            problems_.Add(where, "must be a text, not " + Describe(*it));
             return false;
         }
         entry.typeName = it->get<std::string>();
-        for (const HostType& t : HostTypes()) {
-            if (entry.typeName == t.name) {
-                entry.kind = t.kind;
-                return true;
-            }
-        }
-        if (context_.plugins && context_.plugins->Find(entry.typeName)) {
-            entry.kind = Kind::Plugin;
-            return true;
-        }
+        entry.hostType = FindHostType(entry.typeName);
+        if (entry.hostType) return true;
+        if (context_.plugins && context_.plugins->Find(entry.typeName)) return true;
         std::string what = "unknown type " + Quoted(entry.typeName);
         if (const std::string* failure = context_.plugins ? context_.plugins->LoadFailure(entry.typeName) : nullptr)
             what += "; its plug-in did not load: " + *failure;
         else
             what += "; known types: " + KnownTypes();
-        Problem(entry.label + ", " + Field("type"), what);
+        problems_.Add(where, what);
         return false;
     }
 
     std::string KnownTypes() const {
         std::string out;
-        for (const HostType& t : HostTypes()) out += (out.empty() ? "" : ", ") + std::string(t.name);
+        for (const HostTypeSchema& t : HostTypeSchemas()) out += (out.empty() ? "" : ", ") + std::string(t.name);
         if (context_.plugins)
             for (const PluginModule* m : context_.plugins->All()) out += ", " + std::string(m->GetType()->typeName);
         return out;
     }
 
-    const std::vector<const char*>& OwnFields(Kind kind) const {
-        for (const HostType& t : HostTypes())
-            if (t.kind == kind) return t.fields;
-        return pluginFields;
-    }
-
     void CheckFields(const Json& definition, const Entry& entry) {
-        const std::vector<const char*>& own = OwnFields(entry.kind);
+        const std::vector<FieldSchema>& own = entry.hostType ? entry.hostType->fields : PluginFields();
         for (const auto& item : definition.items()) {
-            if (Contains(commonFields, item.key()) || Contains(own, item.key())) continue;
-            std::vector<const char*> all = commonFields;
-            all.insert(all.end(), own.begin(), own.end());
-            Problem(entry.label + ", " + Field(item.key()),
-                    "a " + entry.typeName + " channel has no such field (its fields: " + JoinNames(all) + ")");
+            if (HasField(CommonFields(), item.key()) || HasField(own, item.key())) continue;
+            problems_.Add(entry.label + ", " + FieldLabel(item.key()),
+                          "a " + entry.typeName + " channel has no such field (its fields: " +
+                              JoinFieldNames(CommonFields()) + ", " + JoinFieldNames(own) + ")");
         }
     }
 
-    // ---- Field values ----
-
-    std::string Where(const Entry& entry, const char* field) const { return entry.label + ", " + Field(field); }
-
-    std::optional<bool> ReadFlag(const Json& definition, const Entry& entry, const char* field) {
-        auto it = definition.find(field);
-        if (it == definition.end()) return std::nullopt;
-        if (!it->is_boolean()) {
-            Problem(Where(entry, field), "must be true or false, not " + Describe(*it));
-            return std::nullopt;
-        }
-        return it->get<bool>();
-    }
-
-    bool ToFloat(const Json& value, const std::string& where, float& out) {
-        if (!value.is_number()) {
-            Problem(where, "must be a number, not " + Describe(value));
-            return false;
-        }
-        double d = value.get<double>();
-        if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) {
-            Problem(where, "is out of the range of a float");
-            return false;
-        }
-        out = static_cast<float>(d);
-        return true;
-    }
-
-    bool ReadFloat(const Json& definition, const Entry& entry, const char* field, float& out) {
-        auto it = definition.find(field);
-        if (it == definition.end()) return true;
-        return ToFloat(*it, Where(entry, field), out);
-    }
-
-    bool ReadFloats(const Json& definition, const Entry& entry, const char* field, float* out, std::size_t count) {
-        auto it = definition.find(field);
-        if (it == definition.end()) return true;
-        if (!it->is_array() || it->size() != count) {
-            Problem(Where(entry, field), "must be a list of " + std::to_string(count) + " numbers, not " +
-                                             (it->is_array() ? "a list of " + std::to_string(it->size())
-                                                             : Describe(*it)));
-            return false;
-        }
-        bool ok = true;
-        for (std::size_t i = 0; i < count; ++i)
-            ok = ToFloat((*it)[i], Where(entry, field) + " [" + std::to_string(i) + "]", out[i]) && ok;
-        return ok;
-    }
-
-    bool ReadInteger(const Json& value, const std::string& where, std::int64_t low, std::int64_t high,
-                     std::int64_t& out) {
-        bool whole = value.is_number_integer();
-        std::int64_t n = 0;
-        if (whole && value.is_number_unsigned()) {
-            std::uint64_t u = value.get<std::uint64_t>();
-            whole = u <= static_cast<std::uint64_t>(high);
-            n = static_cast<std::int64_t>(u);
-        } else if (whole) {
-            n = value.get<std::int64_t>();
-        }
-        if (!whole || n < low || n > high) {
-            Problem(where, "must be a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
-                               (value.is_number() ? "" : ", not " + Describe(value)));
-            return false;
-        }
-        out = n;
-        return true;
-    }
-
-    // "2F676F00", with blanks allowed between bytes.
-    bool ReadHex(const Json& value, const std::string& where, std::vector<std::uint8_t>& out) {
-        if (!value.is_string()) {
-            Problem(where, "must be a text of hex digits, not " + Describe(value));
-            return false;
-        }
-        const std::string& text = value.get_ref<const std::string&>();
-        int pending = -1;
-        for (char c : text) {
-            if (c == ' ' && pending < 0) continue;
-            int digit = (c >= '0' && c <= '9') ? c - '0'
-                        : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                        : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                                 : -1;
-            if (digit < 0) {
-                Problem(where, "must hold hex digits two per byte, blanks between bytes allowed");
-                return false;
+    // --set NAME=VALUE: the file's field as if it said VALUE, so that every check of the field
+    // applies to it.
+    void ApplySettings(Json& root) {
+        for (const std::string& setting : context_.settings) {
+            std::string where = "--set " + Quoted(setting);
+            std::size_t equals = setting.find('=');
+            if (equals == std::string::npos || equals == 0) {
+                problems_.Add(where, "must be NAME=VALUE, the name of a Value or Text channel and its value");
+                continue;
             }
-            if (pending < 0) {
-                pending = digit;
+            std::string name = setting.substr(0, equals);
+            std::string value = setting.substr(equals + 1);
+            Json* channel = nullptr;
+            if (auto list = root.find("channels"); list != root.end() && list->is_array())
+                for (Json& c : *list)
+                    if (c.is_object() && c.contains("name") && c["name"] == name) channel = &c;
+            if (!channel) {
+                problems_.Add(where, "no channel named " + Quoted(name));
+                continue;
+            }
+            const Json& type = (*channel)["type"];
+            if (type == "Value") {
+                char* end = nullptr;
+                double number = std::strtod(value.c_str(), &end);
+                if (value.empty() || *end != '\0' || !std::isfinite(number)) {
+                    problems_.Add(where, Quoted(name) + " is a Value; " + Quoted(value) + " is not a number");
+                    continue;
+                }
+                (*channel)["value"] = number;
+            } else if (type == "Text") {
+                (*channel)["text"] = value;
             } else {
-                out.push_back(static_cast<std::uint8_t>(pending * 16 + digit));
-                pending = -1;
+                problems_.Add(where, "sets a Value or a Text; " + Quoted(name) + " is " +
+                                         (type.is_string() ? "a " + type.get<std::string>() : "of no type"));
             }
         }
-        if (pending >= 0) {
-            Problem(where, "has an odd number of hex digits");
-            return false;
-        }
-        return true;
     }
 
-    // ---- Construction ----
-
-    A3d_Channel* Create(const Json& definition, const Entry& entry) {
-        switch (entry.kind) {
-            case Kind::Plugin: return CreatePlugin(entry);
-            case Kind::Value: return CreateValue(definition, entry);
-            case Kind::Text: return CreateText(definition, entry);
-            case Kind::Buffer: {
-                std::vector<std::uint8_t> bytes;
-                if (auto it = definition.find("hex"); it != definition.end()) ReadHex(*it, Where(entry, "hex"), bytes);
-                auto* c = new host::BufferChannel();
-                c->SetData(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-                return graph_->Add(entry.name, c);
-            }
-            case Kind::Vector: {
-                float v[3] = {0, 0, 0};
-                ReadFloats(definition, entry, "vector", v, 3);
-                auto* c = new host::VectorChannel();
-                c->SetVector({v[0], v[1], v[2]});
-                return graph_->Add(entry.name, c);
-            }
-            case Kind::Matrix: {
-                A3d_Matrix m{};
-                ReadFloats(definition, entry, "matrix", m.m, 16);
-                auto* c = new host::MatrixChannel();
-                c->SetMatrix(m);
-                return graph_->Add(entry.name, c);
-            }
-            case Kind::Texture: return CreateTexture(definition, entry);
-            case Kind::Trace: {
-                bool changes = ReadFlag(definition, entry, "changes").value_or(false);
-                static NullOutput discard;
-                TraceOutput& out = context_.traceOutput ? *context_.traceOutput : discard;
-                return graph_->Add(entry.name, new Trace(out, changes));
-            }
-            case Kind::Sequence: return graph_->Add(entry.name, new Sequence());
-            case Kind::If: return graph_->Add(entry.name, new If());
-        }
-        return nullptr;
-    }
-
-    struct NullOutput : TraceOutput {
-        void WriteLine(const char*, std::size_t) override {}
-    };
-
-    A3d_Channel* CreatePlugin(const Entry& entry) {
-        const PluginModule* module = context_.plugins->Find(entry.typeName);
-        A3d_Channel* instance = module->CreateInstance();
-        if (!instance) {
-            Problem(Where(entry, "type"), "the " + entry.typeName + " plug-in's InitDLL gave no instance");
-            return nullptr;
-        }
-        return graph_->Add(entry.name, instance);
-    }
-
-    A3d_Channel* CreateValue(const Json& definition, const Entry& entry) {
-        float value = 0.0f;
-        Graph::Stepper stepper{nullptr, 0.0f, 0.0f, std::nullopt};
-        ReadFloat(definition, entry, "value", value);
-        bool stepping = definition.contains("step") || definition.contains("wrap") || definition.contains("until");
-        ReadFloat(definition, entry, "step", stepper.step);
-        if (ReadFloat(definition, entry, "wrap", stepper.wrap) && stepper.wrap < 0.0f) {
-            Problem(Where(entry, "wrap"), "must not be negative");
-            stepper.wrap = 0.0f;
-        }
-        if (definition.contains("until")) {
-            float until = 0.0f;
-            if (definition.contains("wrap"))
-                Problem(Where(entry, "until"), "a stepping Value either wraps or stops, it cannot do both");
-            else if (ReadFloat(definition, entry, "until", until))
-                stepper.until = until;
-        }
-        auto* c = new host::ValueChannel(value);
-        graph_->Add(entry.name, c);
-        stepper.channel = c;
-        if (stepping) graph_->steppers.push_back(stepper);
-        return c;
-    }
-
-    A3d_Channel* CreateText(const Json& definition, const Entry& entry) {
-        auto* c = new host::TextChannel();
-        graph_->Add(entry.name, c);
-        auto it = definition.find("text");
-        if (it == definition.end() || it->is_null()) return c;
-        if (!it->is_string()) {
-            Problem(Where(entry, "text"), "must be a text or null, not " + Describe(*it));
-            return c;
-        }
-        const std::string& text = it->get_ref<const std::string&>();
-        if (text.find('\0') != std::string::npos) {
-            Problem(Where(entry, "text"), "must not hold a zero character");
-            return c;
-        }
-        c->SetText(text.c_str());
-        return c;
-    }
-
-    A3d_Channel* CreateTexture(const Json& definition, const Entry& entry) {
-        auto* c = new host::TextureChannel();
-        graph_->Add(entry.name, c);
-        std::int64_t size[2] = {0, 0};
-        const char* fields[2] = {"width", "height"};
-        bool ok = true;
-        for (int i = 0; i < 2; ++i) {
-            auto it = definition.find(fields[i]);
-            if (it == definition.end()) {
-                Problem(Where(entry, fields[i]), "missing; a Texture needs its width and height in pixels");
-                ok = false;
+    // Keys given twice, named where a reader of the file finds them.
+    void ReportDuplicates() {
+        for (const DuplicateKey& d : duplicates_) {
+            const auto& path = d.path;
+            auto key = [&path](std::size_t i) { return std::get_if<std::string>(&path[i]); };
+            auto index = [&path](std::size_t i) { return std::get_if<std::size_t>(&path[i]); };
+            std::string where;
+            if (path.empty()) {
+                where = FieldLabel(d.key);
+            } else if (path.size() >= 2 && key(0) && *key(0) == "channels" && index(1)) {
+                where = ChannelLabel(*index(1));
+                if (path.size() == 2)
+                    where += ", " + FieldLabel(d.key);
+                else if (path.size() == 3 && key(2) && *key(2) == "children")
+                    where += ", children " + Quoted(d.key);
+                else
+                    where += ", " + FieldLabel(d.key) + " within " + FieldLabel(key(2) ? *key(2) : "?");
             } else {
-                ok = ReadInteger(*it, Where(entry, fields[i]), 1, maxTextureSide, size[i]) && ok;
+                where = FieldLabel(d.key) + " within " + FieldLabel(key(0) ? *key(0) : "?");
             }
+            problems_.Add(where, "given more than once; the file must say which it means");
         }
-        if (ok && texturePixels_ + size[0] * size[1] > maxTexturePixels) {
-            Problem(entry.label, "the graph's Textures would hold more than " + std::to_string(maxTexturePixels) +
-                                     " pixels together");
-            ok = false;
+    }
+
+    // The label of the channel at `index` of the file's list.
+    std::string ChannelLabel(std::size_t index) const {
+        for (const Entry& e : entries_)
+            if (e.index == index) return e.label;
+        return "channels[" + std::to_string(index) + "]";
+    }
+
+    void CheckPicturePaths() {
+        std::vector<std::string> earlier;
+        for (const Graph::PictureFile& p : graph_->pictures) {
+            std::string problem = PicturePathProblem(p.path, context_.graphFile, earlier);
+            if (!problem.empty()) problems_.Add("channel " + Quoted(p.channelName) + ", " + FieldLabel("png"), problem);
+            earlier.push_back(p.path);
         }
-        if (ok) {
-            texturePixels_ += size[0] * size[1];
-            c->CreateTexture(static_cast<std::int32_t>(size[0]), static_cast<std::int32_t>(size[1]));
-        }
-        if (auto it = definition.find("png"); it != definition.end()) {
-            if (!it->is_string() || it->get_ref<const std::string&>().empty())
-                Problem(Where(entry, "png"), "must be the path of the PNG file to write, not " + Describe(*it));
-            else if (HasControlCharacters(it->get_ref<const std::string&>()))
-                Problem(Where(entry, "png"), "must not hold control characters");
-            else
-                graph_->pictures.push_back({entry.name, c, it->get<std::string>()});
-        }
-        return c;
     }
 
     // ---- Children ----
@@ -545,11 +317,10 @@ private:
         if (!entry.instance) return;
         auto it = entry.definition->find("children");
         if (it == entry.definition->end()) return;
-        const Json& children = *it;
-        if (entry.kind == Kind::Plugin) {
-            LinkSlots(index, children);
-        } else if (entry.kind == Kind::Trace || entry.kind == Kind::Sequence || entry.kind == Kind::If) {
-            LinkList(index, children);
+        if (!entry.hostType) {
+            LinkSlots(index, *it);
+        } else if (HasField(entry.hostType->fields, "children")) {
+            LinkList(index, *it);
         }  // the host's data channels have no children; CheckFields has reported the field
     }
 
@@ -557,8 +328,8 @@ private:
     void LinkSlots(std::size_t index, const Json& children) {
         Entry& entry = entries_[index];
         if (!children.is_object()) {
-            Problem(Where(entry, "children"),
-                    "must be an object from slot number to channel name, not " + Describe(children));
+            problems_.Add(entry.label + ", " + FieldLabel("children"),
+                          "must be an object from slot number to channel name, not " + Describe(children));
             return;
         }
         for (const auto& item : children.items()) {
@@ -566,40 +337,34 @@ private:
             std::string where = entry.label + ", children " + Quoted(key);
             std::int32_t slot = ParseSlot(key);
             if (slot < 0) {
-                Problem(where, "not a slot number");
+                problems_.Add(where, "not a slot number");
                 continue;
             }
-            const ChildCreation* definition = host::GetSlotDefinition(*entry.instance, slot);
-            if (!definition) {
-                Problem(where, entry.typeName + " has no slot " + std::to_string(slot) + SlotRange(*entry.instance));
+            std::optional<SlotInfo> info = factory_->Slot(*entry.instance, slot);
+            if (!info) {
+                problems_.Add(where, entry.typeName + " has no slot " + std::to_string(slot) +
+                                         factory_->SlotRange(*entry.instance));
                 continue;
             }
-            bool repeating = host::IsRepeatingSlot(*entry.instance, slot);
             const Json& value = item.value();
             if (value.is_string()) {
                 Link(index, slot, value.get_ref<const std::string&>(), where);
-            } else if (value.is_array() && repeating) {
+            } else if (value.is_array() && info->repeating) {
                 for (std::size_t n = 0; n < value.size(); ++n) {
                     std::string at = where + " [" + std::to_string(n) + "]";
                     if (!value[n].is_string())
-                        Problem(at, "must be a channel name, not " + Describe(value[n]));
+                        problems_.Add(at, "must be a channel name, not " + Describe(value[n]));
                     else
                         Link(index, slot, value[n].get_ref<const std::string&>(), at);
                 }
             } else if (value.is_array()) {
-                Problem(where, "a list given to an ordinary slot: slot " + std::to_string(slot) + " (" +
-                                   Quoted(definition->description) + ") takes one channel name");
+                problems_.Add(where, "a list given to an ordinary slot: slot " + std::to_string(slot) + " (" +
+                                         Quoted(info->description) + ") takes one channel name");
             } else {
-                Problem(where, std::string("must be a channel name") + (repeating ? " or a list of them" : "") +
-                                   ", not " + Describe(value));
+                problems_.Add(where, std::string("must be a channel name") + (info->repeating ? " or a list of them" : "") +
+                                         ", not " + Describe(value));
             }
         }
-    }
-
-    static std::string SlotRange(const A3d_Channel& channel) {
-        std::int32_t count = host::GetSlotCount(channel);
-        if (count == 0) return "; it has no slots";
-        return "; its slots are 0 to " + std::to_string(count - 1);
     }
 
     // A slot number as the file writes it: decimal digits only, within the int32 range.
@@ -616,22 +381,25 @@ private:
     // Trace, Sequence and If: a list, linked in order (If's three entries go to its three slots).
     void LinkList(std::size_t index, const Json& children) {
         Entry& entry = entries_[index];
+        const bool isIf = entry.hostType->kind == HostKind::If;
         if (!children.is_array()) {
-            Problem(Where(entry, "children"), "must be a list of channel names, not " + Describe(children));
+            problems_.Add(entry.label + ", " + FieldLabel("children"),
+                          "must be a list of channel names, not " + Describe(children));
             return;
         }
-        if (entry.kind == Kind::If && (children.size() < 2 || children.size() > 3)) {
-            Problem(Where(entry, "children"), "an If takes two or three children: the condition, what runs when it "
-                                              "is not zero, and optionally what runs when it is zero");
+        if (isIf && (children.size() < 2 || children.size() > 3)) {
+            problems_.Add(entry.label + ", " + FieldLabel("children"),
+                          "an If takes two or three children: the condition, what runs when it "
+                          "is not zero, and optionally what runs when it is zero");
             return;
         }
         for (std::size_t n = 0; n < children.size(); ++n) {
             std::string where = entry.label + ", children [" + std::to_string(n) + "]";
             if (!children[n].is_string()) {
-                Problem(where, "must be a channel name, not " + Describe(children[n]));
+                problems_.Add(where, "must be a channel name, not " + Describe(children[n]));
                 continue;
             }
-            std::int32_t slot = entry.kind == Kind::If ? static_cast<std::int32_t>(n) : 0;
+            std::int32_t slot = isIf ? static_cast<std::int32_t>(n) : 0;
             Link(index, slot, children[n].get_ref<const std::string&>(), where);
         }
     }
@@ -640,34 +408,15 @@ private:
         Entry& parent = entries_[parentIndex];
         auto found = names_.find(childName);
         if (found == names_.end()) {
-            Problem(where, "no channel named " + Quoted(childName));
+            problems_.Add(where, "no channel named " + Quoted(childName));
             return;
         }
         A3d_Channel* child = entries_[found->second].instance;
         if (!child) return;  // its own problem is reported already
-        switch (host::LinkChild(*parent.instance, slot, child)) {
-            case host::LinkResult::Linked:
-                if (parent.kind != Kind::Trace) parent.evaluates.push_back(found->second);
-                return;
-            case host::LinkResult::TypeNotAccepted: {
-                const ChildCreation* d = host::GetSlotDefinition(*parent.instance, slot);
-                ChannelType childType = child->GetChannelType();
-                Problem(where, "slot " + std::to_string(slot) + " (" + Quoted(d->description) + ") accepts " +
-                                   d->childType.typeName + ", not " + Quoted(childName) + " of type " +
-                                   childType.typeName);
-                return;
-            }
-            case host::LinkResult::SlotOccupied: {
-                A3d_Channel* holder = parent.instance->GetChildFromLinkPosition(slot, 0);
-                Problem(where, "slot " + std::to_string(slot) + " already holds " +
-                                   Quoted(holder ? holder->GetChannelName() : "?"));
-                return;
-            }
-            case host::LinkResult::NoSuchSlot:
-                Problem(where, parent.typeName + " has no slot " + std::to_string(slot) + SlotRange(*parent.instance));
-                return;
-            case host::LinkResult::NullChild: return;
-        }
+        // A Trace only reads its children: its links are no evaluation.
+        bool reads = parent.hostType && parent.hostType->kind == HostKind::Trace;
+        if (factory_->Link(*parent.instance, parent.typeName, slot, *child, childName, where) && !reads)
+            parent.evaluates.push_back(found->second);
     }
 
     // ---- Run list and defaults ----
@@ -675,23 +424,23 @@ private:
     void ReadRun(const Json& root) {
         auto it = root.find("run");
         if (it == root.end()) {
-            Problem(Field("run") + ": missing; list the channels to evaluate each frame");
+            problems_.Add(FieldLabel("run") + ": missing; list the channels to evaluate each frame");
             return;
         }
         if (!it->is_array()) {
-            Problem(Field("run") + ": must be a list of channel names, not " + Describe(*it));
+            problems_.Add(FieldLabel("run") + ": must be a list of channel names, not " + Describe(*it));
             return;
         }
         for (std::size_t n = 0; n < it->size(); ++n) {
-            std::string where = Field("run") + " [" + std::to_string(n) + "]";
+            std::string where = FieldLabel("run") + " [" + std::to_string(n) + "]";
             const Json& name = (*it)[n];
             if (!name.is_string()) {
-                Problem(where, "must be a channel name, not " + Describe(name));
+                problems_.Add(where, "must be a channel name, not " + Describe(name));
                 continue;
             }
             auto found = names_.find(name.get_ref<const std::string&>());
             if (found == names_.end()) {
-                Problem(where, "no channel named " + Quoted(name.get<std::string>()));
+                problems_.Add(where, "no channel named " + Quoted(name.get<std::string>()));
                 continue;
             }
             if (A3d_Channel* c = entries_[found->second].instance) graph_->run.push_back(c);
@@ -701,86 +450,46 @@ private:
     void ReadDefaults(const Json& root) {
         if (auto it = root.find("frames"); it != root.end()) {
             std::int64_t frames = 0;
-            if (ReadInteger(*it, Field("frames"), 0, std::numeric_limits<std::int64_t>::max(), frames))
+            if (ReadInteger(*it, FieldLabel("frames"), 0, std::numeric_limits<std::int64_t>::max(), problems_, frames))
                 graph_->frames = static_cast<std::uint64_t>(frames);
         }
         if (auto it = root.find("rate"); it != root.end()) {
-            if (!it->is_number() || !(it->get<double>() >= 0.0) || !std::isfinite(it->get<double>()))
-                Problem(Field("rate"), "must be a number of frames per second, 0 or more");
+            if (!it->is_number())
+                problems_.Add(FieldLabel("rate"), "must be a number of frames per second, 0 or more");
+            else if (std::string problem = RateProblem(it->get<double>()); !problem.empty())
+                problems_.Add(FieldLabel("rate"), problem);
             else
                 graph_->rate = it->get<double>();
         }
         if (auto it = root.find("description"); it != root.end() && !it->is_string())
-            Problem(Field("description"), "must be a text, not " + Describe(*it));
+            problems_.Add(FieldLabel("description"), "must be a text, not " + Describe(*it));
     }
 
     // ---- Evaluation paths ----
 
-    // A channel that evaluates itself, directly or through others, would recurse without end,
-    // and a very deep chain would exhaust the stack: both are refused. Trace links do not count,
-    // a Trace only reads its children. Iterative, since the file decides how deep it goes.
-    void CheckEvaluationPaths() {
-        enum : char { unseen, onPath, done };
-        std::vector<char> state(entries_.size(), unseen);
-        std::vector<int> depth(entries_.size(), 1);
-        bool tooDeepReported = false;
-        struct Frame {
-            std::size_t node;
-            std::size_t next;
-        };
-        std::vector<Frame> path;
-        for (std::size_t start = 0; start < entries_.size(); ++start) {
-            if (state[start] != unseen) continue;
-            path.push_back({start, 0});
-            state[start] = onPath;
-            while (!path.empty()) {
-                Frame& top = path.back();
-                const std::vector<std::size_t>& next = entries_[top.node].evaluates;
-                if (top.next < next.size()) {
-                    std::size_t child = next[top.next++];
-                    if (state[child] == unseen) {
-                        state[child] = onPath;
-                        path.push_back({child, 0});
-                    } else if (state[child] == onPath) {
-                        ReportLoop(path, child);
-                    } else {
-                        depth[top.node] = std::max(depth[top.node], depth[child] + 1);
-                    }
-                    continue;
-                }
-                std::size_t finished = top.node;
-                state[finished] = done;
-                path.pop_back();
-                if (!path.empty()) depth[path.back().node] = std::max(depth[path.back().node], depth[finished] + 1);
-                if (depth[finished] > maxEvaluationDepth && !tooDeepReported) {
-                    tooDeepReported = true;
-                    Problem(entries_[finished].label + ", " + Field("children"),
-                            "evaluations nest more than " + std::to_string(maxEvaluationDepth) + " channels deep");
-                }
+    void CheckPaths() {
+        std::vector<std::vector<std::size_t>> evaluates;
+        evaluates.reserve(entries_.size());
+        for (const Entry& e : entries_) evaluates.push_back(e.evaluates);
+        for (const EvaluationFinding& f : CheckEvaluationPaths(evaluates, maxEvaluationDepth)) {
+            std::string where = entries_[f.node].label + ", " + FieldLabel("children");
+            if (f.kind == EvaluationFinding::Kind::TooDeep) {
+                problems_.Add(where, "evaluations nest more than " + std::to_string(maxEvaluationDepth) + " channels deep");
+                continue;
             }
+            std::string loop;
+            for (std::size_t n : f.loop) loop += (loop.empty() ? "" : " -> ") + entries_[n].name;
+            problems_.Add(where, "evaluation loop " + loop + "; a channel cannot evaluate itself");
         }
-    }
-
-    template <typename Path>
-    void ReportLoop(const Path& path, std::size_t child) {
-        std::string loop;
-        bool in = false;
-        for (const auto& frame : path) {
-            if (frame.node == child) in = true;
-            if (in) loop += entries_[frame.node].name + " -> ";
-        }
-        loop += entries_[child].name;
-        Problem(entries_[child].label + ", " + Field("children"),
-                "evaluation loop " + loop + "; a channel cannot evaluate itself");
     }
 
     const LoadContext& context_;
-    std::vector<std::string>& problems_;
-    std::size_t firstProblem_;
+    ProblemList problems_;
     std::unique_ptr<Graph> graph_;
+    std::optional<ChannelFactory> factory_;
     std::vector<Entry> entries_;
     std::map<std::string, std::size_t> names_;
-    std::int64_t texturePixels_ = 0;
+    std::vector<DuplicateKey> duplicates_;
 };
 
 }  // namespace
@@ -798,30 +507,55 @@ std::unique_ptr<Graph> LoadGraph(std::string_view text, const LoadContext& conte
 
 std::unique_ptr<Graph> LoadGraphFile(const std::string& path, const LoadContext& context,
                                      std::vector<std::string>& problems) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        problems.push_back(path + ": cannot read: it is a folder, not a graph file");
+    auto refuse = [&](const std::string& why) {
+        problems.push_back(CutLine(path + ": cannot read: " + why));
         return nullptr;
+    };
+    // Without a writer a FIFO would block the open itself; O_NONBLOCK lets fstat see it first.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return refuse(std::strerror(errno));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        int error = errno;
+        ::close(fd);
+        return refuse(std::strerror(error));
     }
-    std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (!ec && size > maxGraphFileSize) {
-        problems.push_back(path + ": cannot read: larger than " + std::to_string(maxGraphFileSize >> 20) + " MB");
-        return nullptr;
+    if (S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        return refuse("it is a folder, not a graph file");
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        problems.push_back(path + ": cannot read: " + std::strerror(errno));
-        return nullptr;
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return refuse("it is not a regular file (a device, a FIFO or a socket has no end to wait for)");
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        problems.push_back(path + ": cannot read: " + std::strerror(errno));
-        return nullptr;
+    // The size a file claims may change while it is read: at most one byte past the limit is
+    // read in any case.
+    std::string text;
+    std::size_t limit = static_cast<std::size_t>(maxGraphFileSize);
+    text.resize(std::min<std::uintmax_t>(static_cast<std::uintmax_t>(info.st_size), maxGraphFileSize) + 1);
+    std::size_t length = 0;
+    for (;;) {
+        if (length == text.size()) {
+            if (text.size() > limit) break;
+            text.resize(std::min(text.size() * 2, limit + 1));
+        }
+        ssize_t n = ::read(fd, text.data() + length, text.size() - length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int error = errno;
+            ::close(fd);
+            return refuse(std::strerror(error));
+        }
+        if (n == 0) break;
+        length += static_cast<std::size_t>(n);
     }
+    ::close(fd);
+    if (length > limit) return refuse("larger than " + std::to_string(maxGraphFileSize >> 20) + " MB");
+    text.resize(length);
     LoadContext withSource = context;
     withSource.source = path;
-    return LoadGraph(text.str(), withSource, problems);
+    withSource.graphFile = path;
+    return LoadGraph(text, withSource, problems);
 }
 
 }  // namespace channelhost

@@ -22,6 +22,11 @@ struct LoadContext {
     TraceOutput* traceOutput = nullptr;
     // Names the graph in problem lines, usually the file's path.
     std::string source = "graph";
+    // The graph's own file, when it came from one: no Texture may write its picture there.
+    std::string graphFile;
+    // "NAME=VALUE" each: the host Value or Text NAME starts with VALUE instead of what the file
+    // says, checked as the file's own field would be.
+    std::vector<std::string> settings;
 };
 
 // Every problem found, one line each: "SOURCE: channel "NAME", field "FIELD": WHAT". Null when

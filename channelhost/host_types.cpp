@@ -8,6 +8,7 @@
 #include "host/data_channels.h"
 #include <a3d/sdk.h>
 #include "host/guid_text.h"
+#include "host/type_records.h"
 
 namespace channelhost {
 
@@ -15,29 +16,11 @@ namespace {
 
 constexpr GUID traceTypeGuid{0x1001A4D9, 0x0148, 0x4E2F, {0x83, 0x79, 0x50, 0xB2, 0xEE, 0x18, 0xCB, 0xD9}};
 constexpr GUID sequenceTypeGuid{0x08489802, 0x060B, 0x482D, {0x86, 0x38, 0x72, 0x97, 0x03, 0x0B, 0xC0, 0x74}};
+constexpr GUID scaleTypeGuid{0x5C41E0B7, 0x2D6F, 0x4B1A, {0x9E, 0x33, 0x61, 0x0A, 0xC4, 0x58, 0x7D, 0x92}};
 constexpr GUID ifTypeGuid{0x08332ABA, 0xF5BC, 0x4A86, {0xBB, 0x55, 0x28, 0x8D, 0x35, 0x9C, 0x52, 0x3F}};
 
 // The placeholder name that goes with anyTypeGuid in these types' slots.
 constexpr const char* anyTypeName = "Any";
-
-ChannelType MakeType(const char* name, const GUID& guid, const GUID& baseGuid) {
-    ChannelType t;
-    std::strncpy(t.typeName, name, sizeof t.typeName - 1);
-    t.typeGuid = guid;
-    t.baseTypeGuid = baseGuid;
-    t.hostWords[2] = 1;
-    return t;
-}
-
-void DefineSlot(A3d_Channel& channel, std::int32_t slot, bool repeating, const char* typeName, const GUID& typeGuid,
-                const char* description) {
-    ChildCreation record;
-    std::strncpy(record.childType.typeName, typeName, sizeof record.childType.typeName - 1);
-    record.childType.typeGuid = typeGuid;
-    record.childIndex = repeating ? -1 : slot;
-    std::strncpy(record.description, description, sizeof record.description - 1);
-    channel.SetChildCreateType(record, slot);
-}
 
 void Append(std::string& out, const char* text) { out.append(text); }
 
@@ -67,9 +50,20 @@ void AppendFloat(std::string& out, float value) {
     out.append(digits, result.ptr);
 }
 
+namespace {
+EvaluationObserver evaluationObserver = nullptr;
+void* evaluationObserverContext = nullptr;
+}  // namespace
+
+void SetEvaluationObserver(EvaluationObserver observer, void* context) {
+    evaluationObserver = observer;
+    evaluationObserverContext = context;
+}
+
 bool EvaluateChannel(A3d_Channel& channel, float& value) {
     if (Aco_FloatChannel* v = Aco_FloatChannel::From(&channel)) {
         value = v->GetFloat();
+        if (evaluationObserver) evaluationObserver(evaluationObserverContext, channel, value);
         return true;
     }
     channel.CallChannel();
@@ -123,26 +117,31 @@ void AppendChannelValue(std::string& out, A3d_Channel& channel) {
 }
 
 const ChannelType& TraceChannelType() {
-    static const ChannelType t = MakeType("Trace", traceTypeGuid, traceTypeGuid);
+    static const ChannelType t = host::MakeHostType("Trace", traceTypeGuid, traceTypeGuid);
     return t;
 }
 
 // Sequence and If offer the Value interface, so a Value slot (a decoder slot, a Packetsmith
 // argument) takes them like any value channel.
 const ChannelType& SequenceChannelType() {
-    static const ChannelType t = MakeType("Sequence", sequenceTypeGuid, valueTypeGuid);
+    static const ChannelType t = host::MakeHostType("Sequence", sequenceTypeGuid, valueTypeGuid);
     return t;
 }
 
 const ChannelType& IfChannelType() {
-    static const ChannelType t = MakeType("If", ifTypeGuid, valueTypeGuid);
+    static const ChannelType t = host::MakeHostType("If", ifTypeGuid, valueTypeGuid);
+    return t;
+}
+
+const ChannelType& ScaleChannelType() {
+    static const ChannelType t = host::MakeHostType("Scale", scaleTypeGuid, valueTypeGuid);
     return t;
 }
 
 Trace::Trace(TraceOutput& output, bool changesOnly) : output_(&output), changesOnly_(changesOnly) {
     SetChannelInterfaceType(TraceChannelType());
     SetChannelName("Trace");
-    DefineSlot(*this, 0, true, anyTypeName, anyTypeGuid, "traced channel");
+    host::DefineHostSlot(*this, 0, true, anyTypeName, anyTypeGuid, "traced channel");
 }
 
 void Trace::CallChannel() {
@@ -171,7 +170,7 @@ void Trace::CallChannel() {
 Sequence::Sequence() {
     SetChannelInterfaceType(SequenceChannelType());
     SetChannelName("Sequence");
-    DefineSlot(*this, 0, true, anyTypeName, anyTypeGuid, "evaluated in turn");
+    host::DefineHostSlot(*this, 0, true, anyTypeName, anyTypeGuid, "evaluated in turn");
 }
 
 float Sequence::GetFloat() {
@@ -187,23 +186,37 @@ float Sequence::GetFloat() {
     return last;
 }
 
-If::If() {
+If::If(Condition test) : test_(test) {
     SetChannelInterfaceType(IfChannelType());
     SetChannelName("If");
-    DefineSlot(*this, conditionSlot, false, "Value", valueTypeGuid, "condition");
-    DefineSlot(*this, thenSlot, false, anyTypeName, anyTypeGuid, "evaluated when the condition is not zero");
-    DefineSlot(*this, elseSlot, false, anyTypeName, anyTypeGuid, "evaluated when the condition is zero");
+    host::DefineHostSlot(*this, conditionSlot, false, "Value", valueTypeGuid, "condition");
+    host::DefineHostSlot(*this, thenSlot, false, anyTypeName, anyTypeGuid, "evaluated when the test holds");
+    host::DefineHostSlot(*this, elseSlot, false, anyTypeName, anyTypeGuid, "evaluated when the test does not hold");
 }
 
 float If::GetFloat() {
     if (!CheckRenderCount()) return currentValue;
     float condition = 0.0f;
     if (A3d_Channel* c = GetChildFromLinkPosition(conditionSlot, 0)) EvaluateChannel(*c, condition);
-    A3d_Channel* branch = GetChildFromLinkPosition(condition != 0.0f ? thenSlot : elseSlot, 0);
+    A3d_Channel* branch = GetChildFromLinkPosition(test_.Holds(condition) ? thenSlot : elseSlot, 0);
     float ignored = 0.0f;
     if (branch) EvaluateChannel(*branch, ignored);
     currentValue = condition;
     return condition;
+}
+
+Scale::Scale(float factor, float offset) : factor_(factor), offset_(offset) {
+    SetChannelInterfaceType(ScaleChannelType());
+    SetChannelName("Scale");
+    host::DefineHostSlot(*this, inputSlot, false, "Value", valueTypeGuid, "scaled");
+}
+
+float Scale::GetFloat() {
+    if (!CheckRenderCount()) return currentValue;
+    float input = 0.0f;
+    if (A3d_Channel* c = GetChildFromLinkPosition(inputSlot, 0)) EvaluateChannel(*c, input);
+    currentValue = input * factor_ + offset_;
+    return currentValue;
 }
 
 }  // namespace channelhost

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <string>
 
+#include "channelhost/condition.h"
 #include <a3d/sdk.h>
 #include "host/channel_ops.h"
 
@@ -21,7 +22,14 @@ public:
 
 // Evaluates `channel` the way the host does: a value channel through GetFloat, any other
 // through CallChannel. Returns whether it was a value channel; its result goes to `value`.
+// Every evaluation by channelhost (the frame loop, Sequence, If) goes through here.
 bool EvaluateChannel(A3d_Channel& channel, float& value);
+
+// Told of every value channel's result that EvaluateChannel sees, so that a failure (a negative
+// status) can be reported; null for none. It runs inside an evaluation: it must not block,
+// allocate per call or throw.
+using EvaluationObserver = void (*)(void* context, A3d_Channel& channel, float value);
+void SetEvaluationObserver(EvaluationObserver observer, void* context);
 
 // Appends how `channel`'s value reads in a trace or status line: a Value its shortest float
 // (a plug-in value channel its stored value, without evaluating it), a Text a JSON string or
@@ -36,6 +44,7 @@ void AppendFloat(std::string& out, float value);
 const ChannelType& TraceChannelType();
 const ChannelType& SequenceChannelType();
 const ChannelType& IfChannelType();
+const ChannelType& ScaleChannelType();
 
 // Trace: every call writes "trace NAME: CHILD=VALUE CHILD=VALUE ..." for the channels linked at
 // its one repeating slot, reading their values without evaluating them. With `changesOnly`, a
@@ -63,17 +72,39 @@ public:
     float GetFloat() override;
 };
 
-// If: a value channel that evaluates its condition (slot 0, a value channel), then the channel
-// at slot 1 when the condition is not zero, else the one at slot 2 if there is one. Its value
-// is the condition's, so an If can guard a decoder without hiding the decoder's status.
+// If: a value channel that evaluates its condition (slot 0, a value channel) and tests the
+// value against its test ("!= 0" unless set), then evaluates the channel at slot 1 when the
+// test holds, else the one at slot 2 if there is one. Its value is the condition's, so an If
+// can guard a decoder without hiding the decoder's status.
 class If : public Aco_FloatChannel {
 public:
     static constexpr std::int32_t conditionSlot = 0;
     static constexpr std::int32_t thenSlot = 1;
     static constexpr std::int32_t elseSlot = 2;
 
-    If();
+    explicit If(Condition test = {});
     float GetFloat() override;
+
+private:
+    Condition test_;
+};
+
+}  // namespace channelhost
+
+namespace channelhost {
+
+// Scale: a value channel that evaluates its one child (slot 0, a value channel) and answers its
+// value times `factor` plus `offset`: a fader's 0 to 1 made 0 to 100 before it is sent on.
+class Scale : public Aco_FloatChannel {
+public:
+    static constexpr std::int32_t inputSlot = 0;
+
+    Scale(float factor, float offset);
+    float GetFloat() override;
+
+private:
+    float factor_;
+    float offset_;
 };
 
 }  // namespace channelhost

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "channelhost/commands.h"
+#include "channelhost/host_type_schema.h"
 #include "channelhost/plugin_catalog.h"
 #include "channelhost/types_command.h"
 
@@ -16,7 +17,27 @@ constexpr const char* overview =
     "channelhost loads the channel plug-ins, builds a graph of channels from a JSON file and\n"
     "evaluates it frame by frame, printing what the channels say.";
 
-constexpr const char* footer = R"(A graph file names its channels, links them and says what runs each frame:
+// Lays `text` out in lines of at most `width` characters, breaking at blanks.
+std::string Wrap(const std::string& text, std::size_t width) {
+    std::string out;
+    std::size_t lineStart = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find(' ', pos);
+        if (end == std::string::npos) end = text.size();
+        if (end - lineStart > width && pos > lineStart) {
+            out.back() = '\n';
+            lineStart = out.size();
+        }
+        out.append(text, pos, end - pos);
+        if (end < text.size()) out.push_back(' ');
+        pos = end + 1;
+    }
+    return out;
+}
+
+std::string Footer() {
+    return R"(A graph file names its channels, links them and says what runs each frame:
 
   {"channels": [
      {"name": "port",  "type": "Value", "value": 9000},
@@ -24,19 +45,21 @@ constexpr const char* footer = R"(A graph file names its channels, links them an
      {"name": "show",  "type": "Trace", "children": ["port"]}],
    "run": ["catch", "show"], "frames": 0, "rate": 60}
 
-Host types: Value (value, step, wrap, until), Text (text), Buffer (hex), Value Vector (vector),
-Matrix (matrix), Texture (width, height, png), Trace (children, changes), Sequence
-(children), If (children: condition, then, else); any channel may set oncePerFrame.
+)" + Wrap("Host types: " + channelhost::HostTypesInBrief() + "; any channel may set oncePerFrame.", 92) +
+           R"(
 Plug-in children map a slot number to a channel name, or to a list for a repeating slot;
 "channelhost types" lists every plug-in's slots.
 
 Output of run, one line each: "debug: ", "info: ", "warning: " for the channels' sinks,
 "trace NAME: CHILD=VALUE ..." for each call of a Trace, and with --status
-"status NAME: VALUE" after each frame. Ctrl-C or SIGTERM ends a run cleanly.
+"status NAME: VALUE" after each frame. The first failure of each channel goes to stderr
+once, in words. Ctrl-C, SIGTERM or SIGHUP ends a run cleanly. --set NAME=VALUE gives a Value
+or Text of the graph another value; docs/reference.md explains every type and slot.
 
 Plug-ins come from --plugins, else $CHANNELHOST_PLUGINS, else the plugins folder beside
 this program's folder. Exit codes: 0 ran, 2 bad input (graph file, plug-ins, options),
 1 anything else.)";
+}
 
 // --frames: decimal digits within the range of a 64-bit count.
 std::string CheckFrames(const std::string& text) {
@@ -52,8 +75,8 @@ std::string CheckFrames(const std::string& text) {
 std::string CheckRate(const std::string& text) {
     char* end = nullptr;
     double rate = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !std::isfinite(rate) || rate < 0.0)
-        return "must be a number of frames per second, 0 or more, not " + text;
+    if (text.empty() || *end != '\0') return "must be a number of frames per second, 0 or more, not " + text;
+    if (std::string problem = channelhost::RateProblem(rate); !problem.empty()) return problem + ", not " + text;
     return "";
 }
 
@@ -61,7 +84,7 @@ std::string CheckRate(const std::string& text) {
 
 int main(int argc, char** argv) {
     CLI::App app{overview, "channelhost"};
-    app.footer(footer);
+    app.footer(Footer());
     app.require_subcommand(1);
 
     std::string plugins;
@@ -79,8 +102,11 @@ int main(int argc, char** argv) {
         runCommand->add_option("--rate", rate, "Frames per second; 0 runs as fast as possible (default: the graph's, else 60)")
             ->check(CLI::Validator(CheckRate, ""));
     runCommand->add_option("--plugins", plugins, "Folder of the plug-in libraries");
+    const char* setHelp = "Give the host Value or Text NAME another value for this run (repeatable)";
+    std::vector<std::string> settings;
+    runCommand->add_option("--set", settings, setHelp)->type_name("NAME=VALUE")->allow_extra_args(false);
     runCommand->add_flag("--status", run.status, "After each frame print \"status NAME: VALUE\" for each value channel run");
-    runCommand->add_flag("--quiet", run.quiet, "Leave out the \"debug: \" lines");
+    runCommand->add_flag("--quiet", run.quiet, "Leave out the \"debug: \" lines and the plug-ins' banners");
 
     bool json = false;
     CLI::App* typesCommand = app.add_subcommand("types", "List every plug-in type with its GUIDs and child slots");
@@ -91,6 +117,7 @@ int main(int argc, char** argv) {
         app.add_subcommand("check", "Load and link a graph without running it, and report every problem");
     checkCommand->add_option("GRAPH", graphPath, "The graph file (JSON)")->required();
     checkCommand->add_option("--plugins", plugins, "Folder of the plug-in libraries");
+    checkCommand->add_option("--set", settings, setHelp)->type_name("NAME=VALUE")->allow_extra_args(false);
 
     try {
         app.parse(argc, argv);
@@ -102,11 +129,12 @@ int main(int argc, char** argv) {
         if (*runCommand) {
             run.graphPath = graphPath;
             run.pluginFolder = plugins;
+            run.settings = settings;
             if (framesOption->count() > 0) run.frames = frames;
             if (rateOption->count() > 0) run.rate = rate;
             return channelhost::RunCommand(run);
         }
-        if (*checkCommand) return channelhost::CheckCommand(graphPath, plugins);
+        if (*checkCommand) return channelhost::CheckCommand(graphPath, plugins, settings);
         if (*typesCommand) {
             channelhost::PluginCatalog catalog;
             std::vector<std::string> problems;

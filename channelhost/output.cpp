@@ -1,6 +1,10 @@
 #include "channelhost/output.h"
 
 #include <cerrno>
+#include <cstring>
+#include <stdio_ext.h>
+
+#include "frame/plugin_frame.h"
 
 namespace channelhost {
 
@@ -23,8 +27,18 @@ void OutputWriter::WriteLine(const char* text, std::size_t length) {
     std::fputc('\n', out_);
 }
 
+namespace {
+// The three info lines each plug-in writes when an instance is made: a blank, "Plug-in NAME"
+// and the author line with the build date.
+bool IsBannerLine(const host::DebugLine& line) {
+    if (line.level != SinkLevel::Info) return false;
+    return (std::strcmp(line.text, " ") == 0 && line.second[0] == '\0') || std::strcmp(line.text, "Plug-in ") == 0 ||
+           std::strcmp(line.text, frame::authorLine) == 0;
+}
+}  // namespace
+
 void OutputWriter::SinkLine(const host::DebugLine& line) {
-    if (quiet_ && line.level == SinkLevel::Debug) return;
+    if (quiet_ && (line.level == SinkLevel::Debug || IsBannerLine(line))) return;
     std::fputs(PrefixOf(line.level), out_);
     std::fputs(line.text, out_);
     std::fputs(line.second, out_);
@@ -40,8 +54,27 @@ void OutputWriter::StatusLine(const char* name, float value) {
     WriteLine(statusLine_.data(), statusLine_.size());
 }
 
+namespace {
+bool Interrupted(int error) { return error == EINTR || error == EAGAIN || error == EWOULDBLOCK; }
+}  // namespace
+
+void OutputWriter::ForgiveInterruptedWrites() {
+    forgiving_ = true;
+    if (Interrupted(error_)) {
+        error_ = 0;
+        __fpurge(out_);
+        std::clearerr(out_);
+    }
+}
+
 bool OutputWriter::Flush() {
+    errno = 0;
     if (std::fflush(out_) == 0 && !std::ferror(out_)) return true;
+    if (forgiving_ && Interrupted(errno)) {
+        __fpurge(out_);
+        std::clearerr(out_);
+        return true;
+    }
     // The first failure is the one to report; later calls may leave another errno behind.
     if (error_ == 0) error_ = errno != 0 ? errno : EIO;
     return false;

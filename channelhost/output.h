@@ -14,7 +14,7 @@ inline constexpr const char* infoPrefix = "info: ";
 inline constexpr const char* warningPrefix = "warning: ";
 
 // Everything a run prints on stdout, one line each, in the order it happens: the three sinks'
-// lines ("debug: ", "info: ", "warning: "; quiet drops "debug: "), trace lines and status
+// lines ("debug: ", "info: ", "warning: "; quiet drops "debug: " and the plug-ins' banners), trace lines and status
 // lines. Writes through the stream's buffer and allocates nothing per line.
 class OutputWriter : public TraceOutput {
 public:
@@ -28,6 +28,10 @@ public:
     bool Flush();
     // The error number of the first failed Flush, or 0.
     int Error() const { return error_; }
+    // From now on a write that was interrupted or would wait for the consumer drops what it
+    // could not write instead of failing; an earlier failure of that kind is forgotten. For the
+    // shutdown after a stop signal.
+    void ForgiveInterruptedWrites();
 
     // A host::DebugMessageHandler whose context is an OutputWriter.
     static void Handler(void* context, const host::DebugLine& line);
@@ -36,6 +40,7 @@ private:
     std::FILE* out_;
     bool quiet_;
     int error_ = 0;
+    bool forgiving_ = false;
     std::string statusLine_;
 };
 

@@ -1,32 +1,25 @@
 #include "channelhost/plugin_catalog.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
+#include "channelhost/host_type_schema.h"
+#include "channelhost/problems.h"
+
 
 namespace fs = std::filesystem;
 
 namespace channelhost {
 
 namespace {
+// channelhost is built for Linux only; the Windows build runs the Linux one against its DLLs.
 std::string ProgramFolder() {
-#if defined(_WIN32)
-    char path[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    if (n == 0 || n == MAX_PATH) return ".";
-    return fs::path(std::string(path, n)).parent_path().string();
-#else
     std::error_code ec;
     fs::path self = fs::read_symlink("/proc/self/exe", ec);
     if (ec) return ".";
     return self.parent_path().string();
-#endif
 }
 }  // namespace
 
@@ -43,26 +36,70 @@ std::string ResolvePluginFolder(const std::string& option) {
 bool PluginCatalog::Load(const std::string& folder, std::vector<std::string>& problems) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
-        problems.push_back("plug-in folder " + folder + " does not exist");
+        problems.push_back(CutLine("plug-in folder " + folder + " does not exist"));
         return false;
     }
-    std::string extension = fs::path(PluginFileName("x")).extension().string();
+    const std::string extension = PluginFileExtension();
     std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(folder, ec))
-        if (entry.is_regular_file(ec) && entry.path().extension() == extension) files.push_back(entry.path());
+    fs::directory_iterator entries(folder, ec);
+    for (; !ec && entries != fs::directory_iterator(); entries.increment(ec)) {
+        std::error_code typeError;
+        if (entries->is_regular_file(typeError) && entries->path().extension() == extension)
+            files.push_back(entries->path());
+    }
+    if (ec) {
+        // Reported, for a later "unknown type" would hide the cause.
+        problems.push_back(CutLine("plug-in folder " + folder + " cannot be read: " + ec.message()));
+        return false;
+    }
     std::sort(files.begin(), files.end());
     bool ok = true;
+    auto refuse = [&](const fs::path& file, const std::string& why) {
+        problems.push_back(CutLine("plug-in " + file.string() + ": " + why));
+        failures_[file.stem().string()] = why;
+        ok = false;
+    };
+    // Every library that gives a type, by the name it gives: a name given twice is refused for
+    // all its libraries, since which one a graph meant cannot be told.
+    std::map<std::string, std::vector<std::pair<fs::path, std::unique_ptr<PluginModule>>>> claims;
     for (const fs::path& file : files) {
         std::string error;
-        auto module = PluginModule::Open(file.string(), &error);
+        auto module = OpenPluginModule(file.string(), &error);
         if (!module) {
-            problems.push_back("plug-in " + file.string() + ": " + error);
-            failures_[file.stem().string()] = error;
-            ok = false;
+            refuse(file, error);
             continue;
         }
-        std::string name = module->GetType()->typeName;
-        modules_[name] = std::move(module);
+        const ChannelType* type = module->GetType();
+        if (!type) {
+            refuse(file, "its GetType gives no type record");
+            continue;
+        }
+        if (!std::memchr(type->typeName, 0, sizeof type->typeName)) {
+            refuse(file, "its type name does not end within its " + std::to_string(sizeof type->typeName) + " characters");
+            continue;
+        }
+        std::string name = type->typeName;
+        if (name.empty()) {
+            refuse(file, "its type name is empty, so no graph could use it");
+            continue;
+        }
+        if (FindHostType(name)) {
+            refuse(file, "its type name " + Quoted(name) + " is a host type's, so no graph could use it");
+            continue;
+        }
+        claims[name].emplace_back(file, std::move(module));
+    }
+    for (auto& [name, libraries] : claims) {
+        if (libraries.size() == 1) {
+            modules_[name] = std::move(libraries.front().second);
+            continue;
+        }
+        std::string paths;
+        for (const auto& library : libraries) paths += (paths.empty() ? "" : " and ") + library.first.string();
+        std::string why = "plug-ins " + paths + " all give the type " + Quoted(name) + "; keep one of them";
+        problems.push_back(CutLine(why));
+        failures_[name] = why;
+        ok = false;
     }
     return ok;
 }

@@ -11,8 +11,10 @@ namespace channelhost {
 // The plug-in modules of one folder, by type name.
 class PluginCatalog {
 public:
-    // Opens every plug-in library in `folder`. Problems (a library that does not load or lacks
-    // an entry point) are collected, one line each, in `problems`.
+    // Opens every plug-in library in `folder`. Problems are collected, one line each naming the
+    // file or files, in `problems`: a folder that cannot be read, a library that does not load
+    // or lacks an entry point, a type record no graph could use (none, a name without its end,
+    // an empty one, a host type's), and a type that two libraries give (neither is kept).
     bool Load(const std::string& folder, std::vector<std::string>& problems);
 
     // The module whose type is `typeName`, or null.

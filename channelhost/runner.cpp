@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "channelhost/commands.h"
 #include "channelhost/host_types.h"
 
 namespace channelhost {
@@ -48,8 +49,10 @@ RunEnd RunFrames(Graph& graph, const RunSettings& settings, OutputWriter& output
     }
 
     const bool paced = settings.rate > 0.0;
-    const auto period = paced ? std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / settings.rate))
-                              : Clock::duration::zero();
+    // The command line and the loader refuse slower rates; the bound keeps the count in range
+    // for any caller.
+    const double seconds = paced ? 1.0 / std::max(settings.rate, minRate) : 0.0;
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     Clock::time_point next = Clock::now();
 
     for (std::uint64_t frame = 0; settings.frames == 0 || frame < settings.frames; ++frame) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "channelhost/host_type_schema.h"
 #include "channelhost/output.h"
 #include "host/guid_text.h"
 #include "host/sinks.h"
@@ -17,6 +18,32 @@ std::string GuidText(const GUID& g) {
 }
 
 void Discard(void*, const host::DebugLine&) {}
+
+// A slot as a graph's author reads it: "one Text child, read by the channel (IN)", "any number
+// of Value children, in link order, written by the channel (OUT)". The direction is what the
+// description begins with; the slot mode is the host's own setting and is given as it is.
+std::string SlotWords(const ChildCreation& d, bool repeating) {
+    const bool any = d.childType.typeGuid == anyTypeGuid;
+    std::string type = any ? "" : std::string(d.childType.typeName) + " ";
+    std::string out = repeating ? "any number of " + type + "children" : "one " + type + "child";
+    if (any) out += " of any type";
+    if (repeating) out += ", in link order";
+    std::string description = d.description;
+    if (description.rfind("IN ", 0) == 0) out += ", read by the channel (IN)";
+    if (description.rfind("OUT ", 0) == 0) out += ", written or run by the channel (OUT)";
+    out += "; host slot mode " + std::to_string(d.slotMode);
+    return out;
+}
+
+void PrintHostTypes(std::ostream& out) {
+    out << "Host types (channelhost's own; docs/reference.md explains them)\n";
+    for (const HostTypeSchema& t : HostTypeSchemas()) {
+        out << t.name << ": " << t.summary << "\n";
+        for (const FieldSchema& f : t.fields) out << "  " << f.name << ": " << f.help << "\n";
+    }
+    out << "Every channel, of any type:\n";
+    for (const FieldSchema& f : CommonFields()) out << "  " << f.name << ": " << f.help << "\n";
+}
 
 nlohmann::ordered_json Describe(const PluginModule& module) {
     const ChannelType type = *module.GetType();
@@ -39,7 +66,9 @@ nlohmann::ordered_json Describe(const PluginModule& module) {
                                       {"typeGuid", GuidText(d->childType.typeGuid)},
                                       {"childIndex", d->childIndex},
                                       {"slotMode", d->slotMode},
-                                      {"description", d->description}});
+                                      {"description", d->description},
+                                      {"repeating", host::IsRepeatingSlot(*instance, slot)},
+                                      {"words", SlotWords(*d, host::IsRepeatingSlot(*instance, slot))}});
         }
     }
     instance.reset();
@@ -65,9 +94,11 @@ int RunTypes(const PluginCatalog& catalog, bool json, std::ostream& out) {
             out << "  slot " << s["slot"].get<int>() << ": " << s["typeName"].get<std::string>() << " {"
                 << s["typeGuid"].get<std::string>() << "} childIndex " << s["childIndex"].get<int>() << " slotMode "
                 << s["slotMode"].get<int>() << " " << nlohmann::ordered_json(s["description"]).dump() << "\n";
+            out << "          " << s["words"].get<std::string>() << "\n";
         }
         out << "\n";
     }
+    PrintHostTypes(out);
     return 0;
 }
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "frame/bounded_copy.h"
 #include "host/channel_ops.h"
 #include "host/host_state.h"
+#include "host/type_records.h"
 
 // ---- The child interfaces: each announces itself for the checked casts ----
 
@@ -20,40 +20,29 @@ A3d_TextureChannel::A3d_TextureChannel() { A3d_HostSide::AddInterface(*this, A3d
 A3d_TextureChannel::~A3d_TextureChannel() = default;
 
 namespace host {
-namespace {
-// A host type's record: its name, its own GUID as both GUIDs, the third host word 1.
-ChannelType MakeType(const char* name, const GUID& guid) {
-    ChannelType t;
-    frame::CuttingCopy(t.typeName, sizeof t.typeName, name);
-    t.typeGuid = guid;
-    t.baseTypeGuid = guid;
-    t.hostWords[2] = 1;
-    return t;
-}
-}  // namespace
 
 const ChannelType& ValueChannelType() {
-    static const ChannelType t = MakeType("Value", valueTypeGuid);
+    static const ChannelType t = MakeHostType("Value", valueTypeGuid, valueTypeGuid);
     return t;
 }
 const ChannelType& TextChannelType() {
-    static const ChannelType t = MakeType("Text", textTypeGuid);
+    static const ChannelType t = MakeHostType("Text", textTypeGuid, textTypeGuid);
     return t;
 }
 const ChannelType& BufferChannelType() {
-    static const ChannelType t = MakeType("Buffer", bufferTypeGuid);
+    static const ChannelType t = MakeHostType("Buffer", bufferTypeGuid, bufferTypeGuid);
     return t;
 }
 const ChannelType& VectorChannelType() {
-    static const ChannelType t = MakeType("Value Vector", vectorTypeGuid);
+    static const ChannelType t = MakeHostType("Value Vector", vectorTypeGuid, vectorTypeGuid);
     return t;
 }
 const ChannelType& MatrixChannelType() {
-    static const ChannelType t = MakeType("Matrix", matrixTypeGuid);
+    static const ChannelType t = MakeHostType("Matrix", matrixTypeGuid, matrixTypeGuid);
     return t;
 }
 const ChannelType& TextureChannelType() {
-    static const ChannelType t = MakeType("Texture", textureTypeGuid);
+    static const ChannelType t = MakeHostType("Texture", textureTypeGuid, textureTypeGuid);
     return t;
 }
 

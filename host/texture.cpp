@@ -3,7 +3,12 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "frame/bounded_copy.h"
 
@@ -120,7 +125,17 @@ bool Texture::OutsideBytesIntact() const {
     return true;
 }
 
-bool Texture::WritePng(const char* path, char* error, std::size_t errorSize) const {
+bool Texture::WritePngFile(const char* path, char* error, std::size_t errorSize) const {
+    auto fail = [&](const char* reason) {
+        if (error) frame::CuttingCopy(error, errorSize, reason);
+        return false;
+    };
+    std::error_code ec;
+    const std::filesystem::path target(path);
+    // Renaming over a device or a folder would replace it, not write into it.
+    if (std::filesystem::exists(target, ec) && !std::filesystem::is_regular_file(target, ec))
+        return fail("it exists and is not a regular file");
+
     // Each row as red, green, blue, alpha.
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4);
     for (std::int32_t y = 0; y < height_; ++y) {
@@ -155,10 +170,34 @@ bool Texture::WritePng(const char* path, char* error, std::size_t errorSize) con
     image.width = static_cast<png_uint_32>(width_);
     image.height = static_cast<png_uint_32>(height_);
     image.format = PNG_FORMAT_RGBA;
-    if (!path || !png_image_write_to_file(&image, path, 0, rgba.data(), 0, nullptr)) {
-        if (error) frame::CuttingCopy(error, errorSize, image.message[0] ? image.message : "cannot write the PNG file");
-        png_image_free(&image);
-        return false;
+    // A name of its own beside the target, so the rename stays within one file system; the
+    // clock tells apart two writers of the same picture.
+    std::string partial = std::string(path) + ".partial-" +
+                          std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::FILE* file = std::fopen(partial.c_str(), "wb");
+    if (!file) return fail(std::strerror(errno));
+    bool written = png_image_write_to_stdio(&image, file, 0, rgba.data(), 0, nullptr) != 0;
+    std::string reason = written ? "" : (image.message[0] ? image.message : "cannot write the PNG file");
+    if (!written) png_image_free(&image);
+    // A full disk may show only when the last bytes leave the stream.
+    if (std::fflush(file) != 0 || std::ferror(file)) {
+        if (written) reason = std::strerror(errno);
+        written = false;
+    }
+    if (std::fclose(file) != 0 && written) {
+        reason = std::strerror(errno);
+        written = false;
+    }
+    if (written) {
+        std::filesystem::rename(partial, target, ec);
+        if (ec) {
+            reason = ec.message();
+            written = false;
+        }
+    }
+    if (!written) {
+        std::filesystem::remove(partial, ec);
+        return fail(reason.c_str());
     }
     return true;
 }

@@ -66,15 +66,12 @@ public:
     bool IsLocked() const { return locked_; }
 
     // Writes the texture as an 8-bit RGBA PNG (red, green, blue and alpha of each pixel; a
-    // format without alpha is written opaque). False on failure, with the reason in `error`
-    // (cut to `errorSize`, NUL-terminated) when it is given.
-    bool WritePng(const char* path, char* error, std::size_t errorSize) const;
-    bool WritePng(const std::string& path, std::string* error) const {
-        char reason[256] = "";
-        const bool written = WritePng(path.c_str(), reason, sizeof reason);
-        if (!written && error) *error = reason;
-        return written;
-    }
+    // format without alpha is written opaque). The picture goes to a new file beside `path`
+    // that replaces `path` only once it is whole, so a failed write (a full disk, a size limit)
+    // leaves an earlier file as it was; a `path` that exists and is no regular file is refused.
+    // False on failure, with the reason in `error` (cut to fit, always terminated) when it is
+    // not null.
+    bool WritePngFile(const char* path, char* error, std::size_t errorSize) const;
 
 protected:
     // A lock refused as the platform refuses one, counted as such (for textures that refuse on
@@ -92,5 +89,14 @@ private:
     bool locked_ = false;
     Record record_;
 };
+
+// Texture::WritePngFile for callers that keep texts in std::string. Outside the class, so that
+// the host library exports nothing with a type of the C++ library.
+inline bool WritePng(const Texture& texture, const std::string& path, std::string* error) {
+    char reason[512];
+    const bool written = texture.WritePngFile(path.c_str(), reason, sizeof reason);
+    if (!written && error) *error = reason;
+    return written;
+}
 
 }  // namespace host

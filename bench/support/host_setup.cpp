@@ -51,7 +51,7 @@ ChannelPtr CreatePlugin(const std::string& typeName, std::string* error) {
     auto& modules = OpenModules();
     auto found = modules.find(path);
     if (found == modules.end()) {
-        auto module = PluginModule::Open(path, error);
+        auto module = OpenPluginModule(path, error);
         if (!module) return nullptr;
         found = modules.emplace(path, std::move(module)).first;
     }

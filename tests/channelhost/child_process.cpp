@@ -120,6 +120,25 @@ void ChildProcess::Signal(int signal) {
     if (pid_ > 0) kill(pid_, signal);
 }
 
+void ChildProcess::Ended(int status) {
+    if (WIFEXITED(status)) result_.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result_.signal = WTERMSIG(status);
+    pid_ = -1;
+}
+
+bool ChildProcess::WaitForEndUnread(std::chrono::milliseconds limit) {
+    Clock::time_point end = Clock::now() + limit;
+    while (pid_ > 0 && Clock::now() < end) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            Ended(status);
+            return true;
+        }
+        usleep(2000);
+    }
+    return pid_ <= 0;
+}
+
 ProcessResult ChildProcess::Finish(std::chrono::milliseconds limit) {
     Clock::time_point end = Clock::now() + limit;
     while (outFd_ >= 0 || errFd_ >= 0) {
@@ -137,9 +156,7 @@ ProcessResult ChildProcess::Finish(std::chrono::milliseconds limit) {
             while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
             }
         }
-        if (WIFEXITED(status)) result_.exitCode = WEXITSTATUS(status);
-        if (WIFSIGNALED(status)) result_.signal = WTERMSIG(status);
-        pid_ = -1;
+        Ended(status);
     }
     // Whatever is still in the pipes after the end.
     while (Pump(std::chrono::milliseconds(0))) {

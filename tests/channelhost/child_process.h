@@ -39,6 +39,9 @@ public:
     void Signal(int signal);
     // Closes the reading end of its stdout, as a pager that quits does.
     void CloseOut();
+    // Waits up to `limit` for the process to end without reading any of its output, as a
+    // consumer that stopped reading does; true when it ended. Finish then hands over the output.
+    bool WaitForEndUnread(std::chrono::milliseconds limit);
     // Waits for the end, killing the process after `limit`, and hands over all its output.
     ProcessResult Finish(std::chrono::milliseconds limit);
     const std::string& OutSoFar() const { return result_.out; }
@@ -46,6 +49,9 @@ public:
 private:
     // Reads what becomes ready within `limit`; false when nothing did (or both pipes are closed).
     bool Pump(std::chrono::milliseconds limit);
+
+    // Fills in how the process ended from a waitpid status.
+    void Ended(int status);
 
     pid_t pid_ = -1;
     int outFd_ = -1;

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 #include "tests/channelhost/child_process.h"
@@ -128,6 +130,36 @@ TEST_F(ChannelhostTest, HelpExplainsTheCommandsAndExitsZero) {
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 
+// types says what each slot takes in words and lists the host types with their fields, from the
+// same table the loader checks fields against.
+TEST_F(ChannelhostTest, TypesDescribesEverySlotInWordsAndTheHostTypes) {
+    ProcessResult r = Channelhost({"types"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> lines = r.OutLines();
+    for (const char* line : {
+             "          one Buffer child, read by the channel (IN); host slot mode 2",
+             "          any number of Value children, in link order, written or run by the channel (OUT); host slot mode 0",
+             "          any number of children of any type, in link order, read by the channel (IN); host slot mode 1",
+             "Host types (channelhost's own; docs/reference.md explains them)",
+             "  until: with a step: the value stops once it reaches or passes this number",
+             "  oncePerFrame: true: a second evaluation in the same frame does nothing",
+         })
+        EXPECT_TRUE(Has(lines, line)) << line;
+    for (const char* type : {"Value", "Text", "Buffer", "Value Vector", "Matrix", "Texture", "Trace", "Sequence", "If"})
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [type](const std::string& l) { return l.rfind(std::string(type) + ": ", 0) == 0; }),
+                  1)
+            << type;
+    ProcessResult json = Channelhost({"types", "--json"});
+    nlohmann::json all = nlohmann::json::parse(json.out);
+    ASSERT_EQ(all.size(), 7u) << "the JSON form lists the plug-ins only";
+    for (const auto& t : all)
+        if (t["type"] == "Argsifter") {
+            EXPECT_EQ(t["slots"][3]["repeating"], true);
+            EXPECT_EQ(t["slots"][0]["repeating"], false);
+        }
+}
+
 TEST_F(ChannelhostTest, ABadCommandLineIsBadInput) {
     std::string graph = examples + "send.json";
     std::vector<std::vector<std::string>> lines = {
@@ -141,6 +173,7 @@ TEST_F(ChannelhostTest, ABadCommandLineIsBadInput) {
         {"run", graph, "--frames", "18446744073709551616"},
         {"run", graph, "--rate", "nan"},
         {"run", graph, "--rate", "inf"},
+        {"run", graph, "--rate", "1e-10"},  // a period beyond the clock's count
         {"run", graph, "--bogus"},
         {"types", "--frames", "3"},
     };
@@ -161,6 +194,8 @@ TEST_F(ChannelhostTest, EveryExampleChecksOut) {
         {"harkport", "ok, 7 channels, each frame runs: hark, heard"},
         {"send", "ok, 9 channels, each frame runs: build, send"},
         {"pixels", "ok, 29 channels, each frame runs: listen, generate, listen"},
+        {"draw", "ok, 16 channels, each frame runs: listen"},
+        {"fader", "ok, 15 channels, each frame runs: listen, show"},
     };
     for (const Case& c : cases) {
         std::string path = examples + c.name + ".json";
@@ -185,7 +220,7 @@ TEST_F(ChannelhostTest, BadGraphFilesGiveOneLinePerProblemAndExitTwo) {
         {"unknown type",
          R"({"channels": [{"name": "c", "type": "PortCatch"}], "run": ["c"]})",
          {"channel \"c\", field \"type\": unknown type \"PortCatch\"; known types: Value, Text, Buffer, Value Vector, "
-          "Matrix, Texture, Trace, Sequence, If, Argsifter, Bundlesieve, Dotdabber, Harkport, Packetsmith, Portcatch, "
+          "Matrix, Texture, Trace, Sequence, If, Scale, Argsifter, Bundlesieve, Dotdabber, Harkport, Packetsmith, Portcatch, "
           "Portfling"}},
         {"child of a refused type, list to an ordinary slot, missing channel, duplicate name",
          R"({"channels": [
@@ -261,6 +296,62 @@ TEST_F(ChannelhostTest, APlugInThatDoesNotLoadIsNamedAndIsBadInput) {
     EXPECT_TRUE(Has(none.ErrLines(), "channelhost: plug-in folder " + folder_ + "/absent does not exist")) << none.err;
 }
 
+// A folder of the real plug-ins, as links, and one library more under `name`; its path.
+std::string PluginFolderWith(const std::string& folder, const std::string& library, const std::string& name) {
+    std::string plugins = folder + "/plugins";
+    fs::remove_all(plugins);
+    fs::create_directory(plugins);
+    for (const auto& entry : fs::directory_iterator(TOOLKIT_PLUGIN_DIR))
+        fs::create_symlink(entry.path(), plugins + "/" + entry.path().filename().string());
+    fs::copy_file(library, plugins + "/" + name);
+    return plugins;
+}
+
+// A library whose type record no graph could use, or that claims a type another one gives, is
+// refused with one line naming the file or files: types and check both exit 2.
+TEST_F(ChannelhostTest, APlugInWhoseTypeCannotBeUsedIsRefusedByName) {
+    const std::string odd = std::string(ODD_PLUGIN_FOLDER) + "/libodd_plugin_";
+    const std::string harkport = std::string(TOOLKIT_PLUGIN_DIR) + "/Harkport.so";
+    struct Case {
+        std::string library;
+        std::string name;
+        std::string expected;  // after "channelhost: ", with {} standing for the folder
+    } cases[] = {
+        {odd + "1.so", "Odd.so", "plug-in {}/Odd.so: its GetType gives no type record"},
+        {odd + "2.so", "Odd.so", "plug-in {}/Odd.so: its type name does not end within its 80 characters"},
+        {odd + "3.so", "Odd.so", "plug-in {}/Odd.so: its type name \"Value\" is a host type's, so no graph could use it"},
+        {odd + "4.so", "Odd.so", "plug-in {}/Odd.so: its type name is empty, so no graph could use it"},
+        {harkport, "Harkport copy.so",
+         "plug-ins {}/Harkport copy.so and {}/Harkport.so all give the type \"Harkport\"; keep one of them"},
+    };
+    std::string graph = Write("g.json", R"({"channels": [{"name": "s", "type": "Packetsmith"}], "run": []})");
+    for (const Case& c : cases) {
+        std::string plugins = PluginFolderWith(folder_, c.library, c.name);
+        std::string expected = "channelhost: " + c.expected;
+        for (std::size_t at; (at = expected.find("{}")) != std::string::npos;) expected.replace(at, 2, plugins);
+        ProcessResult types = Channelhost({"types", "--plugins", plugins});
+        EXPECT_EQ(types.exitCode, 2) << c.name;
+        EXPECT_EQ(types.ErrLines(), std::vector<std::string>{expected}) << c.library;
+        ProcessResult check = Channelhost({"check", graph, "--plugins", plugins});
+        EXPECT_EQ(check.exitCode, 2) << c.name;
+        EXPECT_EQ(check.ErrLines(), std::vector<std::string>{expected}) << c.library;
+    }
+}
+
+// As root every folder is readable, so the program runs as nobody for this one.
+TEST_F(ChannelhostTest, AnUnreadablePlugInFolderIsNamedWithTheReason) {
+    std::string plugins = folder_ + "/closed";
+    fs::create_directory(plugins);
+    fs::permissions(folder_, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(plugins, fs::perms::owner_all);
+    ProcessResult r = RunProcess({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", program,
+                                  "types", "--plugins", plugins},
+                                 60s);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_EQ(r.ErrLines(), std::vector<std::string>{"channelhost: plug-in folder " + plugins +
+                                                     " cannot be read: Permission denied"});
+}
+
 TEST_F(ChannelhostTest, ThePlugInFolderComesFromTheEnvironmentWhenNotGiven) {
     std::string graph = Write("g.json", R"({"channels": [{"name": "s", "type": "Packetsmith"}], "run": []})");
     channelhost_test::StartOptions elsewhere;
@@ -333,6 +424,62 @@ TEST_F(ChannelhostTest, MonitorPrintsEveryMessageAndEveryBundleElementUntilCtrlC
     EXPECT_EQ(lines.back(), "debug: Portcatch: destructor call ...") << "Ctrl-C destroys every instance";
 }
 
+// With its port held by another program the monitor's first failure reaches stderr once, in
+// words, whatever --quiet says; the decoder does not run on the failure, and --quiet leaves no
+// banner either.
+TEST_F(ChannelhostTest, ATakenPortIsReportedOnceInWordsEvenWhenQuiet) {
+    testing_support::UdpPeer holder;
+    ASSERT_TRUE(holder.Ok());
+    std::string graph = Example("monitor", holder.Port());
+    for (bool quiet : {true, false}) {
+        std::vector<std::string> args = {"run", graph, "--frames", "30", "--rate", "0"};
+        if (quiet) args.push_back("--quiet");
+        ProcessResult r = Channelhost(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.ErrLines(), std::vector<std::string>{"channelhost: catch (Portcatch): UDP port " +
+                                                         std::to_string(holder.Port()) + " is already in use (-10048)"})
+            << "quiet " << quiet;
+        EXPECT_EQ(r.out.find("Buffer underflow"), std::string::npos) << "the failure is no datagram:\n" << r.out;
+        if (quiet) {
+            EXPECT_EQ(r.out, "") << "no banner, no debug line";
+        }
+    }
+}
+
+// A datagram too large for the receive area (-10040) is a failure, not a message: the one before
+// it is not delivered a second time, and the failure is said in words.
+TEST_F(ChannelhostTest, AnOversizedDatagramIsNoSecondDeliveryOfTheLastMessage) {
+    std::uint16_t port = testing_support::FreeUdpPort();
+    ChildProcess host({program, "run", Example("monitor", port), "--quiet"});
+    testing_support::UdpPeer peer;
+    ASSERT_TRUE(peer.Ok());
+    auto traced = [](const std::string& address) {
+        return [address](const std::string& l) { return l.find("address=\"" + address + "\"") != std::string::npos; };
+    };
+    // The socket exists after the first frame; resend until the first message shows.
+    bool first = false;
+    for (int attempt = 0; attempt < 50 && !first; ++attempt) {
+        ASSERT_TRUE(peer.SendTo(port, Message("/first", {F(1)})));
+        first = host.WaitForLine(traced("/first"), 200ms);
+    }
+    ASSERT_TRUE(first) << host.OutSoFar();
+    ASSERT_TRUE(peer.SendTo(port, std::vector<std::uint8_t>(2000, 'x')));
+    ASSERT_TRUE(peer.SendTo(port, Message("/after", {F(2)})));
+    ASSERT_TRUE(host.WaitForLine(traced("/after"), 10s)) << host.OutSoFar();
+    host.Signal(SIGINT);
+    ProcessResult r = host.Finish(10s);
+    EXPECT_EQ(r.exitCode, 0);
+    std::vector<std::string> traces = Starting(r.OutLines(), "trace ");
+    ASSERT_GE(traces.size(), 2u);
+    EXPECT_EQ(std::count_if(traces.begin(), traces.end(), traced("/first")), static_cast<long>(traces.size() - 1))
+        << r.out;
+    EXPECT_NE(traces.back().find("address=\"/after\""), std::string::npos);
+    for (std::size_t i = 1; i + 1 < traces.size(); ++i) EXPECT_EQ(traces[i], traces[0]) << "resent, not repeated";
+    EXPECT_EQ(r.ErrLines(), std::vector<std::string>{"channelhost: catch (Portcatch): UDP port " + std::to_string(port) +
+                                                     ": a datagram was larger than the receive area and was dropped "
+                                                     "(-10040)"});
+}
+
 TEST_F(ChannelhostTest, HarkportPrintsItsOutputsWhenTheyChangeUntilSigterm) {
     std::uint16_t port = testing_support::FreeUdpPort();
     ChildProcess host({program, "run", Example("harkport", port)});
@@ -370,6 +517,74 @@ TEST_F(ChannelhostTest, SendSendsAChangingValueEveryFrame) {
     }
 }
 
+// --set moves the example's port and changes its address text without a copy of the graph.
+TEST_F(ChannelhostTest, SetGivesAValueOrATextAnotherValueForTheRun) {
+    testing_support::UdpPeer peer;
+    ASSERT_TRUE(peer.Ok());
+    ProcessResult r = Channelhost({"run", examples + "send.json", "--frames", "2", "--rate", "0", "--set",
+                                   "port=" + std::to_string(peer.Port()), "--set", "address=/other", "--set", "index=7"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    for (int k = 0; k < 2; ++k) {
+        std::vector<std::uint8_t> datagram;
+        ASSERT_TRUE(peer.Receive(datagram, 2000)) << "datagram " << k;
+        EXPECT_EQ(datagram, Message("/other", {I(7 + k), F(0.125f * static_cast<float>(k))})) << k;
+    }
+}
+
+TEST_F(ChannelhostTest, ABadSetIsBadInputNamingTheSetting) {
+    std::string graph = examples + "send.json";
+    struct Case {
+        std::string setting;
+        std::string expected;  // after "channelhost: GRAPH: "
+    } cases[] = {
+        {"port=nine", "--set \"port=nine\": \"port\" is a Value; \"nine\" is not a number"},
+        {"port=", "--set \"port=\": \"port\" is a Value; \"\" is not a number"},
+        {"port=1e39", "channel \"port\", field \"value\": is out of the range of a float"},
+        {"ghost=1", "--set \"ghost=1\": no channel named \"ghost\""},
+        {"send=1", "--set \"send=1\": sets a Value or a Text; \"send\" is a Portfling"},
+        {"port", "--set \"port\": must be NAME=VALUE, the name of a Value or Text channel and its value"},
+    };
+    for (const Case& c : cases) {
+        for (const char* command : {"check", "run"}) {
+            ProcessResult r = Channelhost({command, graph, "--set", c.setting});
+            EXPECT_EQ(r.exitCode, 2) << c.setting;
+            EXPECT_EQ(r.ErrLines(), std::vector<std::string>{"channelhost: " + graph + ": " + c.expected})
+                << c.setting << " (" << command << ")";
+        }
+    }
+}
+
+// What the UDP channels would take differently from what the file seems to say is a warning:
+// check still passes.
+TEST_F(ChannelhostTest, CheckWarnsOfAnIpThatIsNoNumbersAndOfAPortOutOfRange) {
+    std::string graph = examples + "send.json";
+    const std::string ipWarning = "channelhost: " + graph + ": channel \"send\", children \"0\": warning: the IP ";
+    const std::string portWarning = "channelhost: " + graph + ": channel \"send\", children \"1\": warning: the port ";
+    struct Case {
+        std::string setting;
+        std::string expected;  // the one line on stderr, empty for none
+    } cases[] = {
+        {"host=localhost", ipWarning + "\"localhost\" is not four dotted numbers; the channel takes an IPv4 address in "
+                                       "numbers only (127.0.0.1 for this machine), no host name"},
+        {"host=127.1", ipWarning + "\"127.1\" is not four dotted numbers; the channel takes an IPv4 address in numbers "
+                                   "only (127.0.0.1 for this machine), no host name"},
+        {"host=256.0.0.1", ipWarning + "\"256.0.0.1\" is not four dotted numbers; the channel takes an IPv4 address in "
+                                       "numbers only (127.0.0.1 for this machine), no host name"},
+        {"port=70000", portWarning + "70000 is not a whole number from 0 to 65535; the channel would use 4464"},
+        {"port=9000.5", portWarning + "9000.5 is not a whole number from 0 to 65535; the channel would use 9000"},
+        {"port=-1", portWarning + "-1 is not a whole number from 0 to 65535; the channel would use 65535"},
+        {"host=192.168.0.255", ""},
+        {"port=65535", ""},
+    };
+    for (const Case& c : cases) {
+        ProcessResult r = Channelhost({"check", graph, "--set", c.setting});
+        EXPECT_EQ(r.exitCode, 0) << c.setting << ": " << r.err;
+        EXPECT_EQ(r.ErrLines(), c.expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.expected})
+            << c.setting;
+    }
+}
+
 TEST_F(ChannelhostTest, PixelsDrawsItsPatternAndWritesThePicture) {
     std::string graph = Example("pixels", testing_support::FreeUdpPort());
     ProcessResult r = Channelhost({"run", graph, "--quiet"});
@@ -389,38 +604,140 @@ TEST_F(ChannelhostTest, PixelsDrawsItsPatternAndWritesThePicture) {
     EXPECT_EQ(picture.At(0, 0), (std::vector<std::uint8_t>{0, 0, 0, 255}));
 }
 
-TEST_F(ChannelhostTest, PixelsDrawsPixelsFromOutsideAndWritesThemOnSigterm) {
+// draw.json as the README runs it: endless, a hundred frames a second, a pixel sent from outside
+// stays as drawn (no pattern paints over it) and is in the picture that SIGTERM writes.
+TEST_F(ChannelhostTest, DrawDrawsPixelsFromOutsideAndWritesThemOnSigterm) {
     std::uint16_t port = testing_support::FreeUdpPort();
-    std::string graph = Example("pixels", port, [](nlohmann::json& g) {
-        for (auto& c : g["channels"])
-            if (c["name"] == "left") c["value"] = 0;  // no pattern
-    });
-    ChildProcess host({program, "run", graph, "--frames", "0", "--rate", "200"});
+    ChildProcess host({program, "run", Example("draw", port), "--frames", "0", "--rate", "100"});
     ASSERT_TRUE(host.WaitForLine([](const std::string& l) { return l == "debug: Portcatch: socketsetup OK."; }, 10s))
         << host.OutSoFar();
     testing_support::UdpPeer peer;
     ASSERT_TRUE(peer.SendTo(port, Message("/pixel", {F(3), F(4), F(1), F(0), F(0.5f)})));
     ASSERT_TRUE(host.WaitForLine([](const std::string& l) { return l == "debug: initial passed...."; }, 10s));
+    std::this_thread::sleep_for(200ms);  // twenty frames more, in which nothing may paint over it
     host.Signal(SIGTERM);
     ProcessResult r = host.Finish(10s);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    texture_tests::RgbaImage picture = texture_tests::ReadPng(folder_ + "/pixels.png");
+    texture_tests::RgbaImage picture = texture_tests::ReadPng(folder_ + "/drawing.png");
     ASSERT_TRUE(picture.ok) << picture.error;
     EXPECT_EQ(picture.At(4, 3), (std::vector<std::uint8_t>{255, 0, 127, 255})) << "row 3, column 4";
-    EXPECT_EQ(picture.At(0, 0), (std::vector<std::uint8_t>{0, 0, 0, 0})) << "untouched";
+    for (std::uint32_t x : {0u, 5u, 127u})
+        EXPECT_EQ(picture.At(x, 0), (std::vector<std::uint8_t>{0, 0, 0, 0})) << "untouched, column " << x;
 }
 
-TEST_F(ChannelhostTest, APictureThatCannotBeWrittenFailsTheRun) {
+// The reference's walk-through: a fader's /1/fader1 0.25 arrives, is scaled by 100 and leaves as
+// /volume 25; ports moved with --set, as the reference shows.
+TEST_F(ChannelhostTest, FaderScalesAPhoneFaderAndSendsItOnAsVolume) {
+    testing_support::UdpPeer receiver;
+    ASSERT_TRUE(receiver.Ok());
+    std::uint16_t inPort = testing_support::FreeUdpPort();
+    ChildProcess host({program, "run", examples + "fader.json", "--set", "inPort=" + std::to_string(inPort), "--set",
+                       "outPort=" + std::to_string(receiver.Port())});
+    ASSERT_TRUE(host.WaitForLine([](const std::string& l) { return l == "debug: Harkport: socketsetup OK."; }, 10s))
+        << host.OutSoFar();
+    testing_support::UdpPeer phone;
+    ASSERT_TRUE(phone.SendTo(inPort, Message("/1/fader1", {F(0.25f)})));
+    std::vector<std::uint8_t> datagram;
+    ASSERT_TRUE(receiver.Receive(datagram, 5000));
+    EXPECT_EQ(datagram, Message("/volume", {F(25.0f)}));
+    ASSERT_TRUE(host.WaitForLine([](const std::string& l) { return l.find("level=25") != std::string::npos; }, 10s));
+    host.Signal(SIGINT);
+    ProcessResult r = host.Finish(10s);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(Has(r.OutLines(), "trace show: address=\"/1/fader1\" fader=0.25 level=25")) << r.out;
+    EXPECT_FALSE(receiver.Receive(datagram, 100)) << "one message in, one message out";
+}
+
+// A picture write that fails when the run ends (a file-size limit standing in for a full disk)
+// fails the run and leaves the picture of an earlier run as it was.
+TEST_F(ChannelhostTest, APictureThatCannotBeWrittenFailsTheRunAndKeepsTheEarlierOne) {
+    std::string png = folder_ + "/canvas.png";
     std::string graph = Write("g.json", R"({"channels": [
-        {"name": "canvas", "type": "Texture", "width": 2, "height": 2, "png": "/nonexistent/folder/x.png"}],
-      "run": [], "frames": 1})");
-    ProcessResult r = Channelhost({"run", graph});
-    EXPECT_EQ(r.exitCode, 1);
+        {"name": "canvas", "type": "Texture", "width": 1024, "height": 1024, "png": ")" + png + R"("},
+        {"name": "x", "type": "Value", "value": 1}, {"name": "y", "type": "Value", "step": 7, "wrap": 1024},
+        {"name": "r", "type": "Value", "step": 0.37, "wrap": 1}, {"name": "one", "type": "Value", "value": 1},
+        {"name": "dab", "type": "Dotdabber", "children": {"0": "canvas", "1": "x", "2": "y", "3": "r", "4": "one", "5": "r"}}],
+      "run": ["dab"], "frames": 1})");
+    ASSERT_EQ(Channelhost({"run", graph, "--quiet"}).exitCode, 0);
+    std::uintmax_t earlier = fs::file_size(png);
+
+    ProcessResult r = RunProcess({"/usr/bin/prlimit", "--fsize=" + std::to_string(earlier / 2), program, "run", graph,
+                                  "--frames", "300", "--rate", "0", "--quiet"},
+                                 60s);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
     std::vector<std::string> lines = r.ErrLines();
     ASSERT_EQ(lines.size(), 1u) << r.err;
-    EXPECT_EQ(lines[0].rfind("channelhost: channel \"canvas\", field \"png\": cannot write /nonexistent/folder/x.png: ", 0),
-              0u)
+    EXPECT_EQ(lines[0].rfind("channelhost: channel \"canvas\", field \"png\": cannot write " + png + ": ", 0), 0u)
         << lines[0];
+    EXPECT_EQ(fs::file_size(png), earlier) << "the earlier picture is kept whole";
+    EXPECT_TRUE(texture_tests::ReadPng(png).ok);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2) << "no partial file left";
+}
+
+// Every png path is checked when the graph loads, by check and run alike: one line naming the
+// channel, exit 2, and nothing at the path is touched.
+TEST_F(ChannelhostTest, APngPathThatCannotTakeThePictureIsRefusedWhenTheGraphLoads) {
+    std::string fifo = folder_ + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(folder_ + "/sub");
+    std::string graphPath = folder_ + "/g.json";
+    struct Case {
+        std::string png;
+        std::string second;  // a second Texture's png, or empty
+        std::string expected;
+    } cases[] = {
+        {folder_ + "/absent/x.png", "", "\"" + folder_ + "/absent/x.png\" cannot be written: its folder \"" + folder_ + "/absent\" does not exist"},
+        {folder_ + "/sub", "", "\"" + folder_ + "/sub\" is a folder, not a PNG file"},
+        {"/dev/null", "", "\"/dev/null\" is not a regular file (a device or a FIFO is never written)"},
+        {fifo, "", "\"" + fifo + "\" is not a regular file (a device or a FIFO is never written)"},
+        {graphPath, "", "\"" + graphPath + "\" is the graph file itself"},
+        {folder_ + "/sub/../g.json", "", "\"" + folder_ + "/sub/../g.json\" is the graph file itself"},
+        {"/proc/x.png", "", "\"/proc/x.png\" cannot be written: a file cannot be made in its folder \"/proc\" ("},
+        {folder_ + "/a.png", folder_ + "/sub/../a.png", "\"" + folder_ + "/sub/../a.png\" is already the png of another Texture"},
+    };
+    for (const Case& c : cases) {
+        std::string channels = R"({"name": "canvas", "type": "Texture", "width": 2, "height": 2, "png": ")" + c.png + "\"}";
+        if (!c.second.empty())
+            channels += R"(, {"name": "second", "type": "Texture", "width": 2, "height": 2, "png": ")" + c.second + "\"}";
+        std::string graph = Write("g.json", R"({"channels": [)" + channels + R"(], "run": [], "frames": 1})");
+        for (const char* command : {"check", "run"}) {
+            ProcessResult r = Channelhost({command, graph});
+            EXPECT_EQ(r.exitCode, 2) << c.png << " (" << command << ")";
+            std::vector<std::string> lines = r.ErrLines();
+            ASSERT_EQ(lines.size(), 1u) << c.png << " (" << command << "): " << r.err;
+            std::string channel = c.second.empty() ? "canvas" : "second";
+            EXPECT_EQ(lines[0].rfind("channelhost: " + graph + ": channel \"" + channel + "\", field \"png\": " + c.expected, 0), 0u)
+                << lines[0];
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_FALSE(fs::exists(folder_ + "/a.png"));
+}
+
+// A stop signal ends a run whose consumer stopped reading, with destructors and pictures, and
+// SIGHUP (a closed terminal) ends it as SIGTERM does.
+TEST_F(ChannelhostTest, AStopSignalEndsARunWhoseOutputIsBlocked) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        std::string png = folder_ + "/p" + std::to_string(signal) + ".png";
+        std::string graph = Write("g.json", R"({"channels": [
+            {"name": "canvas", "type": "Texture", "width": 2, "height": 2, "png": ")" + png + R"("},
+            {"name": "count", "type": "Value", "step": 1},
+            {"name": "show", "type": "Trace", "children": ["count"]}],
+          "run": ["show", "show", "show", "show"], "frames": 0, "rate": 0})");
+        ChildProcess host({program, "run", graph});
+        ASSERT_TRUE(host.WaitForLine([](const std::string& l) { return l.rfind("trace ", 0) == 0; }, 10s));
+        // Not reading from here on: the pipe fills within milliseconds and the run's write waits.
+        std::this_thread::sleep_for(300ms);
+        host.Signal(signal);
+        bool ended = host.WaitForEndUnread(10s);
+        ProcessResult r = host.Finish(10s);
+        EXPECT_TRUE(ended) << "signal " << signal << ": the run waited for its consumer";
+        EXPECT_EQ(r.signal, 0) << "signal " << signal;
+        EXPECT_EQ(r.exitCode, 0) << "signal " << signal << ": " << r.err;
+        EXPECT_EQ(r.err, "") << "signal " << signal;
+        EXPECT_TRUE(texture_tests::ReadPng(png).ok) << "signal " << signal << ": the picture is written";
+    }
 }
 
 TEST_F(ChannelhostTest, AClosedOutputEndsAnEndlessRunCleanly) {

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "channelhost/graph_loader.h"
 #include "host/channel_ops.h"
 #include "host/data_channels.h"
@@ -311,7 +314,7 @@ std::vector<BadCase> BadCases() {
          "channel \"v\", field \"oncePerFrame\": must be true or false, not a number"},
         {"unknown type", G(R"({"name": "c", "type": "Portcatcher"})"),
          "channel \"c\", field \"type\": unknown type \"Portcatcher\"; known types: Value, Text, Buffer, Value Vector, "
-         "Matrix, Texture, Trace, Sequence, If, Argsifter, Bundlesieve, Dotdabber, Harkport, Packetsmith, Portcatch, "
+         "Matrix, Texture, Trace, Sequence, If, Scale, Argsifter, Bundlesieve, Dotdabber, Harkport, Packetsmith, Portcatch, "
          "Portfling"},
         {"plug-in children a list", G(R"({"name": "catch", "type": "Portcatch", "children": ["port"]})"),
          "channel \"catch\", field \"children\": must be an object from slot number to channel name, not a list"},
@@ -357,6 +360,11 @@ std::vector<BadCase> BadCases() {
          "not zero, and optionally what runs when it is zero"},
         {"if on a text", G(addr + R"(, {"name": "if", "type": "If", "children": ["addr", "addr"]})"),
          "channel \"if\", children [0]: slot 0 (\"condition\") accepts Value, not \"addr\" of type Text"},
+        {"if test no comparison", G(port + R"(, {"name": "if", "type": "If", "children": ["port", "port"], "test": "0"})"),
+         "channel \"if\", field \"test\": must be a comparison and a number, such as \"> 0\" (one of >, >=, <, <=, "
+         "==, !=)"},
+        {"if test not a text", G(port + R"(, {"name": "if", "type": "If", "children": ["port", "port"], "test": 0})"),
+         "channel \"if\", field \"test\": must be a comparison and a number, such as \"> 0\", not a number"},
         {"run missing", R"({"channels": []})", "field \"run\": missing; list the channels to evaluate each frame"},
         {"run not a list", R"({"channels": [], "run": "all"})", "field \"run\": must be a list of channel names, not a text"},
         {"run unknown", G(port, R"(["port", "ghost"])"), "field \"run\" [1]: no channel named \"ghost\""},
@@ -369,6 +377,33 @@ std::vector<BadCase> BadCases() {
          "field \"rate\": must be a number of frames per second, 0 or more"},
         {"description not a text", R"({"channels": [], "run": [], "description": 1})",
          "field \"description\": must be a text, not a number"},
+        {"a field given twice", G(R"({"name": "v", "type": "Value", "value": 1, "value": 2})"),
+         "channel \"v\", field \"value\": given more than once; the file must say which it means"},
+        {"a name given twice", G(R"({"name": "a", "type": "Value", "name": "b"})"),
+         "channel \"b\", field \"name\": given more than once; the file must say which it means"},
+        {"children given twice", G(port + R"(, {"name": "s", "type": "Sequence", "children": ["port"], "children": []})"),
+         "channel \"s\", field \"children\": given more than once; the file must say which it means"},
+        {"a slot given twice", G(port + R"(, {"name": "catch", "type": "Portcatch", "children": {"1": "port", "1": "port"}})"),
+         "channel \"catch\", children \"1\": given more than once; the file must say which it means"},
+        {"run given twice", R"({"channels": [], "run": [], "run": []})",
+         "field \"run\": given more than once; the file must say which it means"},
+        {"a key twice in the second channel", G(port + R"(, {"name": "t", "type": "Text", "text": "a", "text": "b"})"),
+         "channel \"t\", field \"text\": given more than once; the file must say which it means"},
+        {"text after a zero byte", std::string(R"({"channels": [], "run": []})") + std::string(1, '\0') + "junk",
+         "holds a zero byte at offset 27; a graph file is JSON text and nothing follows it"},
+        {"text after the document", R"({"channels": [], "run": []} {})",
+         "JSON syntax error: parse error at line 1, column 29: syntax error while parsing value - unexpected '{'; "
+         "expected end of input"},
+        {"rate too slow to count its period", R"({"channels": [], "run": [], "rate": 1e-300})",
+         "field \"rate\": must be 0 or at least 1e-09 frames per second (one frame in about 31 years); a slower "
+         "rate's frame period cannot be counted"},
+        {"a very long type name is cut", G(R"({"name": "x", "type": ")" + std::string(100000, 'T') + "\"}"),
+         "channel \"x\", field \"type\": unknown type \"" + std::string(200, 'T') + "...\" (100000 bytes); known "
+         "types: Value, Text, Buffer, Value Vector, Matrix, Texture, Trace, Sequence, If, Scale, Argsifter, Bundlesieve, "
+         "Dotdabber, Harkport, Packetsmith, Portcatch, Portfling"},
+        {"a very long name is cut at a character", G(R"({"name": ")" + std::string(199, 'n') + "\u00e9\u00e9" + R"(", "type": "Value", "x": 1})"),
+         "channel \"" + std::string(199, 'n') + "...\" (203 bytes), field \"x\": a Value channel has no such field "
+         "(its fields: name, type, oncePerFrame, comment, value, step, wrap, until)"},
         {"loop of two", G(R"({"name": "a", "type": "Sequence", "children": ["b"]},
                              {"name": "b", "type": "Sequence", "children": ["a"]})"),
          "channel \"a\", field \"children\": evaluation loop a -> b -> a; a channel cannot evaluate itself"},
@@ -397,7 +432,7 @@ TEST_F(LoaderTest, EveryProblemOfAFileIsReported) {
     EXPECT_EQ(problems, (std::vector<std::string>{
                             "g.json: channel \"v\", field \"value\": must be a number, not a text",
                             "g.json: channel \"w\", field \"type\": unknown type \"Nothing\"; known types: Value, Text, "
-                            "Buffer, Value Vector, Matrix, Texture, Trace, Sequence, If, Argsifter, Bundlesieve, "
+                            "Buffer, Value Vector, Matrix, Texture, Trace, Sequence, If, Scale, Argsifter, Bundlesieve, "
                             "Dotdabber, Harkport, Packetsmith, Portcatch, Portfling",
                             "g.json: channel \"catch\", children \"3\": slot 3 (\"OUT data (text)\") accepts Text, not "
                             "\"port\" of type Value",
@@ -468,10 +503,21 @@ TEST_F(LoaderTest, AFileThatCannotBeReadIsOneProblem) {
     EXPECT_FALSE(channelhost::LoadGraphFile(TOOLKIT_SOURCE_DIR, context, found));
     EXPECT_EQ(found, std::vector<std::string>{std::string(TOOLKIT_SOURCE_DIR) +
                                               ": cannot read: it is a folder, not a graph file"});
+    // A device has no size to bound the read by, and a FIFO without a writer would block: both
+    // are refused before anything is read.
+    std::string fifo = testing::TempDir() + "graph_fifo_" + std::to_string(::getpid());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {std::string("/dev/zero"), fifo}) {
+        found.clear();
+        EXPECT_FALSE(channelhost::LoadGraphFile(path, context, found));
+        EXPECT_EQ(found, std::vector<std::string>{path + ": cannot read: it is not a regular file (a device, a FIFO "
+                                                         "or a socket has no end to wait for)"});
+    }
+    ::unlink(fifo.c_str());
 }
 
 TEST_F(LoaderTest, EveryExampleLoads) {
-    for (const char* name : {"loopback", "monitor", "harkport", "send", "pixels"}) {
+    for (const char* name : {"loopback", "monitor", "harkport", "send", "pixels", "draw", "fader"}) {
         channelhost::LoadContext context;
         context.plugins = catalog_;
         context.traceOutput = &traces;

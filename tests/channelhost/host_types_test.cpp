@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,46 @@ TEST(IfTest, RunsThenOrElseByTheConditionAndAnswersTheCondition) {
     }
 }
 
+// The test decides between the branches: "> 0" tells a count (a datagram arrived) from 0 (none
+// waiting) and from a negative failure status, which the default "!= 0" takes for true.
+TEST(IfTest, TheTestComparesTheConditionsValue) {
+    struct Case {
+        const char* test;
+        float condition;
+        bool then;
+    } cases[] = {
+        {"> 0", 40.0f, true},      {"> 0", 0.0f, false},     {"> 0", -10040.0f, false}, {"!= 0", -10040.0f, true},
+        {"< 0", -1.0f, true},      {"< 0", 0.0f, false},     {">= 2", 2.0f, true},      {">= 2", 1.5f, false},
+        {"<= -3", -3.0f, true},    {"<= -3", -2.0f, false},  {"== 6", 6.0f, true},      {"==6", 5.0f, false},
+        {"  >  0.5 ", 0.75f, true}, {"> -1e3", -999.0f, true},
+    };
+    for (const Case& c : cases) {
+        std::string problem;
+        std::optional<channelhost::Condition> test = channelhost::Condition::Parse(c.test, problem);
+        ASSERT_TRUE(test) << c.test << ": " << problem;
+        std::vector<std::string> log;
+        CountingValue condition("condition", c.condition, &log);
+        CountingCall thenBranch("then", &log);
+        CountingCall elseBranch("else", &log);
+        If choice(*test);
+        ASSERT_EQ(host::LinkChild(choice, If::conditionSlot, &condition), host::LinkResult::Linked);
+        ASSERT_EQ(host::LinkChild(choice, If::thenSlot, &thenBranch), host::LinkResult::Linked);
+        ASSERT_EQ(host::LinkChild(choice, If::elseSlot, &elseBranch), host::LinkResult::Linked);
+        EXPECT_EQ(choice.GetFloat(), c.condition) << c.test;
+        EXPECT_EQ(log, (std::vector<std::string>{"condition", c.then ? "then" : "else"})) << c.test << " on " << c.condition;
+    }
+}
+
+TEST(IfTest, ATestThatIsNoComparisonIsRefused) {
+    for (const char* text : {"", "0", "> ", "=> 0", "> zero", "> 0 1", "> 1e39", "> nan", "< inf", "gt 0", "= 0"}) {
+        std::string problem;
+        EXPECT_FALSE(channelhost::Condition::Parse(text, problem)) << text;
+        EXPECT_FALSE(problem.empty()) << text;
+    }
+    std::string problem;
+    EXPECT_EQ(channelhost::Condition::Parse(">= -2.5", problem)->Text(), ">= -2.5");
+}
+
 TEST(IfTest, TheConditionSlotTakesOnlyValueChannelsTheBranchesTakeAny) {
     If choice;
     host::TextChannel text("t");
@@ -248,6 +289,25 @@ TEST(IfTest, TheConditionSlotTakesOnlyValueChannelsTheBranchesTakeAny) {
     EXPECT_EQ(host::LinkChild(choice, If::thenSlot, &text), host::LinkResult::Linked);
     EXPECT_EQ(host::LinkChild(choice, If::elseSlot, &value), host::LinkResult::Linked);
     EXPECT_EQ(host::LinkChild(choice, 3, &value), host::LinkResult::NoSuchSlot);
+}
+
+TEST(ScaleTest, EvaluatesItsChildAndAnswersItsValueTimesFactorPlusOffset) {
+    struct Case {
+        float input, factor, offset, expected;
+    } cases[] = {{0.25f, 100.0f, 0.0f, 25.0f}, {0.5f, 2.0f, -1.0f, 0.0f}, {-3.0f, 1.0f, 0.5f, -2.5f}};
+    for (const Case& c : cases) {
+        std::vector<std::string> log;
+        CountingValue input("input", c.input, &log);
+        channelhost::Scale scale(c.factor, c.offset);
+        ASSERT_EQ(host::LinkChild(scale, channelhost::Scale::inputSlot, &input), host::LinkResult::Linked);
+        EXPECT_EQ(scale.GetFloat(), c.expected);
+        EXPECT_EQ(log, std::vector<std::string>{"input"}) << "the child is evaluated";
+        EXPECT_EQ(scale.Aco_FloatChannel::GetFloat(), c.expected) << "and the result stored";
+    }
+    channelhost::Scale empty(2.0f, 1.0f);
+    EXPECT_EQ(empty.GetFloat(), 1.0f) << "no child counts as 0";
+    host::TextChannel text("t");
+    EXPECT_EQ(host::LinkChild(empty, channelhost::Scale::inputSlot, &text), host::LinkResult::TypeNotAccepted);
 }
 
 TEST(HostTypesTest, TypeRecordsNameTheTypesAndSequenceAndIfOfferTheValueInterface) {

@@ -20,7 +20,7 @@ namespace {
 
 std::unique_ptr<PluginModule> Open(const char* name) {
     std::string error;
-    auto module = PluginModule::Open(std::string(TOOLKIT_PLUGIN_DIR) + "/" + PluginFileName(name), &error);
+    auto module = OpenPluginModule(std::string(TOOLKIT_PLUGIN_DIR) + "/" + PluginFileName(name), &error);
     if (!module) fieldcheck::Fail(__FILE__, __LINE__, std::string(name) + ": " + error);
     return module;
 }

@@ -123,7 +123,7 @@ FIELD_TEST(ADllsStaticObjectsEndWithTheDll) {
     testing_support::SinkCapture sinks;
     {
         std::string error;
-        auto module = PluginModule::Open(std::string(TOOLKIT_PLUGIN_DIR) + "/FieldThrowProbe.dll", &error);
+        auto module = OpenPluginModule(std::string(TOOLKIT_PLUGIN_DIR) + "/FieldThrowProbe.dll", &error);
         FIELD_CHECK_EQ(error, std::string());
         FIELD_CHECK_EQ(sinks.Count("ThrowProbe: unloaded"), 0);
     }

@@ -112,7 +112,7 @@ std::string Text(const GUID& g) {
 
 std::unique_ptr<PluginModule> Open(const std::string& name) {
     std::string error;
-    auto module = PluginModule::Open(std::string(TOOLKIT_PLUGIN_DIR) + "/" + PluginFileName(name), &error);
+    auto module = OpenPluginModule(std::string(TOOLKIT_PLUGIN_DIR) + "/" + PluginFileName(name), &error);
     EXPECT_TRUE(module) << name << ": " << error;
     return module;
 }
@@ -191,11 +191,11 @@ INSTANTIATE_TEST_SUITE_P(All, PluginModules, ::testing::ValuesIn(Plugins()),
 
 TEST(PluginModuleLoader, ReportsALibraryThatDoesNotLoadOrLacksAnEntryPoint) {
     std::string error;
-    EXPECT_FALSE(PluginModule::Open(std::string(TOOLKIT_PLUGIN_DIR) + "/NoSuchPlugin.so", &error));
+    EXPECT_FALSE(OpenPluginModule(std::string(TOOLKIT_PLUGIN_DIR) + "/NoSuchPlugin.so", &error));
     EXPECT_FALSE(error.empty());
     // The host library itself loads but has neither entry point.
     error.clear();
-    EXPECT_FALSE(PluginModule::Open(HOST_LIBRARY_PATH, &error));
+    EXPECT_FALSE(OpenPluginModule(HOST_LIBRARY_PATH, &error));
     EXPECT_NE(std::string::npos, error.find("GetType")) << error;
 }
 

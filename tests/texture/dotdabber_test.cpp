@@ -478,7 +478,7 @@ TEST_F(DotdabberTest, ADrawnTextureIsWrittenAsAPngShowingItsPixels) {
     }
     const std::string path = testing::TempDir() + "dotdabber_drawn.png";
     std::string error;
-    ASSERT_TRUE(texture.WritePng(path, &error)) << error;
+    ASSERT_TRUE(host::WritePng(texture, path, &error)) << error;
 
     texture_tests::RgbaImage image = texture_tests::ReadPng(path);
     ASSERT_TRUE(image.ok) << image.error;

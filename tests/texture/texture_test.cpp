@@ -3,12 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/support/refusing_texture.h"
 #include "tests/texture/png_reader.h"
+
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -159,7 +167,7 @@ TEST(TextureStandIn, PngHoldsRedGreenBlueAlphaOfEachFormat) {
         std::memcpy(texture.PixelAt(1, 0), c.bytes.data(), c.bytes.size());
         const std::string path = testing::TempDir() + "texture_standin_" + std::to_string(c.format) + ".png";
         std::string error;
-        ASSERT_TRUE(texture.WritePng(path, &error)) << error;
+        ASSERT_TRUE(host::WritePng(texture, path, &error)) << error;
         texture_tests::RgbaImage image = texture_tests::ReadPng(path);
         ASSERT_TRUE(image.ok) << image.error;
         EXPECT_EQ(image.width, 2u);
@@ -169,10 +177,57 @@ TEST(TextureStandIn, PngHoldsRedGreenBlueAlphaOfEachFormat) {
     }
 }
 
+#if !defined(_WIN32)
+// A file-size limit stands in for a full disk: the write fails part-way, and the picture an
+// earlier run wrote must still be there, whole, with no partial file left beside it.
+TEST(TextureStandIn, AFailedPngWriteLeavesTheEarlierFileAsItWas) {
+    const std::string folder = testing::TempDir() + "png_replace_" + std::to_string(::getpid());
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/picture.png";
+    host::Texture small(2, 2);
+    std::string error;
+    ASSERT_TRUE(host::WritePng(small, path, &error)) << error;
+
+    host::Texture large(512, 512);
+    for (std::int32_t y = 0; y < 512; ++y)  // noise, so that the PNG stays large
+        for (std::int32_t x = 0; x < 512; ++x) *large.PixelAt(x, y) = static_cast<std::uint8_t>((x * 7919 + y * 104729) >> 3);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    bool written = host::WritePng(large, path, &error);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(error.empty());
+
+    texture_tests::RgbaImage image = texture_tests::ReadPng(path);
+    ASSERT_TRUE(image.ok) << image.error;
+    EXPECT_EQ(image.width, 2u) << "the earlier picture";
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1u) << "no partial file stays behind";
+    std::filesystem::remove_all(folder);
+}
+
+TEST(TextureStandIn, APngPathThatIsNoRegularFileIsRefusedAndKept) {
+    const std::string fifo = testing::TempDir() + "png_fifo_" + std::to_string(::getpid());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    host::Texture texture(1, 1);
+    std::string error;
+    EXPECT_FALSE(host::WritePng(texture, fifo, &error));
+    EXPECT_EQ(error, "it exists and is not a regular file");
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo)) << "not replaced by a file";
+    std::filesystem::remove(fifo);
+}
+#endif
+
 TEST(TextureStandIn, PngToAnUnwritablePlaceFailsWithAReason) {
     host::Texture texture(1, 1);
     std::string error;
-    EXPECT_FALSE(texture.WritePng(testing::TempDir() + "no_such_folder/texture.png", &error));
+    EXPECT_FALSE(host::WritePng(texture, testing::TempDir() + "no_such_folder/texture.png", &error));
     EXPECT_FALSE(error.empty());
 }
 

@@ -115,7 +115,7 @@ private:
 // A plug-in DLL of this build, loaded by path as a host loads it.
 std::unique_ptr<PluginModule> Load(const char* type) {
     std::string error;
-    auto module = PluginModule::Open(std::string(TOOLKIT_PLUGIN_DIR) + "/" + PluginFileName(type), &error);
+    auto module = OpenPluginModule(std::string(TOOLKIT_PLUGIN_DIR) + "/" + PluginFileName(type), &error);
     EXPECT_TRUE(module) << type << ": " << error;
     return module;
 }

@@ -1,0 +1,62 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "channelhost/graph.h"
+#include "channelhost/host_type_schema.h"
+#include "channelhost/host_types.h"
+#include "channelhost/json_fields.h"
+#include "channelhost/plugin_catalog.h"
+
+// Where the graph loader meets the host: it makes the channels a file names (the host's data
+// channels, channelhost's own types, plug-in instances through InitDLL), asks them for their
+// slots and links their children. The loader itself reads only JSON.
+namespace channelhost {
+
+struct SlotInfo {
+    bool repeating;
+    std::string description;
+};
+
+class ChannelFactory {
+public:
+    ChannelFactory(Graph& graph, const PluginCatalog* plugins, TraceOutput* traceOutput, ProblemList& problems)
+        : graph_(graph), plugins_(plugins), traceOutput_(traceOutput), problems_(problems) {}
+
+    // A new channel called `name`, of host type `hostType`, or of the plug-in type `typeName`
+    // when that is null, owned by the graph; its fields are read through `fields`. Null when it
+    // could not be made (a problem says why); a channel whose fields had problems is still made,
+    // so that its links are checked too.
+    A3d_Channel* Create(const HostTypeSchema* hostType, const std::string& typeName, const std::string& name,
+                        FieldReader& fields);
+
+    // The slot `slot` of `channel`, or nothing when it has none of that number.
+    std::optional<SlotInfo> Slot(const A3d_Channel& channel, std::int32_t slot) const;
+    // "; its slots are 0 to N" or "; it has no slots".
+    std::string SlotRange(const A3d_Channel& channel) const;
+
+    // Links `child` at `slot` of `parent`. When the host refuses, one problem at `where` says
+    // why; true when it was linked.
+    bool Link(A3d_Channel& parent, const std::string& parentType, std::int32_t slot, A3d_Channel& child,
+              const std::string& childName, const std::string& where);
+
+    // For a UDP channel: a warning in the graph for each IP text and port Value linked to it
+    // that the channel would not take as it seems (see address_check.h).
+    void CheckAddress(A3d_Channel& channel, const std::string& typeName, const std::string& label);
+
+private:
+    A3d_Channel* CreatePlugin(const std::string& typeName, FieldReader& fields);
+    A3d_Channel* CreateValue(FieldReader& fields);
+    A3d_Channel* CreateText(FieldReader& fields);
+    A3d_Channel* CreateBuffer(FieldReader& fields);
+    A3d_Channel* CreateTexture(const std::string& name, FieldReader& fields);
+
+    Graph& graph_;
+    const PluginCatalog* plugins_;
+    TraceOutput* traceOutput_;
+    ProblemList& problems_;
+    std::int64_t texturePixels_ = 0;
+};
+
+}  // namespace channelhost

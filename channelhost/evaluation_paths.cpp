@@ -1,0 +1,55 @@
+#include "channelhost/evaluation_paths.h"
+
+#include <algorithm>
+
+namespace channelhost {
+
+std::vector<EvaluationFinding> CheckEvaluationPaths(const std::vector<std::vector<std::size_t>>& evaluates,
+                                                    int maxDepth) {
+    enum : char { unseen, onPath, done };
+    std::vector<EvaluationFinding> findings;
+    std::vector<char> state(evaluates.size(), unseen);
+    std::vector<int> depth(evaluates.size(), 1);
+    bool tooDeepReported = false;
+    struct Step {
+        std::size_t node;
+        std::size_t next;
+    };
+    std::vector<Step> path;
+    for (std::size_t start = 0; start < evaluates.size(); ++start) {
+        if (state[start] != unseen) continue;
+        path.push_back({start, 0});
+        state[start] = onPath;
+        while (!path.empty()) {
+            Step& top = path.back();
+            const std::vector<std::size_t>& next = evaluates[top.node];
+            if (top.next < next.size()) {
+                std::size_t child = next[top.next++];
+                if (state[child] == unseen) {
+                    state[child] = onPath;
+                    path.push_back({child, 0});
+                } else if (state[child] == onPath) {
+                    EvaluationFinding loop{EvaluationFinding::Kind::Loop, child, {}};
+                    auto from = std::find_if(path.begin(), path.end(), [child](const Step& s) { return s.node == child; });
+                    for (auto it = from; it != path.end(); ++it) loop.loop.push_back(it->node);
+                    loop.loop.push_back(child);
+                    findings.push_back(std::move(loop));
+                } else {
+                    depth[top.node] = std::max(depth[top.node], depth[child] + 1);
+                }
+                continue;
+            }
+            std::size_t finished = top.node;
+            state[finished] = done;
+            path.pop_back();
+            if (!path.empty()) depth[path.back().node] = std::max(depth[path.back().node], depth[finished] + 1);
+            if (depth[finished] > maxDepth && !tooDeepReported) {
+                tooDeepReported = true;
+                findings.push_back({EvaluationFinding::Kind::TooDeep, finished, {}});
+            }
+        }
+    }
+    return findings;
+}
+
+}  // namespace channelhost

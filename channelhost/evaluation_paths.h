@@ -1,0 +1,26 @@
+#pragma once
+#include <cstddef>
+#include <vector>
+
+// Which channels of a graph evaluate which: a channel that evaluates itself, directly or
+// through others, would recurse without end, and a very deep chain would exhaust the stack.
+// A pure function of the graph's shape, so that it is tested without any channel.
+namespace channelhost {
+
+struct EvaluationFinding {
+    enum class Kind { Loop, TooDeep };
+    Kind kind;
+    // Loop: the channel reached again; TooDeep: the first channel found to head a chain deeper
+    // than allowed.
+    std::size_t node;
+    // Loop: the channels of the loop, from `node` round to `node` again.
+    std::vector<std::size_t> loop;
+};
+
+// `evaluates[n]` lists the channels that channel n evaluates. Every loop is reported once when
+// the walk meets it; a chain deeper than `maxDepth` channels once for the whole graph.
+// Iterative, since the file decides how deep it goes.
+std::vector<EvaluationFinding> CheckEvaluationPaths(const std::vector<std::vector<std::size_t>>& evaluates,
+                                                    int maxDepth);
+
+}  // namespace channelhost

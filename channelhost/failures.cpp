@@ -1,0 +1,121 @@
+#include "channelhost/failures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "channelhost/host_type_schema.h"
+#include "channelhost/host_types.h"
+#include "channelhost/problems.h"
+#include "channelhost/udp_types.h"
+#include "host/channel_ops.h"
+#include "host/data_channels.h"
+
+namespace channelhost {
+
+namespace {
+
+struct WinsockError {
+    int code;
+    const char* words;
+};
+
+// The numbers the socket layer and the platform give the UDP channels.
+constexpr WinsockError winsockErrors[] = {
+    {10004, "a socket call was interrupted"},
+    {10009, "the socket handle is not valid"},
+    {10013, "permission denied (a broadcast address, or a port this user may not use)"},
+    {10014, "an address lies outside the program's memory"},
+    {10022, "an argument is not valid (a socket bound twice, a bad address or size)"},
+    {10024, "too many sockets are open"},
+    {10035, "no datagram was waiting"},
+    {10038, "the handle is not a socket"},
+    {10040, "a datagram was larger than the receive area and was dropped"},
+    {10047, "the address family is not supported"},
+    {10048, "is already in use"},
+    {10049, "is not an address of this machine"},
+    {10050, "the network is down"},
+    {10051, "the network cannot be reached"},
+    {10054, "the receiver refused an earlier datagram (connection reset)"},
+    {10055, "the system has no buffer space left"},
+    {10065, "the host cannot be reached"},
+    {10091, "the network system is not ready"},
+    {10092, "this Windows Sockets version is not supported"},
+    {10093, "Windows Sockets was not started"},
+};
+
+std::string PortOf(A3d_Channel& channel) {
+    Aco_FloatChannel* port = Aco_FloatChannel::From(channel.GetChildFromLinkPosition(udpPortSlot, 0));
+    if (!port) return udpDefaultPort;
+    std::string out;
+    AppendFloat(out, port->Aco_FloatChannel::GetFloat());
+    return out;
+}
+
+std::string IpOf(A3d_Channel& channel, const char* fallback) {
+    A3d_TextChannel* ip = A3d_TextChannel::From(channel.GetChildFromLinkPosition(udpIpSlot, 0));
+    if (!ip || !ip->GetText()) return fallback;
+    return Quoted(ip->GetText());
+}
+
+}  // namespace
+
+const char* WinsockWords(int code) {
+    for (const WinsockError& e : winsockErrors)
+        if (e.code == code) return e.words;
+    return nullptr;
+}
+
+std::string FailureWords(A3d_Channel& channel, int status, const char* lastLine) {
+    ChannelType type = channel.GetChannelType();
+    std::string typeName(type.typeName, strnlen(type.typeName, sizeof type.typeName));
+    const UdpType* udp = FindUdpType(typeName);
+    const char* words = WinsockWords(-status);
+    if (udp && words) {
+        std::string port = PortOf(channel);
+        if (udp->sends) return "sending to " + IpOf(channel, udpDefaultRemoteIp) + " port " + port + ": " + words;
+        if (-status == 10048) return "UDP port " + port + " " + words;
+        if (-status == 10049) return "the local IP " + IpOf(channel, "(none)") + " " + words;
+        return "UDP port " + port + ": " + words;
+    }
+    if (words) return words;
+    // The line the channel wrote last, without its type name: "Argsifter: ..." gives "...".
+    if (lastLine && *lastLine) {
+        std::string text = lastLine;
+        std::string own = typeName + ":";
+        if (text.compare(0, own.size(), own) == 0) text.erase(0, own.size());
+        text.erase(0, text.find_first_not_of(' '));
+        while (!text.empty() && (text.back() == ' ' || text.back() == ':')) text.pop_back();
+        if (!text.empty()) return text;
+    }
+    return "failed";
+}
+
+void FailureReport::Evaluated(A3d_Channel& channel, float value) {
+    // A line belongs to the evaluation that ends next: the channel's own, or one of a child it
+    // evaluated itself.
+    const char* lastLine = lineSinceEvaluation_ ? lastLine_ : nullptr;
+    lineSinceEvaluation_ = false;
+    if (!(value < 0.0f)) return;
+    if (std::find(reported_.begin(), reported_.end(), &channel) != reported_.end()) return;
+    ChannelType type = channel.GetChannelType();
+    std::string typeName(type.typeName, strnlen(type.typeName, sizeof type.typeName));
+    // Sequence and If answer their children's values: the child is the one that failed.
+    if (FindHostType(typeName)) return;
+    reported_.push_back(&channel);
+    int status = std::isfinite(value) && value > -2.1e9f ? static_cast<int>(value) : -1;
+    std::string line = "channelhost: " + std::string(channel.GetChannelName()) + " (" + typeName +
+                       "): " + FailureWords(channel, status, lastLine) + " (";
+    AppendFloat(line, value);
+    line += ")\n";
+    std::fputs(line.c_str(), out_);
+}
+
+void FailureReport::SinkLine(const host::DebugLine& line) {
+    std::size_t length = strnlen(line.text, sizeof lastLine_ - 1);
+    std::memcpy(lastLine_, line.text, length);
+    lastLine_[length] = '\0';
+    lineSinceEvaluation_ = true;
+}
+
+}  // namespace channelhost

@@ -1,0 +1,106 @@
+#include "channelhost/host_type_schema.h"
+
+namespace channelhost {
+
+const std::vector<HostTypeSchema>& HostTypeSchemas() {
+    static const std::vector<HostTypeSchema> types = {
+        {"Value", HostKind::Value, "holds one number; its slots take plug-in value channels, Sequences and Ifs too",
+         {{"value", "the starting number (default 0)"},
+          {"step", "added after every frame"},
+          {"wrap", "with a step: the value is kept from 0 up to, not including, this number"},
+          {"until", "with a step: the value stops once it reaches or passes this number"}}},
+        {"Text", HostKind::Text, "holds one text, or none", {{"text", "the text, or null for none (default)"}}},
+        {"Buffer", HostKind::Buffer, "holds bytes", {{"hex", "the bytes as hex digits, two per byte, blanks between bytes allowed"}}},
+        {"Value Vector", HostKind::Vector, "holds three numbers", {{"vector", "a list of three numbers"}}},
+        {"Matrix", HostKind::Matrix, "holds sixteen numbers", {{"matrix", "a list of sixteen numbers"}}},
+        {"Texture", HostKind::Texture, "holds a picture of RGBA pixels",
+         {{"width", "in pixels, 1 to 4096"},
+          {"height", "in pixels, 1 to 4096"},
+          {"png", "the path of a PNG file that the picture is written to when the run ends"}}},
+        {"Trace", HostKind::Trace, "prints \"trace NAME: CHILD=VALUE ...\" for its children each time it runs",
+         {{"children", "a list of the channels to print; they are read, not evaluated"},
+          {"changes", "true: print only when the line differs from the last one printed"}}},
+        {"Sequence", HostKind::Sequence, "evaluates its children in turn; its value is the last value child's",
+         {{"children", "a list of the channels to evaluate"}}},
+        {"If", HostKind::If,
+         "evaluates its condition, then the second child when the condition's value passes the test, else the "
+         "third; its value is the condition's",
+         {{"children", "a list: the condition (a value channel), what runs when the test holds, and optionally what "
+                       "runs when it does not",
+           "condition, then, else"},
+          {"test", "how the condition's value is tested: a comparison and a number, \"!= 0\" (the default), \"> 0\" "
+                   "(a datagram arrived, a message was decoded), \"< 0\" (it failed), >=, <=, =="}}},
+        {"Scale", HostKind::Scale, "evaluates its one child, a value channel, and answers its value times factor plus offset",
+         {{"children", "a list of one value channel"},
+          {"factor", "multiplies the child's value (default 1)"},
+          {"offset", "added to the product (default 0)"}}},
+    };
+    return types;
+}
+
+const HostTypeSchema* FindHostType(std::string_view name) {
+    for (const HostTypeSchema& t : HostTypeSchemas())
+        if (name == t.name) return &t;
+    return nullptr;
+}
+
+const std::vector<FieldSchema>& CommonFields() {
+    static const std::vector<FieldSchema> fields = {
+        {"name", "the channel's name, unique in the file"},
+        {"type", "a host type or a plug-in type name"},
+        {"oncePerFrame", "true: a second evaluation in the same frame does nothing"},
+        {"comment", "any text, for the reader of the file"},
+    };
+    return fields;
+}
+
+const std::vector<FieldSchema>& PluginFields() {
+    static const std::vector<FieldSchema> fields = {
+        {"children", "an object from slot number to a channel name, or to a list of names for a repeating slot"},
+    };
+    return fields;
+}
+
+const std::vector<FieldSchema>& GraphFields() {
+    static const std::vector<FieldSchema> fields = {
+        {"channels", "the list of channels"},
+        {"run", "the names of the channels evaluated each frame, in order"},
+        {"frames", "how many frames a run has, 0 for endless (the command line overrides it)"},
+        {"rate", "frames per second, 0 for as fast as possible (the command line overrides it)"},
+        {"description", "any text, for the reader of the file"},
+    };
+    return fields;
+}
+
+bool HasField(const std::vector<FieldSchema>& fields, std::string_view name) {
+    for (const FieldSchema& f : fields)
+        if (name == f.name) return true;
+    return false;
+}
+
+std::string JoinFieldNames(const std::vector<FieldSchema>& fields) {
+    std::string out;
+    for (const FieldSchema& f : fields) {
+        if (!out.empty()) out += ", ";
+        out += f.name;
+    }
+    return out;
+}
+
+std::string HostTypesInBrief() {
+    std::string out;
+    for (const HostTypeSchema& t : HostTypeSchemas()) {
+        if (!out.empty()) out += ", ";
+        out += t.name;
+        out += " (";
+        for (std::size_t i = 0; i < t.fields.size(); ++i) {
+            if (i > 0) out += ", ";
+            out += t.fields[i].name;
+            if (t.fields[i].note) out += std::string(": ") + t.fields[i].note;
+        }
+        out += ")";
+    }
+    return out;
+}
+
+}  // namespace channelhost

@@ -1,0 +1,53 @@
+#include <windows.h>
+
+#include <string>
+
+#include "frame/bounded_copy.h"
+#include "host/module_platform.h"
+
+namespace module_platform {
+
+namespace {
+
+// The system's own text for error `code`, after its number ("126: The specified module could
+// not be found."); the number alone when the system has no text for it.
+std::string ErrorText(DWORD code) {
+    std::string text = std::to_string(code);
+    char* message = nullptr;
+    DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<char*>(&message), 0, nullptr);
+    if (length && message) {
+        while (length && (message[length - 1] == '\n' || message[length - 1] == '\r' || message[length - 1] == ' '))
+            --length;
+        text += ": " + std::string(message, length);
+    }
+    if (message) LocalFree(message);
+    return text;
+}
+
+}  // namespace
+
+void* OpenLibrary(const char* path, char* error, std::size_t errorSize) {
+    // The loader wants backslashes; a path with a folder also lets the library's own
+    // dependencies be found beside it rather than beside the program.
+    std::string windowsPath = path;
+    for (char& c : windowsPath)
+        if (c == '/') c = '\\';
+    DWORD flags = windowsPath.find('\\') != std::string::npos ? LOAD_WITH_ALTERED_SEARCH_PATH : 0;
+    HMODULE module = LoadLibraryExA(windowsPath.c_str(), nullptr, flags);
+    if (!module && error)
+        frame::CuttingCopy(error, errorSize, ("LoadLibrary failed: " + ErrorText(GetLastError())).c_str());
+    return module;
+}
+
+void* FindEntry(void* library, const char* name) {
+    // GetProcAddress hands back a generic procedure; the caller casts it to the entry point's type.
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+void CloseLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
+
+const char* LibraryExtension() { return ".dll"; }
+
+}  // namespace module_platform

@@ -1,0 +1,75 @@
+// The evaluation-path check on graph shapes alone: loops found with their channels in order,
+// a chain just past the depth bound refused once, and shapes that only look like loops passed.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "channelhost/evaluation_paths.h"
+
+namespace {
+
+using channelhost::CheckEvaluationPaths;
+using channelhost::EvaluationFinding;
+using Shape = std::vector<std::vector<std::size_t>>;
+
+// A chain 0 -> 1 -> ... -> length-1: `length` channels deep.
+Shape Chain(std::size_t length) {
+    Shape shape(length);
+    for (std::size_t i = 0; i + 1 < length; ++i) shape[i].push_back(i + 1);
+    return shape;
+}
+
+TEST(EvaluationPaths, LoopsAreReportedWithTheirChannelsInOrder) {
+    struct Case {
+        const char* label;
+        Shape shape;
+        std::vector<std::vector<std::size_t>> loops;
+    } cases[] = {
+        {"itself", {{0}}, {{0, 0}}},
+        {"two", {{1}, {0}}, {{0, 1, 0}}},
+        {"entered from outside", {{1}, {2}, {3}, {1}}, {{1, 2, 3, 1}}},
+        {"two separate loops", {{0}, {2}, {1}}, {{0, 0}, {1, 2, 1}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::vector<std::size_t>> found;
+        for (const EvaluationFinding& f : CheckEvaluationPaths(c.shape, 100)) {
+            ASSERT_EQ(f.kind, EvaluationFinding::Kind::Loop) << c.label;
+            EXPECT_EQ(f.node, f.loop.front()) << c.label;
+            found.push_back(f.loop);
+        }
+        EXPECT_EQ(found, c.loops) << c.label;
+    }
+}
+
+TEST(EvaluationPaths, SharedChildrenAndDiamondsAreNoLoop) {
+    const Shape shapes[] = {
+        {},
+        {{}, {}},
+        {{1, 2}, {3}, {3}, {}},  // a diamond: 3 is reached twice, never from itself
+        {{1, 1, 1}, {}},         // one child linked three times
+        {{}, {0}, {0}, {1, 2}},  // children listed before their parents
+    };
+    for (const Shape& shape : shapes) EXPECT_TRUE(CheckEvaluationPaths(shape, 100).empty()) << shape.size();
+}
+
+TEST(EvaluationPaths, AChainDeeperThanTheBoundIsReportedOnceAtItsHead) {
+    EXPECT_TRUE(CheckEvaluationPaths(Chain(5), 5).empty()) << "exactly at the bound";
+    std::vector<EvaluationFinding> found = CheckEvaluationPaths(Chain(6), 5);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].kind, EvaluationFinding::Kind::TooDeep);
+    EXPECT_EQ(found[0].node, 0u) << "the head, the first channel whose chain is too deep";
+
+    // Two deep chains into one shared tail: still one finding for the graph.
+    Shape shape = Chain(8);
+    shape.push_back({1});
+    EXPECT_EQ(CheckEvaluationPaths(shape, 5).size(), 1u);
+}
+
+TEST(EvaluationPaths, AVeryDeepChainIsWalkedWithoutRecursion) {
+    // Deep enough that a recursive walk would overflow a thread's stack.
+    std::vector<EvaluationFinding> found = CheckEvaluationPaths(Chain(1'000'000), 100);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].kind, EvaluationFinding::Kind::TooDeep);
+}
+
+}  // namespace
