@@ -7,10 +7,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "frame/bounded_copy.h"
+#include "host/file_platform.h"
 
 A3d_Texture::~A3d_Texture() = default;
 
@@ -130,11 +130,9 @@ bool Texture::WritePngFile(const char* path, char* error, std::size_t errorSize)
         if (error) frame::CuttingCopy(error, errorSize, reason);
         return false;
     };
-    std::error_code ec;
-    const std::filesystem::path target(path);
+    if (!path) return fail("no file name");
     // Renaming over a device or a folder would replace it, not write into it.
-    if (std::filesystem::exists(target, ec) && !std::filesystem::is_regular_file(target, ec))
-        return fail("it exists and is not a regular file");
+    if (file_platform::ExistsAsOtherThanFile(path)) return fail("it exists and is not a regular file");
 
     // Each row as red, green, blue, alpha.
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4);
@@ -188,15 +186,13 @@ bool Texture::WritePngFile(const char* path, char* error, std::size_t errorSize)
         reason = std::strerror(errno);
         written = false;
     }
-    if (written) {
-        std::filesystem::rename(partial, target, ec);
-        if (ec) {
-            reason = ec.message();
-            written = false;
-        }
+    char moveReason[256] = "";
+    if (written && !file_platform::MoveIntoPlace(partial.c_str(), path, moveReason, sizeof moveReason)) {
+        reason = moveReason;
+        written = false;
     }
     if (!written) {
-        std::filesystem::remove(partial, ec);
+        std::remove(partial.c_str());
         return fail(reason.c_str());
     }
     return true;

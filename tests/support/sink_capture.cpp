@@ -17,6 +17,12 @@ std::vector<std::string> SinkCapture::Texts(SinkLevel level) const {
     return out;
 }
 
+std::vector<std::string> SinkCapture::AllTexts() const {
+    std::vector<std::string> out;
+    for (const auto& l : lines_) out.push_back(l.text);
+    return out;
+}
+
 int SinkCapture::Count(const std::string& text) const {
     int n = 0;
     for (const auto& l : lines_) n += l.text == text;

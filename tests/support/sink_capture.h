@@ -24,6 +24,8 @@ public:
     const std::vector<CapturedLine>& Lines() const { return lines_; }
     // The texts written to one sink, in order.
     std::vector<std::string> Texts(SinkLevel level) const;
+    // Every text, whatever the sink.
+    std::vector<std::string> AllTexts() const;
     // How many lines (of any sink) equal `text`.
     int Count(const std::string& text) const;
     bool Contains(const std::string& text) const { return Count(text) > 0; }
