@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "channelhost/address_match.h"
 #include "channelhost/json_text.h"
 #include "host/data_channels.h"
 
@@ -21,6 +22,9 @@ using Json = nlohmann::ordered_json;
 
 // A graph file larger than this is refused before it is read.
 constexpr std::uintmax_t maxGraphFileSize = 64u * 1024u * 1024u;
+// A Drain's bound: far above any queue's worth of small datagrams, low enough that one frame
+// stays a frame.
+constexpr std::int64_t maxDrainEvaluations = 1000000;
 // Lists and objects nested deeper than this are refused before parsing: a graph needs five
 // levels, and copying a parsed value recurses once per level.
 constexpr int maxJsonNesting = 64;
@@ -51,7 +55,7 @@ int LineOfDeepNesting(std::string_view text) {
     return 0;
 }
 
-enum class Kind { Plugin, Value, Text, Buffer, Vector, Matrix, Texture, Trace, Sequence, If };
+enum class Kind { Plugin, Value, Text, Buffer, Vector, Matrix, Texture, Trace, Sequence, If, Drain, Match };
 
 struct HostType {
     const char* name;
@@ -71,6 +75,8 @@ const std::vector<HostType>& HostTypes() {
         {"Trace", Kind::Trace, {"children", "changes"}},
         {"Sequence", Kind::Sequence, {"children"}},
         {"If", Kind::If, {"children"}},
+        {"Drain", Kind::Drain, {"children", "max"}},
+        {"Match", Kind::Match, {"children", "pattern"}},
     };
     return types;
 }
@@ -442,6 +448,8 @@ private:
             }
             case Kind::Sequence: return graph_->Add(entry.name, new Sequence());
             case Kind::If: return graph_->Add(entry.name, new If());
+            case Kind::Drain: return CreateDrain(definition, entry);
+            case Kind::Match: return CreateMatch(definition, entry);
         }
         return nullptr;
     }
@@ -502,6 +510,28 @@ private:
         return c;
     }
 
+    A3d_Channel* CreateDrain(const Json& definition, const Entry& entry) {
+        std::int64_t max = Drain::defaultMax;
+        if (auto it = definition.find("max"); it != definition.end())
+            ReadInteger(*it, Where(entry, "max"), 1, maxDrainEvaluations, max);
+        return graph_->Add(entry.name, new Drain(static_cast<std::int32_t>(max)));
+    }
+
+    A3d_Channel* CreateMatch(const Json& definition, const Entry& entry) {
+        std::string pattern;
+        auto it = definition.find("pattern");
+        if (it == definition.end()) {
+            Problem(Where(entry, "pattern"), "missing; a Match needs the OSC address pattern to match, such as \"/1/fader*\"");
+        } else if (!it->is_string()) {
+            Problem(Where(entry, "pattern"), "must be an OSC address pattern text, not " + Describe(*it));
+        } else if (std::string problem = AddressPatternProblem(it->get_ref<const std::string&>()); !problem.empty()) {
+            Problem(Where(entry, "pattern"), "not an address pattern: " + problem);
+        } else {
+            pattern = it->get<std::string>();
+        }
+        return graph_->Add(entry.name, new Match(pattern));
+    }
+
     A3d_Channel* CreateTexture(const Json& definition, const Entry& entry) {
         auto* c = new A3d_TextureChannel();
         graph_->Add(entry.name, c);
@@ -547,7 +577,8 @@ private:
         const Json& children = *it;
         if (entry.kind == Kind::Plugin) {
             LinkSlots(index, children);
-        } else if (entry.kind == Kind::Trace || entry.kind == Kind::Sequence || entry.kind == Kind::If) {
+        } else if (entry.kind == Kind::Trace || entry.kind == Kind::Sequence || entry.kind == Kind::If ||
+                   entry.kind == Kind::Drain || entry.kind == Kind::Match) {
             LinkList(index, children);
         }  // the host's data channels have no children; CheckFields has reported the field
     }
@@ -612,7 +643,8 @@ private:
         return slot;
     }
 
-    // Trace, Sequence and If: a list, linked in order (If's three entries go to its three slots).
+    // Trace, Sequence, If, Drain and Match: a list, linked in order (If's three entries go to its
+    // three slots; Drain and Match take one).
     void LinkList(std::size_t index, const Json& children) {
         Entry& entry = entries_[index];
         if (!children.is_array()) {
@@ -622,6 +654,12 @@ private:
         if (entry.kind == Kind::If && (children.size() < 2 || children.size() > 3)) {
             Problem(Where(entry, "children"), "an If takes two or three children: the condition, what runs when it "
                                               "is not zero, and optionally what runs when it is zero");
+            return;
+        }
+        if ((entry.kind == Kind::Drain || entry.kind == Kind::Match) && children.size() != 1) {
+            Problem(Where(entry, "children"), entry.kind == Kind::Drain
+                                                  ? "a Drain takes one child: the value channel it evaluates"
+                                                  : "a Match takes one child: the Text holding the address");
             return;
         }
         for (std::size_t n = 0; n < children.size(); ++n) {

@@ -310,7 +310,7 @@ std::vector<BadCase> BadCases() {
          "channel \"v\", field \"oncePerFrame\": must be true or false, not a number"},
         {"unknown type", G(R"({"name": "c", "type": "Portcatcher"})"),
          "channel \"c\", field \"type\": unknown type \"Portcatcher\"; known types: Value, Text, Buffer, Value Vector, "
-         "Matrix, Texture, Trace, Sequence, If, Argsifter, Bundlesieve, Dotdabber, Harkport, Packetsmith, Portcatch, "
+         "Matrix, Texture, Trace, Sequence, If, Drain, Match, Argsifter, Bundlesieve, Dotdabber, Harkport, Packetsmith, Portcatch, "
          "Portfling"},
         {"plug-in children a list", G(R"({"name": "catch", "type": "Portcatch", "children": ["port"]})"),
          "channel \"catch\", field \"children\": must be an object from slot number to channel name, not a list"},
@@ -371,9 +371,47 @@ std::vector<BadCase> BadCases() {
         {"loop of two", G(R"({"name": "a", "type": "Sequence", "children": ["b"]},
                              {"name": "b", "type": "Sequence", "children": ["a"]})"),
          "channel \"a\", field \"children\": evaluation loop a -> b -> a; a channel cannot evaluate itself"},
+        {"drain without its child", G(R"({"name": "d", "type": "Drain", "children": []})"),
+         "channel \"d\", field \"children\": a Drain takes one child: the value channel it evaluates"},
+        {"drain of a text", G(addr + R"(, {"name": "d", "type": "Drain", "children": ["addr"]})"),
+         "channel \"d\", children [0]: slot 0 (\"evaluated while it answers more than 0\") accepts Value, not \"addr\" of type Text"},
+        {"drain bound zero", G(port + R"(, {"name": "d", "type": "Drain", "max": 0, "children": ["port"]})"),
+         "channel \"d\", field \"max\": must be a whole number from 1 to 1000000"},
+        {"drain bound not whole", G(port + R"(, {"name": "d", "type": "Drain", "max": 2.5, "children": ["port"]})"),
+         "channel \"d\", field \"max\": must be a whole number from 1 to 1000000"},
+        {"drain of itself", G(R"({"name": "d", "type": "Drain", "children": ["d"]})"),
+         "channel \"d\", field \"children\": evaluation loop d -> d; a channel cannot evaluate itself"},
+        {"match without pattern", G(addr + R"(, {"name": "m", "type": "Match", "children": ["addr"]})"),
+         "channel \"m\", field \"pattern\": missing; a Match needs the OSC address pattern to match, such as \"/1/fader*\""},
+        {"match pattern broken", G(addr + R"(, {"name": "m", "type": "Match", "pattern": "/a[b", "children": ["addr"]})"),
+         "channel \"m\", field \"pattern\": not an address pattern: the '[' at character 3 is not closed by a ']'"},
+        {"match pattern a number", G(addr + R"(, {"name": "m", "type": "Match", "pattern": 1, "children": ["addr"]})"),
+         "channel \"m\", field \"pattern\": must be an OSC address pattern text, not a number"},
+        {"match of two", G(addr + R"(, {"name": "m", "type": "Match", "pattern": "/a", "children": ["addr", "addr"]})"),
+         "channel \"m\", field \"children\": a Match takes one child: the Text holding the address"},
+        {"match of a value", G(port + R"(, {"name": "m", "type": "Match", "pattern": "/a", "children": ["port"]})"),
+         "channel \"m\", children [0]: slot 0 (\"address matched\") accepts Text, not \"port\" of type Value"},
         {"plug-in evaluating itself", G(R"({"name": "sieve", "type": "Bundlesieve", "children": {"4": "sieve"}})"),
          "channel \"sieve\", field \"children\": evaluation loop sieve -> sieve; a channel cannot evaluate itself"},
     };
+}
+
+TEST_F(LoaderTest, DrainAndMatchTakeTheirChildAndFields) {
+    auto graph = Load(G(port + "," + addr + R"(,
+        {"name": "d", "type": "Drain", "max": 7, "children": ["m"]},
+        {"name": "m", "type": "Match", "pattern": "/1/fader{1,2}", "children": ["addr"]},
+        {"name": "plain", "type": "Drain", "children": ["port"]})", R"(["d"])"));
+    ASSERT_TRUE(graph) << ::testing::PrintToString(problems);
+    A3d_Channel* d = graph->Find("d");
+    EXPECT_EQ(d->GetChild(0), graph->Find("m"));
+    EXPECT_EQ(graph->Find("m")->GetChild(0), graph->Find("addr"));
+    A3d_TextChannel::From(graph->Find("addr"))->SetText("/1/fader2");
+    AdvanceRenderCount();
+    // A Match answers 1 for as long as its text matches: the bound of 7 ends the drain.
+    EXPECT_EQ(Aco_FloatChannel::From(d)->GetFloat(), 7.0f);
+    EXPECT_EQ(Aco_FloatChannel::From(graph->Find("plain"))->GetFloat(), 1000.0f) << "the default bound";
+    A3d_TextChannel::From(graph->Find("addr"))->SetText("/1/fader3");
+    EXPECT_EQ(Aco_FloatChannel::From(d)->GetFloat(), 0.0f);
 }
 
 TEST_F(LoaderTest, EachBadFileGivesOneLineNamingTheChannelAndField) {
@@ -396,7 +434,7 @@ TEST_F(LoaderTest, EveryProblemOfAFileIsReported) {
     EXPECT_EQ(problems, (std::vector<std::string>{
                             "g.json: channel \"v\", field \"value\": must be a number, not a text",
                             "g.json: channel \"w\", field \"type\": unknown type \"Nothing\"; known types: Value, Text, "
-                            "Buffer, Value Vector, Matrix, Texture, Trace, Sequence, If, Argsifter, Bundlesieve, "
+                            "Buffer, Value Vector, Matrix, Texture, Trace, Sequence, If, Drain, Match, Argsifter, Bundlesieve, "
                             "Dotdabber, Harkport, Packetsmith, Portcatch, Portfling",
                             "g.json: channel \"catch\", children \"3\": slot 3 (\"OUT data (text)\") accepts Text, not "
                             "\"port\" of type Value",
