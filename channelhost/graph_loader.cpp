@@ -55,7 +55,7 @@ int LineOfDeepNesting(std::string_view text) {
     return 0;
 }
 
-enum class Kind { Plugin, Value, Text, Buffer, Vector, Matrix, Texture, Trace, Sequence, If, Drain, Match };
+enum class Kind { Plugin, Value, Text, Buffer, Vector, Matrix, Texture, Trace, Sequence, If, Drain, Match, Scale };
 
 struct HostType {
     const char* name;
@@ -77,6 +77,7 @@ const std::vector<HostType>& HostTypes() {
         {"If", Kind::If, {"children"}},
         {"Drain", Kind::Drain, {"children", "max"}},
         {"Match", Kind::Match, {"children", "pattern"}},
+        {"Scale", Kind::Scale, {"children", "times", "plus"}},
     };
     return types;
 }
@@ -450,6 +451,13 @@ private:
             case Kind::If: return graph_->Add(entry.name, new If());
             case Kind::Drain: return CreateDrain(definition, entry);
             case Kind::Match: return CreateMatch(definition, entry);
+            case Kind::Scale: {
+                float times = 1.0f;
+                float plus = 0.0f;
+                ReadFloat(definition, entry, "times", times);
+                ReadFloat(definition, entry, "plus", plus);
+                return graph_->Add(entry.name, new Scale(times, plus));
+            }
         }
         return nullptr;
     }
@@ -578,7 +586,7 @@ private:
         if (entry.kind == Kind::Plugin) {
             LinkSlots(index, children);
         } else if (entry.kind == Kind::Trace || entry.kind == Kind::Sequence || entry.kind == Kind::If ||
-                   entry.kind == Kind::Drain || entry.kind == Kind::Match) {
+                   entry.kind == Kind::Drain || entry.kind == Kind::Match || entry.kind == Kind::Scale) {
             LinkList(index, children);
         }  // the host's data channels have no children; CheckFields has reported the field
     }
@@ -643,8 +651,8 @@ private:
         return slot;
     }
 
-    // Trace, Sequence, If, Drain and Match: a list, linked in order (If's three entries go to its
-    // three slots; Drain and Match take one).
+    // Trace, Sequence, If, Drain, Match and Scale: a list, linked in order (If's three entries go
+    // to its three slots; Drain, Match and Scale take one).
     void LinkList(std::size_t index, const Json& children) {
         Entry& entry = entries_[index];
         if (!children.is_array()) {
@@ -656,10 +664,11 @@ private:
                                               "is not zero, and optionally what runs when it is zero");
             return;
         }
-        if ((entry.kind == Kind::Drain || entry.kind == Kind::Match) && children.size() != 1) {
-            Problem(Where(entry, "children"), entry.kind == Kind::Drain
-                                                  ? "a Drain takes one child: the value channel it evaluates"
-                                                  : "a Match takes one child: the Text holding the address");
+        if ((entry.kind == Kind::Drain || entry.kind == Kind::Match || entry.kind == Kind::Scale) &&
+            children.size() != 1) {
+            Problem(Where(entry, "children"), entry.kind == Kind::Match
+                                                  ? "a Match takes one child: the Text holding the address"
+                                                  : "a " + entry.typeName + " takes one child: the value channel it evaluates");
             return;
         }
         for (std::size_t n = 0; n < children.size(); ++n) {

@@ -16,6 +16,7 @@ constexpr GUID traceTypeGuid{0x1001A4D9, 0x0148, 0x4E2F, {0x83, 0x79, 0x50, 0xB2
 constexpr GUID sequenceTypeGuid{0x08489802, 0x060B, 0x482D, {0x86, 0x38, 0x72, 0x97, 0x03, 0x0B, 0xC0, 0x74}};
 constexpr GUID ifTypeGuid{0x08332ABA, 0xF5BC, 0x4A86, {0xBB, 0x55, 0x28, 0x8D, 0x35, 0x9C, 0x52, 0x3F}};
 constexpr GUID drainTypeGuid{0x5E0C41B7, 0x2A93, 0x4D6F, {0x9B, 0x1E, 0x07, 0xC4, 0x6A, 0xD2, 0x38, 0x51}};
+constexpr GUID scaleTypeGuid{0x3B8E6F21, 0xD04A, 0x4C97, {0xA5, 0x62, 0x19, 0xE7, 0x0B, 0x83, 0x5D, 0xF4}};
 constexpr GUID matchTypeGuid{0xA7D2905C, 0x61E4, 0x4B38, {0x8F, 0x0D, 0x3C, 0x95, 0xB1, 0x4E, 0x27, 0xA6}};
 
 // The placeholder name that goes with anyTypeGuid in these types' slots.
@@ -145,6 +146,11 @@ const ChannelType& DrainChannelType() {
     return t;
 }
 
+const ChannelType& ScaleChannelType() {
+    static const ChannelType t = MakeType("Scale", scaleTypeGuid, valueTypeGuid);
+    return t;
+}
+
 const ChannelType& MatchChannelType() {
     static const ChannelType t = MakeType("Match", matchTypeGuid, valueTypeGuid);
     return t;
@@ -245,6 +251,20 @@ float Match::GetFloat() {
     const A3d_TextChannel* address = A3d_TextChannel::From(GetChildFromLinkPosition(0, 0));
     const char* text = address ? address->GetText() : nullptr;
     currentValue = text && MatchesAddressPattern(pattern_, text) ? 1.0f : 0.0f;
+    return currentValue;
+}
+
+Scale::Scale(float times, float plus) : times_(times), plus_(plus) {
+    SetChannelInterfaceType(ScaleChannelType());
+    SetChannelName("Scale");
+    DefineSlot(*this, 0, false, "Value", valueTypeGuid, "scaled");
+}
+
+float Scale::GetFloat() {
+    if (!CheckRenderCount()) return currentValue;
+    float value = 0.0f;
+    if (Aco_FloatChannel* child = Aco_FloatChannel::From(GetChildFromLinkPosition(0, 0))) value = child->GetFloat();
+    currentValue = value * times_ + plus_;
     return currentValue;
 }
 

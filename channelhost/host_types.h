@@ -39,6 +39,7 @@ const ChannelType& SequenceChannelType();
 const ChannelType& IfChannelType();
 const ChannelType& DrainChannelType();
 const ChannelType& MatchChannelType();
+const ChannelType& ScaleChannelType();
 
 // Trace: every call writes "trace NAME: CHILD=VALUE CHILD=VALUE ..." for the channels linked at
 // its one repeating slot, reading their values without evaluating them. With `changesOnly`, a
@@ -103,6 +104,19 @@ public:
 
 private:
     std::string pattern_;
+};
+
+// Scale: a value channel that evaluates its child (a value channel) and answers its value times
+// `times` plus `plus`, so that a graph can map a fader's 0 to 1 onto the range another program
+// wants.
+class Scale : public Aco_FloatChannel {
+public:
+    Scale(float times, float plus);
+    float GetFloat() override;
+
+private:
+    float times_;
+    float plus_;
 };
 
 }  // namespace channelhost

@@ -29,7 +29,8 @@ Host types: Value (value, step, wrap, until), Text (text), Buffer (hex), Value V
 Matrix (matrix), Texture (width, height, png), Trace (children, changes), Sequence
 (children), If (children: condition, then, else), Drain (children: one value channel,
 evaluated while it answers more than 0, at most max times a frame; max) and Match (children: one
-Text; 1 when it matches the OSC address pattern in pattern); any channel may set oncePerFrame.
+Text; 1 when it matches the OSC address pattern in pattern) and Scale (children: one value
+channel; its value times "times" plus "plus"); any channel may set oncePerFrame.
 Plug-in children map a slot number to a channel name, or to a list for a repeating slot;
 "channelhost types" lists every plug-in's slots.
 

@@ -310,7 +310,7 @@ std::vector<BadCase> BadCases() {
          "channel \"v\", field \"oncePerFrame\": must be true or false, not a number"},
         {"unknown type", G(R"({"name": "c", "type": "Portcatcher"})"),
          "channel \"c\", field \"type\": unknown type \"Portcatcher\"; known types: Value, Text, Buffer, Value Vector, "
-         "Matrix, Texture, Trace, Sequence, If, Drain, Match, Argsifter, Bundlesieve, Dotdabber, Harkport, Packetsmith, Portcatch, "
+         "Matrix, Texture, Trace, Sequence, If, Drain, Match, Scale, Argsifter, Bundlesieve, Dotdabber, Harkport, Packetsmith, Portcatch, "
          "Portfling"},
         {"plug-in children a list", G(R"({"name": "catch", "type": "Portcatch", "children": ["port"]})"),
          "channel \"catch\", field \"children\": must be an object from slot number to channel name, not a list"},
@@ -381,6 +381,10 @@ std::vector<BadCase> BadCases() {
          "channel \"d\", field \"max\": must be a whole number from 1 to 1000000"},
         {"drain of itself", G(R"({"name": "d", "type": "Drain", "children": ["d"]})"),
          "channel \"d\", field \"children\": evaluation loop d -> d; a channel cannot evaluate itself"},
+        {"scale by a text", G(port + R"(, {"name": "s", "type": "Scale", "times": "2", "children": ["port"]})"),
+         "channel \"s\", field \"times\": must be a number, not a text"},
+        {"scale of two", G(port + R"(, {"name": "s", "type": "Scale", "children": ["port", "port"]})"),
+         "channel \"s\", field \"children\": a Scale takes one child: the value channel it evaluates"},
         {"match without pattern", G(addr + R"(, {"name": "m", "type": "Match", "children": ["addr"]})"),
          "channel \"m\", field \"pattern\": missing; a Match needs the OSC address pattern to match, such as \"/1/fader*\""},
         {"match pattern broken", G(addr + R"(, {"name": "m", "type": "Match", "pattern": "/a[b", "children": ["addr"]})"),
@@ -396,11 +400,13 @@ std::vector<BadCase> BadCases() {
     };
 }
 
-TEST_F(LoaderTest, DrainAndMatchTakeTheirChildAndFields) {
+TEST_F(LoaderTest, DrainMatchAndScaleTakeTheirChildAndFields) {
     auto graph = Load(G(port + "," + addr + R"(,
         {"name": "d", "type": "Drain", "max": 7, "children": ["m"]},
         {"name": "m", "type": "Match", "pattern": "/1/fader{1,2}", "children": ["addr"]},
-        {"name": "plain", "type": "Drain", "children": ["port"]})", R"(["d"])"));
+        {"name": "plain", "type": "Drain", "children": ["port"]},
+        {"name": "volume", "type": "Scale", "times": 100, "plus": 1, "children": ["port"]},
+        {"name": "same", "type": "Scale", "children": ["port"]})", R"(["d"])"));
     ASSERT_TRUE(graph) << ::testing::PrintToString(problems);
     A3d_Channel* d = graph->Find("d");
     EXPECT_EQ(d->GetChild(0), graph->Find("m"));
@@ -412,6 +418,8 @@ TEST_F(LoaderTest, DrainAndMatchTakeTheirChildAndFields) {
     EXPECT_EQ(Aco_FloatChannel::From(graph->Find("plain"))->GetFloat(), 1000.0f) << "the default bound";
     A3d_TextChannel::From(graph->Find("addr"))->SetText("/1/fader3");
     EXPECT_EQ(Aco_FloatChannel::From(d)->GetFloat(), 0.0f);
+    EXPECT_EQ(Aco_FloatChannel::From(graph->Find("volume"))->GetFloat(), 900001.0f);
+    EXPECT_EQ(Aco_FloatChannel::From(graph->Find("same"))->GetFloat(), 9000.0f) << "times 1 plus 0 by default";
 }
 
 TEST_F(LoaderTest, EachBadFileGivesOneLineNamingTheChannelAndField) {
@@ -434,7 +442,7 @@ TEST_F(LoaderTest, EveryProblemOfAFileIsReported) {
     EXPECT_EQ(problems, (std::vector<std::string>{
                             "g.json: channel \"v\", field \"value\": must be a number, not a text",
                             "g.json: channel \"w\", field \"type\": unknown type \"Nothing\"; known types: Value, Text, "
-                            "Buffer, Value Vector, Matrix, Texture, Trace, Sequence, If, Drain, Match, Argsifter, Bundlesieve, "
+                            "Buffer, Value Vector, Matrix, Texture, Trace, Sequence, If, Drain, Match, Scale, Argsifter, Bundlesieve, "
                             "Dotdabber, Harkport, Packetsmith, Portcatch, Portfling",
                             "g.json: channel \"catch\", children \"3\": slot 3 (\"OUT data (text)\") accepts Text, not "
                             "\"port\" of type Value",

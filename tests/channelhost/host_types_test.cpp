@@ -16,6 +16,7 @@ using channelhost::AppendChannelValue;
 using channelhost::Drain;
 using channelhost::If;
 using channelhost::Match;
+using channelhost::Scale;
 using channelhost::Sequence;
 using channelhost::Trace;
 
@@ -353,12 +354,27 @@ TEST(MatchTest, AnswersOneWhenItsTextMatchesThePattern) {
     EXPECT_EQ(Match("/a").LinkChild(0, &value), LinkResult::TypeNotAccepted);
 }
 
+TEST(ScaleTest, EvaluatesItsChildAndAnswersItsValueTimesPlus) {
+    std::vector<std::string> log;
+    CountingValue fader("fader", 0.25f, &log);
+    Scale scale(100.0f, -5.0f);
+    EXPECT_EQ(scale.GetFloat(), -5.0f) << "no child: 0 times, plus";
+    ASSERT_EQ(scale.LinkChild(0, &fader), LinkResult::Linked);
+    EXPECT_EQ(scale.GetFloat(), 20.0f);
+    EXPECT_EQ(log, std::vector<std::string>{"fader"});
+    EXPECT_EQ(scale.Aco_FloatChannel::GetFloat(), 20.0f);
+    A3d_TextChannel text("t");
+    EXPECT_EQ(Scale(1, 0).LinkChild(0, &text), LinkResult::TypeNotAccepted);
+}
+
 TEST(HostTypesTest, DrainAndMatchOfferTheValueInterface) {
     EXPECT_STREQ(channelhost::DrainChannelType().typeName, "Drain");
     EXPECT_STREQ(channelhost::MatchChannelType().typeName, "Match");
     EXPECT_TRUE(channelhost::DrainChannelType().baseTypeGuid == valueTypeGuid);
     EXPECT_TRUE(channelhost::MatchChannelType().baseTypeGuid == valueTypeGuid);
+    EXPECT_TRUE(channelhost::ScaleChannelType().baseTypeGuid == valueTypeGuid);
     EXPECT_FALSE(channelhost::DrainChannelType().typeGuid == channelhost::MatchChannelType().typeGuid);
+    EXPECT_FALSE(channelhost::ScaleChannelType().typeGuid == channelhost::MatchChannelType().typeGuid);
 }
 
 }  // namespace
