@@ -4,10 +4,12 @@
 // nothing (the host's render count is one per process):
 //
 //   age_driver --rate 1000 --queue default|endpoint --take one|drained
-//              [--seconds 30] [--frame-rate 60] [--samples FILE.tsv]
+//              [--seconds 30] [--frame-rate 60] [--burst N] [--samples FILE.tsv]
 //
 // --queue default: the receive queue a fresh socket has; endpoint: what the endpoint asks for.
 // --take one: the graph evaluates "If(catch, measure)" once a frame; drained: under a Drain.
+// --burst N: instead of a paced sender, N datagrams as fast as the system takes them, once,
+// half a frame after the start (the rate column then reads "burst N").
 // Prints one tab-separated line of figures (`age_driver --header` names the columns) and, with --samples, writes
 // "seconds since start <tab> age in milliseconds" for every datagram handed on. Exits 1 when its
 // books do not close (sent = handed on + still waiting + lost, none of them negative).
@@ -47,6 +49,7 @@ struct Options {
     bool drained = false;
     double seconds = 30;
     double frameRate = 60;
+    int burst = 0;
     std::string samples;
 };
 
@@ -109,6 +112,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             o.seconds = std::stod(value);
         } else if (name == "--frame-rate") {
             o.frameRate = std::stod(value);
+        } else if (name == "--burst") {
+            o.burst = std::stoi(value);
         } else if (name == "--samples") {
             o.samples = value;
         } else {
@@ -153,7 +158,7 @@ int main(int argc, char** argv) {
     catcher->LinkChild(2, &mode);
     catcher->LinkChild(7, &packet);
     const Clock::time_point start = Clock::now();
-    Measure measure(packet, start, static_cast<std::size_t>(o.rate * o.seconds) + 16);
+    Measure measure(packet, start, static_cast<std::size_t>(std::max(o.rate * o.seconds, static_cast<double>(o.burst))) + 16);
     channelhost::If handle;
     handle.LinkChild(channelhost::If::conditionSlot, catcher.get());
     handle.LinkChild(channelhost::If::thenSlot, &measure);
@@ -186,11 +191,11 @@ int main(int argc, char** argv) {
         testing_support::UdpPeer peer;
         std::uint8_t datagram[Measure::datagramSize] = {};
         std::memcpy(datagram, Measure::prefix, sizeof Measure::prefix);
-        for (std::int64_t i = 0;; ++i) {
+        for (std::int64_t i = 0; o.burst == 0 || i < o.burst; ++i) {
             const Clock::time_point due = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-                                                      phase + static_cast<double>(i) / o.rate));
+                                                      phase + (o.burst > 0 ? 0.0 : static_cast<double>(i) / o.rate)));
             if (due >= end) break;
-            std::this_thread::sleep_until(due);
+            if (o.burst == 0 || i == 0) std::this_thread::sleep_until(due);
             const std::uint32_t number = __builtin_bswap32(static_cast<std::uint32_t>(i));
             const std::uint64_t stamp = __builtin_bswap64(static_cast<std::uint64_t>(Nanoseconds(Clock::now(), start)));
             std::memcpy(datagram + 12, &number, 4);
@@ -225,11 +230,15 @@ int main(int argc, char** argv) {
         ages.push_back(x.age);
         if (x.at >= o.seconds - 1.0) lastSecond.push_back(x.age);
     }
-    std::printf("%s\t%s\t%g\t%d\t%lld\t%zu\t%lld\t%lld\t%.1f\t%.1f\t%.1f\t%.1f\n", o.drained ? "drained" : "one",
-                o.endpointQueue ? "endpoint" : "default", o.rate, queueBytes, static_cast<long long>(sent.load()),
+    const std::string rate = o.burst > 0 ? "burst " + std::to_string(o.burst) : std::to_string(static_cast<long long>(o.rate));
+    // No datagram handed on in the last second (a burst long over): "-".
+    char last[32] = "-";
+    if (!lastSecond.empty()) std::snprintf(last, sizeof last, "%.1f", Percentile(lastSecond, 0.5));
+    std::printf("%s\t%s\t%s\t%d\t%lld\t%zu\t%lld\t%lld\t%.1f\t%.1f\t%.1f\t%s\n", o.drained ? "drained" : "one",
+                o.endpointQueue ? "endpoint" : "default", rate.c_str(), queueBytes, static_cast<long long>(sent.load()),
                 handedOn, static_cast<long long>(stillWaiting), static_cast<long long>(lost), Percentile(ages, 0.5),
                 Percentile(ages, 0.95), ages.empty() ? 0.0 : *std::max_element(ages.begin(), ages.end()),
-                Percentile(lastSecond, 0.5));
+                last);
 
     if (!o.samples.empty()) {
         std::FILE* f = std::fopen(o.samples.c_str(), "w");
