@@ -7,7 +7,6 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
-#include <oscpack/osc/OscReceivedElements.h>
 #include <vector>
 
 #include "osc/wire_format.h"
@@ -45,7 +44,7 @@ void AppendReal(std::string& out, Real value, LineFormat format) {
 }
 
 // Four bytes of a 32-bit word, the most significant first.
-void AppendBytes(std::string& out, osc::uint32 word, const char* separator) {
+void AppendBytes(std::string& out, std::uint32_t word, const char* separator) {
     for (int shift = 24; shift >= 0; shift -= 8) {
         AppendNumber(out, (word >> shift) & 0xFFu);
         if (shift > 0) out.append(separator);
@@ -86,8 +85,8 @@ public:
         try {
             Walk();
         } catch (const std::exception& e) {
-            // The walk catches what oscpack throws for bad bytes; anything else (no memory) still
-            // leaves the datagram its one line instead of ending the monitor.
+            // The walk catches what bad bytes break; anything else (no memory) still leaves the
+            // datagram its one line instead of ending the monitor.
             out_.resize(start);
             bundles_.clear();
             Error(std::string("cannot show it: ") + e.what());
@@ -115,61 +114,90 @@ private:
             Error("malformed: cut short or padded wrong, its size is not a multiple of 4");
             return;
         }
-        Packet(reinterpret_cast<const char*>(data_), size_, "");
+        Packet(data_, size_, "");
     }
+
+    // What a packet's bytes break; caught where the packet began, so that a broken element of a
+    // bundle costs only its own line.
+    struct Broken {
+        std::string what;
+        bool wholeDatagram = false;  // said once for the datagram, not for the element it was found in
+    };
+    [[noreturn]] static void Refuse(const std::string& what) { throw Broken{"malformed: " + what}; }
 
     // A packet: the datagram, or a bundle element. `where` names an element ("bundle element 2: ").
-    void Packet(const char* contents, std::size_t size, const std::string& where) {
+    void Packet(const std::uint8_t* p, std::size_t size, const std::string& where) {
         try {
-            osc::ReceivedPacket packet(contents, size);
-            if (packet.IsBundle())
-                Bundle(osc::ReceivedBundle(packet), where);
+            if (size > 0 && p[0] == static_cast<std::uint8_t>(oscwire::bundleStart))
+                Bundle(p, size, where);
             else
-                Message(osc::ReceivedMessage(packet), where);
-        } catch (const osc::Exception& e) {
-            Error(where + "malformed: " + e.what());
+                Message(p, size);
+        } catch (const Broken& b) {
+            if (b.wholeDatagram && !where.empty()) throw;
+            if (b.wholeDatagram) bundles_.clear();
+            Error(b.wholeDatagram ? b.what : where + b.what);
         }
     }
 
-    void Bundle(const osc::ReceivedBundle& bundle, const std::string& where) {
-        if (static_cast<int>(bundles_.size()) >= maxBundleDepth) {
-            Error(where + "bundles nested more than " + std::to_string(maxBundleDepth) + " deep");
-            return;
-        }
-        bundles_.push_back(bundle.TimeTag());
-        if (bundle.ElementCount() == 0) EmptyBundle();
-        int n = 0;
-        for (auto e = bundle.ElementsBegin(); e != bundle.ElementsEnd(); ++e) {
-            ++n;
-            const std::string at = where + "bundle element " + std::to_string(n) + ": ";
-            const char* contents = e->Contents();
-            const auto size = static_cast<std::size_t>(e->Size());
-            if (size > 0 && contents[0] != oscwire::messageStart && contents[0] != oscwire::bundleStart) {
+    void Bundle(const std::uint8_t* p, std::size_t size, const std::string& where) {
+        static constexpr char header[8] = {'#', 'b', 'u', 'n', 'd', 'l', 'e', '\0'};
+        if (size < oscwire::bundleHeaderSize || std::memcmp(p, header, sizeof header) != 0)
+            Refuse("not a bundle: it does not begin with \"#bundle\" and a time tag");
+        if (static_cast<int>(bundles_.size()) >= maxBundleDepth)
+            throw Broken{"bundles nested more than " + std::to_string(maxBundleDepth) + " deep", true};
+        bundles_.push_back(oscwire::ReadBig64(p + oscwire::timeTagOffset));
+        std::size_t at = oscwire::bundleHeaderSize;
+        if (at == size) EmptyBundle();
+        for (int n = 1; at < size; ++n) {
+            const std::string element = where + "bundle element " + std::to_string(n) + ": ";
+            if (size - at < oscwire::elementSizeFieldSize) {
+                bundles_.pop_back();
+                throw Broken{element + "malformed: its size is cut short"};
+            }
+            const auto length = static_cast<std::int32_t>(oscwire::ReadBig32(p + at));
+            at += oscwire::elementSizeFieldSize;
+            if (length < 0 || static_cast<std::size_t>(length) > size - at) {
+                bundles_.pop_back();
+                throw Broken{element + "malformed: its size says " + std::to_string(length) + " bytes, " +
+                             std::to_string(size - at) + " are left"};
+            }
+            const std::uint8_t* contents = p + at;
+            at += static_cast<std::size_t>(length);
+            if (length > 0 && contents[0] != oscwire::messageStart && contents[0] != oscwire::bundleStart) {
                 char what[96];
-                std::snprintf(what, sizeof what, "not OSC: begins with byte 0x%02x, not '/' or '#'",
-                              static_cast<unsigned char>(contents[0]));
-                Error(at + what);
+                std::snprintf(what, sizeof what, "not OSC: begins with byte 0x%02x, not '/' or '#'", contents[0]);
+                Error(element + what);
                 continue;
             }
-            Packet(contents, size, at);
+            Packet(contents, static_cast<std::size_t>(length), element);
         }
         bundles_.pop_back();
     }
 
-    void Message(const osc::ReceivedMessage& message, const std::string& where) {
-        const char* address = message.AddressPattern();
-        if (address[0] != oscwire::messageStart) {
-            Error(where + "not OSC: an address that does not begin with '/'");
-            return;
-        }
-        // The argument line is built apart, so that a fault found half way leaves no half line.
+    // Reads a message with the wire helpers: every length found is checked against the bytes
+    // there are before anything behind it is read.
+    void Message(const std::uint8_t* p, std::size_t size) {
+        if (size == 0) Refuse("an empty element");
+        if (p[0] != static_cast<std::uint8_t>(oscwire::messageStart)) Refuse("an address that does not begin with '/'");
+        const std::size_t addressLength = oscwire::MeasureString(p, size);
+        if (addressLength == oscwire::unterminated) Refuse("the address has no end");
+        const char* address = reinterpret_cast<const char*>(p);
+        std::size_t at = std::min(size, oscwire::StringSize(addressLength));
+        // Nothing after the address: a message of the oldest kind, without type tags or arguments.
+        std::string types;
         std::string args;
-        for (auto a = message.ArgumentsBegin(); a != message.ArgumentsEnd(); ++a) Argument(args, *a);
-        const std::string types(message.TypeTags(), message.ArgumentCount());
+        if (at < size) {
+            if (p[at] != static_cast<std::uint8_t>(oscwire::typeTagStart)) Refuse("the type tags do not begin with ','");
+            const std::size_t tagLength = oscwire::MeasureString(p + at, size - at);
+            if (tagLength == oscwire::unterminated) Refuse("the type tags have no end");
+            types.assign(reinterpret_cast<const char*>(p + at + 1), tagLength - 1);
+            at = std::min(size, at + oscwire::StringSize(tagLength));
+            Arguments(types, p, size, at, args);
+        }
         Start();
         if (format_ == LineFormat::json) {
             out_.append(", \"address\": ");
-            AppendJsonText(out_, address, std::strlen(address));
+            AppendJsonText(out_, address, addressLength);
             out_.append(", \"types\": ");
             AppendJsonText(out_, types.data(), types.size());
             out_.append(", \"args\": [");
@@ -179,95 +207,130 @@ private:
             out_.append("}\n");
         } else {
             out_.push_back(' ');
-            AppendWord(out_, address, std::strlen(address));
+            AppendWord(out_, address, addressLength);
             if (!types.empty()) {
                 out_.push_back(' ');
-                out_.append(types);
+                AppendWord(out_, types.data(), types.size());
             }
             out_.append(args);
             out_.push_back('\n');
         }
     }
 
-    void Argument(std::string& out, const osc::ReceivedMessageArgument& a) {
+    // The arguments of `types`, read from offset `at` of the message's `size` bytes at p.
+    void Arguments(const std::string& types, const std::uint8_t* p, std::size_t size, std::size_t at, std::string& out) {
         const bool json = format_ == LineFormat::json;
-        // In JSON, arguments are separated by ", " except just inside an array's brackets.
-        if (json) {
-            if (a.IsArrayEnd()) {
-                out.push_back(']');
-                afterOpen_ = false;
-                return;
+        auto take = [&](std::size_t n) {
+            if (n > size - at) Refuse("the arguments reach past the end of the message");
+            const std::uint8_t* here = p + at;
+            at += n;
+            return here;
+        };
+        int depth = 0;
+        bool afterOpen = false;  // JSON: no ", " just inside a '['
+        for (char tag : types) {
+            if (tag == ']') {
+                if (--depth < 0) Refuse("a ']' in the type tags closes no '['");
+                out.append(json ? "]" : " ]");
+                afterOpen = false;
+                continue;
             }
-            if (!afterOpen_ && !out.empty()) out.append(", ");
-            afterOpen_ = false;
-        } else {
-            out.push_back(' ');
-        }
-        switch (a.TypeTag()) {
-            case osc::INT32_TYPE_TAG: AppendNumber(out, a.AsInt32()); break;
-            case osc::FLOAT_TYPE_TAG: AppendReal(out, a.AsFloat(), format_); break;
-            case osc::STRING_TYPE_TAG: AppendJsonText(out, a.AsString(), std::strlen(a.AsString())); break;
-            case osc::BLOB_TYPE_TAG: {
-                const void* blob = nullptr;
-                osc::osc_bundle_element_size_t size = 0;
-                a.AsBlob(blob, size);
-                out.append(json ? "{\"blob\": \"" : "<");
-                AppendHex(out, static_cast<const std::uint8_t*>(blob), static_cast<std::size_t>(size));
-                out.append(json ? "\"}" : ">");
-                break;
-            }
-            case osc::INT64_TYPE_TAG: AppendNumber(out, static_cast<std::int64_t>(a.AsInt64())); break;
-            case osc::TIME_TAG_TYPE_TAG:
-                if (json) {
-                    out.append("{\"timetag\": ");
-                    AppendNumber(out, static_cast<std::uint64_t>(a.AsTimeTag()));
-                    out.push_back('}');
-                } else {
-                    AppendTimeTag(out, a.AsTimeTag(), now_);
+            if (json && !afterOpen && !out.empty()) out.append(", ");
+            if (!json) out.push_back(' ');
+            afterOpen = false;
+            switch (tag) {
+                case 'i': AppendNumber(out, static_cast<std::int32_t>(oscwire::ReadBig32(take(4)))); break;
+                case 'f': {
+                    const std::uint32_t bits = oscwire::ReadBig32(take(4));
+                    float f;
+                    std::memcpy(&f, &bits, 4);
+                    AppendReal(out, f, format_);
+                    break;
                 }
-                break;
-            case osc::DOUBLE_TYPE_TAG: AppendReal(out, a.AsDouble(), format_); break;
-            case osc::SYMBOL_TYPE_TAG:
-                if (json) out.append("{\"symbol\": ");
-                AppendJsonText(out, a.AsSymbol(), std::strlen(a.AsSymbol()));
-                if (json) out.push_back('}');
-                break;
-            case osc::CHAR_TYPE_TAG: {
-                const char c = a.AsChar();
-                if (json) {
-                    out.append("{\"char\": ");
-                    AppendJsonText(out, &c, 1);
-                    out.push_back('}');
-                } else {
-                    out.push_back('\'');
-                    std::string quoted;
-                    AppendJsonText(quoted, &c, 1);
-                    out.append(quoted, 1, quoted.size() - 2);
-                    out.push_back('\'');
+                case 's':
+                case 'S': {
+                    const std::size_t length = oscwire::MeasureString(p + at, size - at);
+                    if (length == oscwire::unterminated) Refuse("a string argument has no end");
+                    const char* text = reinterpret_cast<const char*>(take(std::min(size - at, oscwire::StringSize(length))));
+                    if (json && tag == 'S') out.append("{\"symbol\": ");
+                    AppendJsonText(out, text, length);
+                    if (json && tag == 'S') out.push_back('}');
+                    break;
                 }
-                break;
+                case 'b': {
+                    const auto length = static_cast<std::int32_t>(oscwire::ReadBig32(take(4)));
+                    if (length < 0 || static_cast<std::size_t>(length) > size - at)
+                        Refuse("a blob of " + std::to_string(length) + " bytes reaches past the end of the message");
+                    const std::uint8_t* blob = take(static_cast<std::size_t>(length));
+                    at = std::min<std::size_t>(size, oscwire::Padd4(static_cast<std::uint32_t>(at)));
+                    out.append(json ? "{\"blob\": \"" : "<");
+                    AppendHex(out, blob, static_cast<std::size_t>(length));
+                    out.append(json ? "\"}" : ">");
+                    break;
+                }
+                case 'h': AppendNumber(out, static_cast<std::int64_t>(oscwire::ReadBig64(take(8)))); break;
+                case 't': {
+                    const std::uint64_t time = oscwire::ReadBig64(take(8));
+                    if (json) {
+                        out.append("{\"timetag\": ");
+                        AppendNumber(out, time);
+                        out.push_back('}');
+                    } else {
+                        AppendTimeTag(out, time, now_);
+                    }
+                    break;
+                }
+                case 'd': {
+                    const std::uint64_t bits = oscwire::ReadBig64(take(8));
+                    double d;
+                    std::memcpy(&d, &bits, 8);
+                    AppendReal(out, d, format_);
+                    break;
+                }
+                case 'c': {
+                    const char c = static_cast<char>(oscwire::ReadBig32(take(4)) & 0xFFu);
+                    if (json) {
+                        out.append("{\"char\": ");
+                        AppendJsonText(out, &c, 1);
+                        out.push_back('}');
+                    } else {
+                        std::string quoted;
+                        AppendJsonText(quoted, &c, 1);
+                        out.push_back('\'');
+                        out.append(quoted, 1, quoted.size() - 2);
+                        out.push_back('\'');
+                    }
+                    break;
+                }
+                case 'r':
+                case 'm': {
+                    const std::uint32_t word = oscwire::ReadBig32(take(4));
+                    out.append(json ? (tag == 'r' ? "{\"rgba\": [" : "{\"midi\": [") : (tag == 'r' ? "rgba(" : "midi("));
+                    AppendBytes(out, word, json ? ", " : ",");
+                    out.append(json ? "]}" : ")");
+                    break;
+                }
+                case 'T': out.append("true"); break;
+                case 'F': out.append("false"); break;
+                case 'N': out.append(json ? "null" : "nil"); break;
+                case 'I': out.append(json ? "\"inf\"" : "inf"); break;
+                case '[':
+                    ++depth;
+                    out.push_back('[');
+                    afterOpen = json;
+                    break;
+                default: {
+                    char what[48];
+                    const auto u = static_cast<unsigned char>(tag);
+                    if (u > 0x20 && u < 0x7F)
+                        std::snprintf(what, sizeof what, "unknown type tag '%c'", tag);
+                    else
+                        std::snprintf(what, sizeof what, "unknown type tag 0x%02x", u);
+                    Refuse(what);
+                }
             }
-            case osc::RGBA_COLOR_TYPE_TAG:
-                out.append(json ? "{\"rgba\": [" : "rgba(");
-                AppendBytes(out, a.AsRgbaColor(), json ? ", " : ",");
-                out.append(json ? "]}" : ")");
-                break;
-            case osc::MIDI_MESSAGE_TYPE_TAG:
-                out.append(json ? "{\"midi\": [" : "midi(");
-                AppendBytes(out, a.AsMidiMessage(), json ? ", " : ",");
-                out.append(json ? "]}" : ")");
-                break;
-            case osc::TRUE_TYPE_TAG: out.append("true"); break;
-            case osc::FALSE_TYPE_TAG: out.append("false"); break;
-            case osc::NIL_TYPE_TAG: out.append(json ? "null" : "nil"); break;
-            case osc::INFINITUM_TYPE_TAG: out.append(json ? "\"inf\"" : "inf"); break;
-            case osc::ARRAY_BEGIN_TYPE_TAG:
-                out.push_back('[');
-                afterOpen_ = json;
-                break;
-            case osc::ARRAY_END_TYPE_TAG: out.push_back(']'); break;
-            default: throw osc::MalformedMessageException("unknown type tag");
         }
+        if (depth > 0) Refuse("a '[' in the type tags is not closed by a ']'");
     }
 
     void EmptyBundle() {
@@ -338,7 +401,6 @@ private:
     LineFormat format_;
     std::uint64_t now_;
     std::vector<std::uint64_t> bundles_;
-    bool afterOpen_ = false;
 };
 
 // The length of the valid UTF-8 sequence at the start of the `available` bytes at p, or 0.

@@ -123,6 +123,25 @@ private:
 
 std::string Port(std::uint16_t port) { return std::to_string(port); }
 
+TEST(ToolsHelp, TheTopHelpListsTheToolsAndEachExplainsItsArguments) {
+    ProcessResult top = Channelhost({"--help"});
+    EXPECT_EQ(top.exitCode, 0);
+    for (const char* word : {"monitor", "send", "record", "replay", "Drain", "Match", "Scale"})
+        EXPECT_NE(top.out.find(word), std::string::npos) << word;
+    const std::vector<std::pair<std::string, std::vector<std::string>>> tools = {
+        {"monitor", {"PORT", "--json", "error:"}},
+        {"send", {"HOST", "PORT", "ADDRESS", "TYPES_AND_VALUES", "--bundle", "RRGGBBAA"}},
+        {"record", {"PORT", "FILE", "pcap"}},
+        {"replay", {"FILE", "HOST", "PORT", "--speed", "--loop"}},
+    };
+    for (const auto& [tool, words] : tools) {
+        ProcessResult help = Channelhost({tool, "--help"});
+        EXPECT_EQ(help.exitCode, 0) << tool;
+        for (const std::string& word : words) EXPECT_NE(help.out.find(word), std::string::npos) << tool << ": " << word;
+    }
+    EXPECT_EQ(Channelhost({"monitor"}).exitCode, 2) << "a missing port is bad input";
+}
+
 // ---- liblo's oscsend and library into the monitor ----
 
 TEST(MonitorTool, ShowsEveryTypeOscsendSendsInTextAndJson) {

@@ -96,17 +96,37 @@ std::vector<Shown> ShownCases() {
          R"({"from": "127.0.0.1:50123", "error": "malformed: cut short or padded wrong, its size is not a multiple of 4", )"
          R"("hex": "2f6100002c6966730000000000000001402000007800"})" "\n"},
         {"arguments missing", OscBytes().String("/a").String(",ii").Int32(1),
-         "127.0.0.1:50123 error: malformed: arguments exceed message size (12 bytes): 2f6100002c69690000000001\n",
-         R"({"from": "127.0.0.1:50123", "error": "malformed: arguments exceed message size", "hex": "2f6100002c69690000000001"})" "\n"},
+         "127.0.0.1:50123 error: malformed: the arguments reach past the end of the message (12 bytes): 2f6100002c69690000000001\n",
+         R"({"from": "127.0.0.1:50123", "error": "malformed: the arguments reach past the end of the message", "hex": "2f6100002c69690000000001"})" "\n"},
+        // Found by fuzzing oscpack's reader, which took this for a message with a blob and then
+        // read past the datagram: the type tags must follow the address's padding.
+        {"padding that is not zero, type tags out of place",
+         OscBytes().Raw(Bytes{0x2f, 0x00, 0xff, 0xff, 0xff, 0xff, 0x00, 0x00}).String(",b").String(",f").Big32(0x3F814000u),
+         "127.0.0.1:50123 error: malformed: the type tags do not begin with ',' (20 bytes): "
+         "2f00ffffffff00002c6200002c6600003f814000\n",
+         R"({"from": "127.0.0.1:50123", "error": "malformed: the type tags do not begin with ','", )"
+         R"("hex": "2f00ffffffff00002c6200002c6600003f814000"})" "\n"},
+        {"a blob that says it is longer than the message", OscBytes().String("/b").String(",b").Int32(0x7FFFFFF0).Int32(1),
+         "127.0.0.1:50123 error: malformed: a blob of 2147483632 bytes reaches past the end of the message (16 bytes): "
+         "2f6200002c6200007ffffff000000001\n",
+         R"({"from": "127.0.0.1:50123", "error": "malformed: a blob of 2147483632 bytes reaches past the end of the message", )"
+         R"("hex": "2f6200002c6200007ffffff000000001"})" "\n"},
+        {"a string argument without its end", OscBytes().String("/s").String(",s").Raw("abcd"),
+         "127.0.0.1:50123 error: malformed: a string argument has no end (12 bytes): 2f7300002c73000061626364\n",
+         R"({"from": "127.0.0.1:50123", "error": "malformed: a string argument has no end", "hex": "2f7300002c73000061626364"})" "\n"},
+        {"an array that does not close", OscBytes().String("/a").String(",[i").Int32(1),
+         "127.0.0.1:50123 error: malformed: a '[' in the type tags is not closed by a ']' (12 bytes): 2f6100002c5b690000000001\n",
+         R"({"from": "127.0.0.1:50123", "error": "malformed: a '[' in the type tags is not closed by a ']'", "hex": "2f6100002c5b690000000001"})" "\n"},
         {"unknown type tag", OscBytes().String("/a").String(",x").Int32(1),
-         "127.0.0.1:50123 error: malformed: unknown type tag (12 bytes): 2f6100002c78000000000001\n",
-         R"({"from": "127.0.0.1:50123", "error": "malformed: unknown type tag", "hex": "2f6100002c78000000000001"})" "\n"},
-        {"a good element, then one whose size lies: the whole bundle is refused",
+         "127.0.0.1:50123 error: malformed: unknown type tag 'x' (12 bytes): 2f6100002c78000000000001\n",
+         R"({"from": "127.0.0.1:50123", "error": "malformed: unknown type tag 'x'", "hex": "2f6100002c78000000000001"})" "\n"},
+        {"a good element, then one whose size lies: the walk ends there",
          OscBytes().BundleHeader(1).Element(OscBytes().String("/ok").String(",")).Int32(400).String("/x"),
-         "127.0.0.1:50123 error: malformed: packet too short for bundle element (36 bytes): "
-         "2362756e646c6500000000000000000100000008"
-         "2f6f6b002c000000000001902f780000\n",
-         R"({"from": "127.0.0.1:50123", "error": "malformed: packet too short for bundle element", )"
+         "127.0.0.1:50123 #bundle immediately /ok\n"
+         "127.0.0.1:50123 error: bundle element 2: malformed: its size says 400 bytes, 4 are left (36 bytes): "
+         "2362756e646c65000000000000000001000000082f6f6b002c000000000001902f780000\n",
+         R"({"from": "127.0.0.1:50123", "address": "/ok", "types": "", "args": [], "bundle": [1]})" "\n"
+         R"({"from": "127.0.0.1:50123", "error": "bundle element 2: malformed: its size says 400 bytes, 4 are left", )"
          R"("hex": "2362756e646c65000000000000000001000000082f6f6b002c000000000001902f780000"})" "\n"},
         {"a bundle element that is not OSC, between two good ones",
          OscBytes().BundleHeader(1).Element(OscBytes().String("/1").String(",")).Element(OscBytes().Raw("????"))
