@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "channelhost/address_check.h"
+#include "channelhost/address_match.h"
 #include "channelhost/graph_loader.h"
 #include "channelhost/udp_types.h"
 #include "host/channel_ops.h"
@@ -55,6 +56,14 @@ A3d_Channel* ChannelFactory::Create(const HostTypeSchema* hostType, const std::s
             c = new Scale(factor, offset);
             break;
         }
+        case HostKind::Drain: {
+            std::int64_t max = Drain::defaultMax;
+            if (const Json* bound = fields.Find("max"))
+                ReadInteger(*bound, fields.Where("max"), 1, Drain::largestMax, problems_, max);
+            c = new Drain(static_cast<std::int32_t>(max));
+            break;
+        }
+        case HostKind::Match: c = CreateMatch(fields); break;
         case HostKind::If: {
             Condition test;
             if (const Json* text = fields.Find("test")) {
@@ -82,6 +91,21 @@ A3d_Channel* ChannelFactory::CreatePlugin(const std::string& typeName, FieldRead
     A3d_Channel* instance = module ? module->CreateInstance() : nullptr;
     if (!instance) problems_.Add(fields.Where("type"), "the " + typeName + " plug-in's InitDLL gave no instance");
     return instance;
+}
+
+A3d_Channel* ChannelFactory::CreateMatch(FieldReader& fields) {
+    std::string pattern;
+    const Json* text = fields.Find("pattern");
+    if (!text) {
+        problems_.Add(fields.Where("pattern"), "missing; a Match needs the OSC address pattern to match, such as \"/1/fader*\"");
+    } else if (!text->is_string()) {
+        problems_.Add(fields.Where("pattern"), "must be an OSC address pattern text, not " + Describe(*text));
+    } else if (std::string problem = AddressPatternProblem(text->get_ref<const std::string&>()); !problem.empty()) {
+        problems_.Add(fields.Where("pattern"), "not an address pattern: " + problem);
+    } else {
+        pattern = text->get<std::string>();
+    }
+    return new Match(pattern);
 }
 
 A3d_Channel* ChannelFactory::CreateValue(FieldReader& fields) {

@@ -48,6 +48,7 @@ public:
 private:
     A3d_Channel* CreatePlugin(const std::string& typeName, FieldReader& fields);
     A3d_Channel* CreateValue(FieldReader& fields);
+    A3d_Channel* CreateMatch(FieldReader& fields);
     A3d_Channel* CreateText(FieldReader& fields);
     A3d_Channel* CreateBuffer(FieldReader& fields);
     A3d_Channel* CreateTexture(const std::string& name, FieldReader& fields);

@@ -378,7 +378,8 @@ private:
         return slot;
     }
 
-    // Trace, Sequence and If: a list, linked in order (If's three entries go to its three slots).
+    // Trace, Sequence, If, Scale, Drain and Match: a list, linked in order (If's three entries go
+    // to its three slots; Scale, Drain and Match take one).
     void LinkList(std::size_t index, const Json& children) {
         Entry& entry = entries_[index];
         const bool isIf = entry.hostType->kind == HostKind::If;
@@ -391,6 +392,13 @@ private:
             problems_.Add(entry.label + ", " + FieldLabel("children"),
                           "an If takes two or three children: the condition, what runs when it "
                           "is not zero, and optionally what runs when it is zero");
+            return;
+        }
+        const HostKind kind = entry.hostType->kind;
+        if ((kind == HostKind::Drain || kind == HostKind::Match || kind == HostKind::Scale) && children.size() != 1) {
+            problems_.Add(entry.label + ", " + FieldLabel("children"),
+                          kind == HostKind::Match ? "a Match takes one child: the Text holding the address"
+                                                  : "a " + entry.typeName + " takes one child: the value channel it evaluates");
             return;
         }
         for (std::size_t n = 0; n < children.size(); ++n) {

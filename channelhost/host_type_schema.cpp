@@ -34,6 +34,16 @@ const std::vector<HostTypeSchema>& HostTypeSchemas() {
          {{"children", "a list of one value channel"},
           {"factor", "multiplies the child's value (default 1)"},
           {"offset", "added to the product (default 0)"}}},
+        {"Drain", HostKind::Drain,
+         "evaluates its one child, a value channel, again and again within the frame while it answers more than 0, "
+         "at most max times; answers how many of those evaluations answered more than 0",
+         {{"children", "a list of one value channel: a reader, or a Sequence that reads a datagram and handles it"},
+          {"max", "the most evaluations in one frame, 1 to 1000000 (default 1000)"}}},
+        {"Match", HostKind::Match,
+         "answers 1 when the text of its one child, an OSC address, matches its pattern by OSC 1.0's rules, else 0",
+         {{"children", "a list of one Text channel"},
+          {"pattern", "the OSC address pattern, such as \"/1/fader*\": ?, *, [a-z], [!a-z] and {foo,bar} within "
+                      "one part of the address, // as an empty part"}}},
     };
     return types;
 }

@@ -8,7 +8,7 @@
 // print, so that what is accepted and what is described cannot drift apart.
 namespace channelhost {
 
-enum class HostKind { Value, Text, Buffer, Vector, Matrix, Texture, Trace, Sequence, If, Scale };
+enum class HostKind { Value, Text, Buffer, Vector, Matrix, Texture, Trace, Sequence, If, Scale, Drain, Match };
 
 struct FieldSchema {
     const char* name;

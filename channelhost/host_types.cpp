@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "channelhost/address_match.h"
 #include "channelhost/json_text.h"
 #include "host/channel_ops.h"
 #include "host/data_channels.h"
@@ -18,6 +19,8 @@ constexpr GUID traceTypeGuid{0x1001A4D9, 0x0148, 0x4E2F, {0x83, 0x79, 0x50, 0xB2
 constexpr GUID sequenceTypeGuid{0x08489802, 0x060B, 0x482D, {0x86, 0x38, 0x72, 0x97, 0x03, 0x0B, 0xC0, 0x74}};
 constexpr GUID scaleTypeGuid{0x5C41E0B7, 0x2D6F, 0x4B1A, {0x9E, 0x33, 0x61, 0x0A, 0xC4, 0x58, 0x7D, 0x92}};
 constexpr GUID ifTypeGuid{0x08332ABA, 0xF5BC, 0x4A86, {0xBB, 0x55, 0x28, 0x8D, 0x35, 0x9C, 0x52, 0x3F}};
+constexpr GUID drainTypeGuid{0x5E0C41B7, 0x2A93, 0x4D6F, {0x9B, 0x1E, 0x07, 0xC4, 0x6A, 0xD2, 0x38, 0x51}};
+constexpr GUID matchTypeGuid{0xA7D2905C, 0x61E4, 0x4B38, {0x8F, 0x0D, 0x3C, 0x95, 0xB1, 0x4E, 0x27, 0xA6}};
 
 // The placeholder name that goes with anyTypeGuid in these types' slots.
 constexpr const char* anyTypeName = "Any";
@@ -138,6 +141,16 @@ const ChannelType& ScaleChannelType() {
     return t;
 }
 
+const ChannelType& DrainChannelType() {
+    static const ChannelType t = host::MakeHostType("Drain", drainTypeGuid, valueTypeGuid);
+    return t;
+}
+
+const ChannelType& MatchChannelType() {
+    static const ChannelType t = host::MakeHostType("Match", matchTypeGuid, valueTypeGuid);
+    return t;
+}
+
 Trace::Trace(TraceOutput& output, bool changesOnly) : output_(&output), changesOnly_(changesOnly) {
     SetChannelInterfaceType(TraceChannelType());
     SetChannelName("Trace");
@@ -203,6 +216,39 @@ float If::GetFloat() {
     if (branch) EvaluateChannel(*branch, ignored);
     currentValue = condition;
     return condition;
+}
+
+Drain::Drain(std::int32_t max) : max_(max) {
+    SetChannelInterfaceType(DrainChannelType());
+    SetChannelName("Drain");
+    host::DefineHostSlot(*this, 0, false, "Value", valueTypeGuid, "evaluated while it answers more than 0");
+}
+
+float Drain::GetFloat() {
+    if (!CheckRenderCount()) return currentValue;
+    std::int32_t positive = 0;
+    if (A3d_Channel* child = GetChildFromLinkPosition(0, 0)) {
+        // "Not above 0" ends it, NaN included: a reader with nothing waiting answers 0, a failed
+        // one its negative status. Through EvaluateChannel, so a failure is reported as anywhere.
+        float value = 0.0f;
+        while (positive < max_ && EvaluateChannel(*child, value) && value > 0.0f) ++positive;
+    }
+    currentValue = static_cast<float>(positive);
+    return currentValue;
+}
+
+Match::Match(std::string pattern) : pattern_(std::move(pattern)) {
+    SetChannelInterfaceType(MatchChannelType());
+    SetChannelName("Match");
+    host::DefineHostSlot(*this, 0, false, "Text", textTypeGuid, "address matched");
+}
+
+float Match::GetFloat() {
+    if (!CheckRenderCount()) return currentValue;
+    const A3d_TextChannel* address = A3d_TextChannel::From(GetChildFromLinkPosition(0, 0));
+    const char* text = address ? address->GetText() : nullptr;
+    currentValue = text && MatchesAddressPattern(pattern_, text) ? 1.0f : 0.0f;
+    return currentValue;
 }
 
 Scale::Scale(float factor, float offset) : factor_(factor), offset_(offset) {

@@ -44,6 +44,8 @@ void AppendFloat(std::string& out, float value);
 const ChannelType& TraceChannelType();
 const ChannelType& SequenceChannelType();
 const ChannelType& IfChannelType();
+const ChannelType& DrainChannelType();
+const ChannelType& MatchChannelType();
 const ChannelType& ScaleChannelType();
 
 // Trace: every call writes "trace NAME: CHILD=VALUE CHILD=VALUE ..." for the channels linked at
@@ -106,5 +108,33 @@ private:
     float factor_;
     float offset_;
 };
+
+// Drain: a value channel that evaluates its child (a value channel) again and again while the
+// child answers more than 0, at most `max` times per call, and answers how many of those
+// evaluations answered more than 0. With a reader as its child, a frame takes everything that
+// waited instead of one datagram; the bound keeps a flood from holding the frame for long.
+class Drain : public Aco_FloatChannel {
+public:
+    static constexpr std::int32_t defaultMax = 1000;
+    static constexpr std::int32_t largestMax = 1000000;
+
+    explicit Drain(std::int32_t max = defaultMax);
+    float GetFloat() override;
+
+private:
+    std::int32_t max_;
+};
+
+// Match: a value channel that answers 1 when the text of its Text child, an OSC address, matches
+// the address pattern it was made with (see address_match.h), else 0 (no text included).
+class Match : public Aco_FloatChannel {
+public:
+    explicit Match(std::string pattern);
+    float GetFloat() override;
+
+private:
+    std::string pattern_;
+};
+
 
 }  // namespace channelhost

@@ -9,6 +9,7 @@
 #include "channelhost/commands.h"
 #include "channelhost/host_type_schema.h"
 #include "channelhost/plugin_catalog.h"
+#include "channelhost/tools/tools.h"
 #include "channelhost/types_command.h"
 
 namespace {
@@ -119,12 +120,15 @@ int main(int argc, char** argv) {
     checkCommand->add_option("--plugins", plugins, "Folder of the plug-in libraries");
     checkCommand->add_option("--set", settings, setHelp)->type_name("NAME=VALUE")->allow_extra_args(false);
 
+    channelhost::tools::Commands tools(app);  // monitor, send, record, replay
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? channelhost::exitRan : channelhost::exitBadInput;
     }
 
+    if (tools.Chosen()) return tools.Run();
     try {
         if (*runCommand) {
             run.graphPath = graphPath;

@@ -15,9 +15,12 @@ add_library(oscpack::oscpack UNKNOWN IMPORTED)
 set_target_properties(oscpack::oscpack PROPERTIES IMPORTED_LOCATION ${OSCPACK_LIBRARY}
   INTERFACE_INCLUDE_DIRECTORIES ${OSCPACK_INCLUDE_DIR}/oscpack)
 
+find_package(PkgConfig REQUIRED)
+# libpcap: channelhost's recordings are pcap files.
+pkg_check_modules(PCAP REQUIRED IMPORTED_TARGET libpcap)
+
 if(TOOLKIT_TESTS OR TOOLKIT_BENCH)
   find_package(GTest REQUIRED)
-  find_package(PkgConfig REQUIRED)
   # liblo: an independent OSC peer, for the tests and benchmarks only.
   pkg_check_modules(LIBLO REQUIRED IMPORTED_TARGET liblo)
 endif()

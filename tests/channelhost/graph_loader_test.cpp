@@ -314,7 +314,7 @@ std::vector<BadCase> BadCases() {
          "channel \"v\", field \"oncePerFrame\": must be true or false, not a number"},
         {"unknown type", G(R"({"name": "c", "type": "Portcatcher"})"),
          "channel \"c\", field \"type\": unknown type \"Portcatcher\"; known types: Value, Text, Buffer, Value Vector, "
-         "Matrix, Texture, Trace, Sequence, If, Scale, Argsifter, Bundlesieve, Dotdabber, Harkport, Packetsmith, Portcatch, "
+         "Matrix, Texture, Trace, Sequence, If, Scale, Drain, Match, Argsifter, Bundlesieve, Dotdabber, Harkport, Packetsmith, Portcatch, "
          "Portfling"},
         {"plug-in children a list", G(R"({"name": "catch", "type": "Portcatch", "children": ["port"]})"),
          "channel \"catch\", field \"children\": must be an object from slot number to channel name, not a list"},
@@ -399,7 +399,7 @@ std::vector<BadCase> BadCases() {
          "rate's frame period cannot be counted"},
         {"a very long type name is cut", G(R"({"name": "x", "type": ")" + std::string(100000, 'T') + "\"}"),
          "channel \"x\", field \"type\": unknown type \"" + std::string(200, 'T') + "...\" (100000 bytes); known "
-         "types: Value, Text, Buffer, Value Vector, Matrix, Texture, Trace, Sequence, If, Scale, Argsifter, Bundlesieve, "
+         "types: Value, Text, Buffer, Value Vector, Matrix, Texture, Trace, Sequence, If, Scale, Drain, Match, Argsifter, Bundlesieve, "
          "Dotdabber, Harkport, Packetsmith, Portcatch, Portfling"},
         {"a very long name is cut at a character", G(R"({"name": ")" + std::string(199, 'n') + "\u00e9\u00e9" + R"(", "type": "Value", "x": 1})"),
          "channel \"" + std::string(199, 'n') + "...\" (203 bytes), field \"x\": a Value channel has no such field "
@@ -407,9 +407,55 @@ std::vector<BadCase> BadCases() {
         {"loop of two", G(R"({"name": "a", "type": "Sequence", "children": ["b"]},
                              {"name": "b", "type": "Sequence", "children": ["a"]})"),
          "channel \"a\", field \"children\": evaluation loop a -> b -> a; a channel cannot evaluate itself"},
+        {"drain without its child", G(R"({"name": "d", "type": "Drain", "children": []})"),
+         "channel \"d\", field \"children\": a Drain takes one child: the value channel it evaluates"},
+        {"drain of a text", G(addr + R"(, {"name": "d", "type": "Drain", "children": ["addr"]})"),
+         "channel \"d\", children [0]: slot 0 (\"evaluated while it answers more than 0\") accepts Value, not \"addr\" of type Text"},
+        {"drain bound zero", G(port + R"(, {"name": "d", "type": "Drain", "max": 0, "children": ["port"]})"),
+         "channel \"d\", field \"max\": must be a whole number from 1 to 1000000"},
+        {"drain bound not whole", G(port + R"(, {"name": "d", "type": "Drain", "max": 2.5, "children": ["port"]})"),
+         "channel \"d\", field \"max\": must be a whole number from 1 to 1000000"},
+        {"drain of itself", G(R"({"name": "d", "type": "Drain", "children": ["d"]})"),
+         "channel \"d\", field \"children\": evaluation loop d -> d; a channel cannot evaluate itself"},
+        {"scale by a text", G(port + R"(, {"name": "s", "type": "Scale", "factor": "2", "children": ["port"]})"),
+         "channel \"s\", field \"factor\": must be a number, not a text"},
+        {"scale of two", G(port + R"(, {"name": "s", "type": "Scale", "children": ["port", "port"]})"),
+         "channel \"s\", field \"children\": a Scale takes one child: the value channel it evaluates"},
+        {"match without pattern", G(addr + R"(, {"name": "m", "type": "Match", "children": ["addr"]})"),
+         "channel \"m\", field \"pattern\": missing; a Match needs the OSC address pattern to match, such as \"/1/fader*\""},
+        {"match pattern broken", G(addr + R"(, {"name": "m", "type": "Match", "pattern": "/a[b", "children": ["addr"]})"),
+         "channel \"m\", field \"pattern\": not an address pattern: the '[' at character 3 is not closed by a ']'"},
+        {"match pattern a number", G(addr + R"(, {"name": "m", "type": "Match", "pattern": 1, "children": ["addr"]})"),
+         "channel \"m\", field \"pattern\": must be an OSC address pattern text, not a number"},
+        {"match of two", G(addr + R"(, {"name": "m", "type": "Match", "pattern": "/a", "children": ["addr", "addr"]})"),
+         "channel \"m\", field \"children\": a Match takes one child: the Text holding the address"},
+        {"match of a value", G(port + R"(, {"name": "m", "type": "Match", "pattern": "/a", "children": ["port"]})"),
+         "channel \"m\", children [0]: slot 0 (\"address matched\") accepts Text, not \"port\" of type Value"},
         {"plug-in evaluating itself", G(R"({"name": "sieve", "type": "Bundlesieve", "children": {"4": "sieve"}})"),
          "channel \"sieve\", field \"children\": evaluation loop sieve -> sieve; a channel cannot evaluate itself"},
     };
+}
+
+TEST_F(LoaderTest, DrainMatchAndScaleTakeTheirChildAndFields) {
+    auto graph = Load(G(port + "," + addr + R"(,
+        {"name": "d", "type": "Drain", "max": 7, "children": ["m"]},
+        {"name": "m", "type": "Match", "pattern": "/1/fader{1,2}", "children": ["addr"]},
+        {"name": "plain", "type": "Drain", "children": ["port"]},
+        {"name": "volume", "type": "Scale", "factor": 100, "offset": 1, "children": ["port"]},
+        {"name": "same", "type": "Scale", "children": ["port"]})", R"(["d"])"));
+    ASSERT_TRUE(graph) << ::testing::PrintToString(problems);
+    A3d_Channel* d = graph->Find("d");
+    EXPECT_EQ(d->GetChild(0), graph->Find("m"));
+    EXPECT_EQ(graph->Find("m")->GetChild(0), graph->Find("addr"));
+    A3d_TextChannel::From(graph->Find("addr"))->SetText("/1/fader2");
+    host::AdvanceRenderCount();
+    // A Match answers 1 for as long as its text matches: the bound of 7 ends the drain.
+    EXPECT_EQ(Aco_FloatChannel::From(d)->GetFloat(), 7.0f);
+    EXPECT_EQ(Aco_FloatChannel::From(graph->Find("plain"))->GetFloat(), 1000.0f) << "the default bound";
+    A3d_TextChannel::From(graph->Find("addr"))->SetText("/1/fader3");
+    EXPECT_EQ(Aco_FloatChannel::From(d)->GetFloat(), 0.0f);
+    EXPECT_EQ(Aco_FloatChannel::From(graph->Find("volume"))->GetFloat(), 900001.0f);
+    EXPECT_EQ(Aco_FloatChannel::From(graph->Find("same"))->GetFloat(), 9000.0f) << "times 1 plus 0 by default";
 }
 
 TEST_F(LoaderTest, EachBadFileGivesOneLineNamingTheChannelAndField) {
@@ -432,7 +478,7 @@ TEST_F(LoaderTest, EveryProblemOfAFileIsReported) {
     EXPECT_EQ(problems, (std::vector<std::string>{
                             "g.json: channel \"v\", field \"value\": must be a number, not a text",
                             "g.json: channel \"w\", field \"type\": unknown type \"Nothing\"; known types: Value, Text, "
-                            "Buffer, Value Vector, Matrix, Texture, Trace, Sequence, If, Scale, Argsifter, Bundlesieve, "
+                            "Buffer, Value Vector, Matrix, Texture, Trace, Sequence, If, Scale, Drain, Match, Argsifter, Bundlesieve, "
                             "Dotdabber, Harkport, Packetsmith, Portcatch, Portfling",
                             "g.json: channel \"catch\", children \"3\": slot 3 (\"OUT data (text)\") accepts Text, not "
                             "\"port\" of type Value",

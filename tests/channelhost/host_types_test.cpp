@@ -15,7 +15,10 @@
 namespace {
 
 using channelhost::AppendChannelValue;
+using channelhost::Drain;
 using channelhost::If;
+using channelhost::Match;
+using channelhost::Scale;
 using channelhost::Sequence;
 using channelhost::Trace;
 
@@ -322,6 +325,105 @@ TEST(HostTypesTest, TypeRecordsNameTheTypesAndSequenceAndIfOfferTheValueInterfac
     EXPECT_EQ(trace.GetChannelType().typeGuid, channelhost::TraceChannelType().typeGuid);
     EXPECT_TRUE(host::IsRepeatingSlot(trace, 0));
     EXPECT_EQ(Aco_FloatChannel::From(&trace), nullptr);
+}
+
+// A value channel that answers the values of a script in turn, then 0 for ever.
+class Scripted : public Aco_FloatChannel {
+public:
+    explicit Scripted(std::vector<float> answers) : answers_(std::move(answers)) {
+        ChannelType t;
+        std::snprintf(t.typeName, sizeof t.typeName, "Scripted");
+        t.baseTypeGuid = valueTypeGuid;
+        SetChannelInterfaceType(t);
+    }
+    float GetFloat() override {
+        ++evaluations;
+        return next_ < answers_.size() ? answers_[next_++] : 0.0f;
+    }
+    int evaluations = 0;
+
+private:
+    std::vector<float> answers_;
+    std::size_t next_ = 0;
+};
+
+TEST(DrainTest, EvaluatesWhileTheChildAnswersMoreThanZeroUpToItsBound) {
+    struct Case {
+        const char* label;
+        std::vector<float> answers;
+        std::int32_t max;
+        float answer;     // what Drain answers
+        int evaluations;  // how often it evaluated its child
+    } cases[] = {
+        {"nothing waiting", {}, 1000, 0, 1},
+        {"three datagrams, then none", {16, 24, 16}, 1000, 3, 4},
+        {"a negative status ends it", {16, -10040, 16}, 1000, 1, 2},
+        {"NaN ends it", {1, std::nanf(""), 1}, 1000, 1, 2},
+        {"the bound stops a flood", std::vector<float>(50, 8.0f), 10, 10, 10},
+        {"a bound of one is one datagram a frame", {8, 8}, 1, 1, 1},
+        {"fractions above zero count", {0.25f, 1e-30f, 0}, 1000, 2, 3},
+    };
+    for (const Case& c : cases) {
+        Scripted child(c.answers);
+        Drain drain(c.max);
+        ASSERT_EQ(host::LinkChild(drain, 0, &child), host::LinkResult::Linked);
+        EXPECT_EQ(drain.GetFloat(), c.answer) << c.label;
+        EXPECT_EQ(child.evaluations, c.evaluations) << c.label;
+        EXPECT_EQ(drain.Aco_FloatChannel::GetFloat(), c.answer) << c.label << ": the answer is the stored value";
+    }
+}
+
+TEST(DrainTest, TakesOnlyValueChannelsAndAnswersZeroWithoutAChild) {
+    Drain drain;
+    host::TextChannel text("t");
+    EXPECT_EQ(host::LinkChild(drain, 0, &text), host::LinkResult::TypeNotAccepted);
+    EXPECT_EQ(drain.GetFloat(), 0.0f);
+    If choice;
+    EXPECT_EQ(host::LinkChild(drain, 0, &choice), host::LinkResult::Linked);
+    EXPECT_EQ(host::LinkChild(drain, 1, &choice), host::LinkResult::NoSuchSlot);
+}
+
+TEST(DrainTest, OncePerFrameDrainsOnceAFrame) {
+    Scripted child(std::vector<float>(10, 1.0f));
+    Drain drain(3);
+    host::LinkChild(drain, 0, &child);
+    host::SetOncePerFrame(drain, true);
+    host::AdvanceRenderCount();
+    EXPECT_EQ(drain.GetFloat(), 3.0f);
+    EXPECT_EQ(drain.GetFloat(), 3.0f);
+    EXPECT_EQ(child.evaluations, 3);
+    host::AdvanceRenderCount();
+    EXPECT_EQ(drain.GetFloat(), 3.0f);
+    EXPECT_EQ(child.evaluations, 6);
+}
+
+TEST(MatchTest, AnswersOneWhenItsTextMatchesThePattern) {
+    Match match("/1/fader[1-4]");
+    host::TextChannel address;
+    EXPECT_EQ(match.GetFloat(), 0.0f) << "no child";
+    ASSERT_EQ(host::LinkChild(match, 0, &address), host::LinkResult::Linked);
+    EXPECT_EQ(match.GetFloat(), 0.0f) << "no text";
+    const std::pair<const char*, float> cases[] = {
+        {"/1/fader1", 1.0f}, {"/1/fader4", 1.0f}, {"/1/fader5", 0.0f}, {"/1/fader1/z", 0.0f}, {"", 0.0f},
+    };
+    for (const auto& [text, expected] : cases) {
+        address.SetText(text);
+        EXPECT_EQ(match.GetFloat(), expected) << text;
+        EXPECT_EQ(match.Aco_FloatChannel::GetFloat(), expected) << text;
+    }
+    host::ValueChannel value;
+    Match other("/a");
+    EXPECT_EQ(host::LinkChild(other, 0, &value), host::LinkResult::TypeNotAccepted);
+}
+
+TEST(HostTypesTest, DrainAndMatchOfferTheValueInterface) {
+    EXPECT_STREQ(channelhost::DrainChannelType().typeName, "Drain");
+    EXPECT_STREQ(channelhost::MatchChannelType().typeName, "Match");
+    EXPECT_TRUE(channelhost::DrainChannelType().baseTypeGuid == valueTypeGuid);
+    EXPECT_TRUE(channelhost::MatchChannelType().baseTypeGuid == valueTypeGuid);
+    EXPECT_TRUE(channelhost::ScaleChannelType().baseTypeGuid == valueTypeGuid);
+    EXPECT_FALSE(channelhost::DrainChannelType().typeGuid == channelhost::MatchChannelType().typeGuid);
+    EXPECT_FALSE(channelhost::ScaleChannelType().typeGuid == channelhost::MatchChannelType().typeGuid);
 }
 
 }  // namespace

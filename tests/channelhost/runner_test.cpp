@@ -12,6 +12,7 @@
 #include "channelhost/graph_loader.h"
 #include "channelhost/runner.h"
 #include "tests/support/allocation_counter.h"
+#include "tests/support/packet_bytes.h"
 #include "tests/support/sink_capture.h"
 #include "tests/support/udp_peer.h"
 
@@ -241,6 +242,39 @@ TEST_F(RunnerTest, TheLoopbackExampleAllocatesNothingPerFrame) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "trace received: pattern=\"/demo/hello\" count=223 x=1 y=2 z=0.5 text=\"hi\""),
               lines.end())
         << "the message of the last frame arrived in that frame";
+}
+
+// The remap example: Drain, Match and Scale in the path of every datagram. Each run finds its
+// datagrams waiting and drains them in its first frame; a run of 210 allocates no more than one
+// of 10, and every fader message came out as /volume.
+TEST_F(RunnerTest, TheRemapExampleAllocatesNothingPerDatagram) {
+    std::ifstream in(std::string(TOOLKIT_SOURCE_DIR) + "/examples/remap.json");
+    nlohmann::json example = nlohmann::json::parse(in);
+    const std::uint16_t inPort = testing_support::FreeUdpPort();
+    testing_support::UdpPeer out;
+    for (auto& channel : example["channels"]) {
+        if (channel["name"] == "inPort") channel["value"] = inPort;
+        if (channel["name"] == "outPort") channel["value"] = out.Port();
+    }
+    auto& graph = Load(example.dump());
+    testing_support::UdpPeer sender;
+    const testing_support::Bytes fader =
+        testing_support::OscBytes().String("/1/fader1").String(",f").Float(0.5f);
+    auto runWith = [&](int datagrams) {
+        for (int i = 0; i < datagrams; ++i) sender.SendTo(inPort, fader);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // on loopback they are queued by then
+        return AllocationsOfARun(graph, *output_, 2);
+    };
+    runWith(3);  // binds the socket; the first runs size the buffers
+    runWith(10);
+    out.Drain();
+    long few = runWith(10);
+    EXPECT_EQ(out.Drain(), 10);
+    long many = runWith(210);
+    EXPECT_EQ(out.Drain(), 210);
+    EXPECT_EQ(many, few) << "200 more datagrams, " << many - few << " more allocations";
+    std::vector<std::string> lines = Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "status drain: 210"), lines.end()) << "one frame took all 210";
 }
 
 }  // namespace

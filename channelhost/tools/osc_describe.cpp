@@ -1,0 +1,486 @@
+#include "channelhost/tools/osc_describe.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <vector>
+
+#include "osc/wire_format.h"
+
+namespace channelhost::tools {
+
+namespace {
+
+void AppendHex(std::string& out, const std::uint8_t* data, std::size_t size) {
+    static constexpr char digits[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < size; ++i) {
+        out.push_back(digits[data[i] >> 4]);
+        out.push_back(digits[data[i] & 0xF]);
+    }
+}
+
+template <typename Number>
+void AppendNumber(std::string& out, Number value) {
+    char digits[64];
+    auto result = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, result.ptr);
+}
+
+// A float or double; JSON has no NaN or infinity, so there they are the texts "nan", "inf", "-inf".
+template <typename Real>
+void AppendReal(std::string& out, Real value, LineFormat format) {
+    if (std::isfinite(value)) {
+        AppendNumber(out, value);
+        return;
+    }
+    const char* word = std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf";
+    if (format == LineFormat::json) out.push_back('"');
+    out.append(word);
+    if (format == LineFormat::json) out.push_back('"');
+}
+
+// Four bytes of a 32-bit word, the most significant first.
+void AppendBytes(std::string& out, std::uint32_t word, const char* separator) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        AppendNumber(out, (word >> shift) & 0xFFu);
+        if (shift > 0) out.append(separator);
+    }
+}
+
+// A text written as it is when it is plain (printable ASCII, no blank), else quoted, so that a
+// line's words can still be told apart whatever a sender put in an address.
+void AppendWord(std::string& out, const char* text, std::size_t length) {
+    bool plain = length > 0;
+    for (std::size_t i = 0; i < length && plain; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        plain = c > 0x20 && c < 0x7F && c != '"';
+    }
+    if (plain)
+        out.append(text, length);
+    else
+        AppendJsonText(out, text, length);
+}
+
+void AppendTimeTag(std::string& out, std::uint64_t tag, std::uint64_t now) {
+    out.append(TimeTagText(tag));
+    if (tag == oscwire::immediateTimeTag) return;
+    char distance[48];
+    std::snprintf(distance, sizeof distance, " (%+.3f s)", oscwire::TimeTagDistance(tag, now));
+    out.append(distance);
+}
+
+// What the walk of one datagram writes.
+class Describer {
+public:
+    Describer(std::string& out, const std::uint8_t* data, std::size_t size, const std::string& from, LineFormat format,
+              std::uint64_t now)
+        : out_(out), data_(data), size_(size), from_(from), format_(format), now_(now) {}
+
+    void Datagram() {
+        const std::size_t start = out_.size();
+        try {
+            Walk();
+        } catch (const std::exception& e) {
+            // The walk catches what bad bytes break; anything else (no memory) still leaves the
+            // datagram its one line instead of ending the monitor.
+            out_.resize(start);
+            bundles_.clear();
+            Error(std::string("cannot show it: ") + e.what());
+        }
+    }
+
+private:
+    void Walk() {
+        if (size_ > channelDatagramLimit) {
+            Error("oversized: more than the " + std::to_string(channelDatagramLimit) + " bytes a channel reads");
+            return;
+        }
+        if (size_ == 0) {
+            Error("not OSC: an empty datagram");
+            return;
+        }
+        const char first = static_cast<char>(data_[0]);
+        if (first != oscwire::messageStart && first != oscwire::bundleStart) {
+            char what[96];
+            std::snprintf(what, sizeof what, "not OSC: begins with byte 0x%02x, not '/' or '#'", data_[0]);
+            Error(what);
+            return;
+        }
+        if (size_ % 4 != 0) {
+            Error("malformed: cut short or padded wrong, its size is not a multiple of 4");
+            return;
+        }
+        Packet(data_, size_, "");
+    }
+
+    // What a packet's bytes break; caught where the packet began, so that a broken element of a
+    // bundle costs only its own line.
+    struct Broken {
+        std::string what;
+        bool wholeDatagram = false;  // said once for the datagram, not for the element it was found in
+    };
+    [[noreturn]] static void Refuse(const std::string& what) { throw Broken{"malformed: " + what}; }
+
+    // A packet: the datagram, or a bundle element. `where` names an element ("bundle element 2: ").
+    void Packet(const std::uint8_t* p, std::size_t size, const std::string& where) {
+        try {
+            if (size > 0 && p[0] == static_cast<std::uint8_t>(oscwire::bundleStart))
+                Bundle(p, size, where);
+            else
+                Message(p, size);
+        } catch (const Broken& b) {
+            if (b.wholeDatagram && !where.empty()) throw;
+            if (b.wholeDatagram) bundles_.clear();
+            Error(b.wholeDatagram ? b.what : where + b.what);
+        }
+    }
+
+    void Bundle(const std::uint8_t* p, std::size_t size, const std::string& where) {
+        static constexpr char header[8] = {'#', 'b', 'u', 'n', 'd', 'l', 'e', '\0'};
+        if (size < oscwire::bundleHeaderSize || std::memcmp(p, header, sizeof header) != 0)
+            Refuse("not a bundle: it does not begin with \"#bundle\" and a time tag");
+        if (static_cast<int>(bundles_.size()) >= maxBundleDepth)
+            throw Broken{"bundles nested more than " + std::to_string(maxBundleDepth) + " deep", true};
+        bundles_.push_back(oscwire::ReadBig64(p + oscwire::timeTagOffset));
+        std::size_t at = oscwire::bundleHeaderSize;
+        if (at == size) EmptyBundle();
+        for (int n = 1; at < size; ++n) {
+            const std::string element = where + "bundle element " + std::to_string(n) + ": ";
+            if (size - at < oscwire::elementSizeFieldSize) {
+                bundles_.pop_back();
+                throw Broken{element + "malformed: its size is cut short"};
+            }
+            const auto length = static_cast<std::int32_t>(oscwire::ReadBig32(p + at));
+            at += oscwire::elementSizeFieldSize;
+            if (length < 0 || static_cast<std::size_t>(length) > size - at) {
+                bundles_.pop_back();
+                throw Broken{element + "malformed: its size says " + std::to_string(length) + " bytes, " +
+                             std::to_string(size - at) + " are left"};
+            }
+            const std::uint8_t* contents = p + at;
+            at += static_cast<std::size_t>(length);
+            if (length > 0 && contents[0] != oscwire::messageStart && contents[0] != oscwire::bundleStart) {
+                char what[96];
+                std::snprintf(what, sizeof what, "not OSC: begins with byte 0x%02x, not '/' or '#'", contents[0]);
+                Error(element + what);
+                continue;
+            }
+            Packet(contents, static_cast<std::size_t>(length), element);
+        }
+        bundles_.pop_back();
+    }
+
+    // Reads a message with the wire helpers: every length found is checked against the bytes
+    // there are before anything behind it is read.
+    void Message(const std::uint8_t* p, std::size_t size) {
+        if (size == 0) Refuse("an empty element");
+        if (p[0] != static_cast<std::uint8_t>(oscwire::messageStart)) Refuse("an address that does not begin with '/'");
+        const std::size_t addressLength = oscwire::MeasureString(p, size);
+        if (addressLength == oscwire::unterminated) Refuse("the address has no end");
+        const char* address = reinterpret_cast<const char*>(p);
+        std::size_t at = std::min(size, oscwire::StringSize(addressLength));
+        // Nothing after the address: a message of the oldest kind, without type tags or arguments.
+        std::string types;
+        std::string args;
+        if (at < size) {
+            if (p[at] != static_cast<std::uint8_t>(oscwire::typeTagStart)) Refuse("the type tags do not begin with ','");
+            const std::size_t tagLength = oscwire::MeasureString(p + at, size - at);
+            if (tagLength == oscwire::unterminated) Refuse("the type tags have no end");
+            types.assign(reinterpret_cast<const char*>(p + at + 1), tagLength - 1);
+            at = std::min(size, at + oscwire::StringSize(tagLength));
+            Arguments(types, p, size, at, args);
+        }
+        Start();
+        if (format_ == LineFormat::json) {
+            out_.append(", \"address\": ");
+            AppendJsonText(out_, address, addressLength);
+            out_.append(", \"types\": ");
+            AppendJsonText(out_, types.data(), types.size());
+            out_.append(", \"args\": [");
+            out_.append(args);
+            out_.push_back(']');
+            JsonBundles();
+            out_.append("}\n");
+        } else {
+            out_.push_back(' ');
+            AppendWord(out_, address, addressLength);
+            if (!types.empty()) {
+                out_.push_back(' ');
+                AppendWord(out_, types.data(), types.size());
+            }
+            out_.append(args);
+            out_.push_back('\n');
+        }
+    }
+
+    // The arguments of `types`, read from offset `at` of the message's `size` bytes at p.
+    void Arguments(const std::string& types, const std::uint8_t* p, std::size_t size, std::size_t at, std::string& out) {
+        const bool json = format_ == LineFormat::json;
+        auto take = [&](std::size_t n) {
+            if (n > size - at) Refuse("the arguments reach past the end of the message");
+            const std::uint8_t* here = p + at;
+            at += n;
+            return here;
+        };
+        int depth = 0;
+        bool afterOpen = false;  // JSON: no ", " just inside a '['
+        for (char tag : types) {
+            if (tag == ']') {
+                if (--depth < 0) Refuse("a ']' in the type tags closes no '['");
+                out.append(json ? "]" : " ]");
+                afterOpen = false;
+                continue;
+            }
+            if (json && !afterOpen && !out.empty()) out.append(", ");
+            if (!json) out.push_back(' ');
+            afterOpen = false;
+            switch (tag) {
+                case 'i': AppendNumber(out, static_cast<std::int32_t>(oscwire::ReadBig32(take(4)))); break;
+                case 'f': {
+                    const std::uint32_t bits = oscwire::ReadBig32(take(4));
+                    float f;
+                    std::memcpy(&f, &bits, 4);
+                    AppendReal(out, f, format_);
+                    break;
+                }
+                case 's':
+                case 'S': {
+                    const std::size_t length = oscwire::MeasureString(p + at, size - at);
+                    if (length == oscwire::unterminated) Refuse("a string argument has no end");
+                    const char* text = reinterpret_cast<const char*>(take(std::min(size - at, oscwire::StringSize(length))));
+                    if (json && tag == 'S') out.append("{\"symbol\": ");
+                    AppendJsonText(out, text, length);
+                    if (json && tag == 'S') out.push_back('}');
+                    break;
+                }
+                case 'b': {
+                    const auto length = static_cast<std::int32_t>(oscwire::ReadBig32(take(4)));
+                    if (length < 0 || static_cast<std::size_t>(length) > size - at)
+                        Refuse("a blob of " + std::to_string(length) + " bytes reaches past the end of the message");
+                    const std::uint8_t* blob = take(static_cast<std::size_t>(length));
+                    at = std::min<std::size_t>(size, oscwire::Padd4(static_cast<std::uint32_t>(at)));
+                    out.append(json ? "{\"blob\": \"" : "<");
+                    AppendHex(out, blob, static_cast<std::size_t>(length));
+                    out.append(json ? "\"}" : ">");
+                    break;
+                }
+                case 'h': AppendNumber(out, static_cast<std::int64_t>(oscwire::ReadBig64(take(8)))); break;
+                case 't': {
+                    const std::uint64_t time = oscwire::ReadBig64(take(8));
+                    if (json) {
+                        out.append("{\"timetag\": ");
+                        AppendNumber(out, time);
+                        out.push_back('}');
+                    } else {
+                        AppendTimeTag(out, time, now_);
+                    }
+                    break;
+                }
+                case 'd': {
+                    const std::uint64_t bits = oscwire::ReadBig64(take(8));
+                    double d;
+                    std::memcpy(&d, &bits, 8);
+                    AppendReal(out, d, format_);
+                    break;
+                }
+                case 'c': {
+                    const char c = static_cast<char>(oscwire::ReadBig32(take(4)) & 0xFFu);
+                    if (json) {
+                        out.append("{\"char\": ");
+                        AppendJsonText(out, &c, 1);
+                        out.push_back('}');
+                    } else {
+                        std::string quoted;
+                        AppendJsonText(quoted, &c, 1);
+                        out.push_back('\'');
+                        out.append(quoted, 1, quoted.size() - 2);
+                        out.push_back('\'');
+                    }
+                    break;
+                }
+                case 'r':
+                case 'm': {
+                    const std::uint32_t word = oscwire::ReadBig32(take(4));
+                    out.append(json ? (tag == 'r' ? "{\"rgba\": [" : "{\"midi\": [") : (tag == 'r' ? "rgba(" : "midi("));
+                    AppendBytes(out, word, json ? ", " : ",");
+                    out.append(json ? "]}" : ")");
+                    break;
+                }
+                case 'T': out.append("true"); break;
+                case 'F': out.append("false"); break;
+                case 'N': out.append(json ? "null" : "nil"); break;
+                case 'I': out.append(json ? "\"inf\"" : "inf"); break;
+                case '[':
+                    ++depth;
+                    out.push_back('[');
+                    afterOpen = json;
+                    break;
+                default: {
+                    char what[48];
+                    const auto u = static_cast<unsigned char>(tag);
+                    if (u > 0x20 && u < 0x7F)
+                        std::snprintf(what, sizeof what, "unknown type tag '%c'", tag);
+                    else
+                        std::snprintf(what, sizeof what, "unknown type tag 0x%02x", u);
+                    Refuse(what);
+                }
+            }
+        }
+        if (depth > 0) Refuse("a '[' in the type tags is not closed by a ']'");
+    }
+
+    void EmptyBundle() {
+        Start();
+        if (format_ == LineFormat::json) {
+            out_.append(", \"elements\": 0");
+            JsonBundles();
+            out_.append("}\n");
+        } else {
+            out_.append(" (no elements)\n");
+        }
+    }
+
+    // The sender, and in text the time tags of the bundles around the message.
+    void Start() {
+        if (format_ == LineFormat::json) {
+            out_.append("{\"from\": ");
+            AppendJsonText(out_, from_.data(), from_.size());
+            return;
+        }
+        out_.append(from_);
+        for (std::uint64_t tag : bundles_) {
+            out_.append(" #bundle ");
+            AppendTimeTag(out_, tag, now_);
+        }
+    }
+
+    void JsonBundles() {
+        if (bundles_.empty()) return;
+        out_.append(", \"bundle\": [");
+        for (std::size_t i = 0; i < bundles_.size(); ++i) {
+            if (i > 0) out_.append(", ");
+            AppendNumber(out_, bundles_[i]);
+        }
+        out_.push_back(']');
+    }
+
+    void Error(const std::string& what) {
+        const std::size_t shown = std::min(size_, hexShown);
+        std::string hex;
+        AppendHex(hex, data_, shown);
+        if (format_ == LineFormat::json) {
+            out_.append("{\"from\": ");
+            AppendJsonText(out_, from_.data(), from_.size());
+            out_.append(", \"error\": ");
+            AppendJsonText(out_, what.data(), what.size());
+            out_.append(", \"hex\": \"");
+            out_.append(hex);
+            out_.append("\"}\n");
+        } else {
+            out_.append(from_);
+            out_.append(" error: ");
+            out_.append(what);
+            out_.append(" (");
+            out_.append(std::to_string(size_));
+            out_.append(size_ == 1 ? " byte" : " bytes");
+            out_.append(shown > 0 ? "): " : ")");
+            out_.append(hex);
+            if (shown < size_) out_.append("...");
+            out_.push_back('\n');
+        }
+    }
+
+    std::string& out_;
+    const std::uint8_t* data_;
+    std::size_t size_;
+    const std::string& from_;
+    LineFormat format_;
+    std::uint64_t now_;
+    std::vector<std::uint64_t> bundles_;
+};
+
+// The length of the valid UTF-8 sequence at the start of the `available` bytes at p, or 0.
+std::size_t Utf8Sequence(const unsigned char* p, std::size_t available) {
+    const unsigned char c = p[0];
+    std::size_t length;
+    std::uint32_t lowest;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+        lowest = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        lowest = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        lowest = 0x10000;
+    } else {
+        return 0;
+    }
+    if (available < length) return 0;
+    std::uint32_t code = c & (0x3Fu >> (length - 1));
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (p[i] & 0x3Fu);
+    }
+    if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
+}  // namespace
+
+void AppendJsonText(std::string& out, const char* text, std::size_t length) {
+    static constexpr char digits[] = "0123456789abcdef";
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    out.push_back('"');
+    for (std::size_t i = 0; i < length; ++i) {
+        const unsigned char c = p[i];
+        if (c == '"') {
+            out.append("\\\"");
+        } else if (c == '\\') {
+            out.append("\\\\");
+        } else if (c == '\n') {
+            out.append("\\n");
+        } else if (c == '\t') {
+            out.append("\\t");
+        } else if (c < 0x20 || c == 0x7F) {
+            out.append("\\u00");
+            out.push_back(digits[c >> 4]);
+            out.push_back(digits[c & 0xF]);
+        } else if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (std::size_t n = Utf8Sequence(p + i, length - i)) {
+            out.append(text + i, n);
+            i += n - 1;
+        } else {
+            out.append("\\u00");
+            out.push_back(digits[c >> 4]);
+            out.push_back(digits[c & 0xF]);
+        }
+    }
+    out.push_back('"');
+}
+
+std::string TimeTagText(std::uint64_t tag) {
+    if (tag == oscwire::immediateTimeTag) return "immediately";
+    const auto seconds1900 = static_cast<std::int64_t>(tag >> 32);
+    const std::uint64_t fraction = tag & 0xFFFFFFFFu;
+    const auto micro = static_cast<long>((fraction * 1000000u) >> 32);
+    const std::time_t unix = static_cast<std::time_t>(seconds1900 - static_cast<std::int64_t>(oscwire::secondsFrom1900To1970));
+    std::tm utc{};
+    gmtime_r(&unix, &utc);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%06ldZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, micro);
+    return text;
+}
+
+void DescribeDatagram(std::string& out, const std::uint8_t* data, std::size_t size, const std::string& from,
+                      LineFormat format, std::uint64_t now) {
+    Describer(out, data, size, from, format, now).Datagram();
+}
+
+}  // namespace channelhost::tools

@@ -1,0 +1,38 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// How the monitor shows a datagram: one line per OSC message in it, a bundle's messages each with
+// the time tags of the bundles around them, and a datagram that is not OSC, or is broken, cut
+// short or larger than a channel reads, as one line saying so with its first bytes in hex.
+namespace channelhost::tools {
+
+enum class LineFormat {
+    text,  // FROM [#bundle TIME (IN) ...] ADDRESS TYPES ARGS...
+    json,  // {"from": FROM, "address": ..., "types": ..., "args": [...], "bundle": [T, ...]}
+};
+
+// Bytes shown in hex of a datagram that is not shown as OSC.
+inline constexpr std::size_t hexShown = 64;
+// The largest datagram the channels read; a larger one is shown as oversized.
+inline constexpr std::size_t channelDatagramLimit = 1518;
+// Bundles nested deeper than this are shown as broken rather than walked.
+inline constexpr int maxBundleDepth = 64;
+
+// Appends the lines of the `size` bytes at `data`, received from `from` ("127.0.0.1:50123"), each
+// ending in a newline. `now` is the current time as an OSC time tag, for "seconds from now".
+// Never throws for any bytes.
+void DescribeDatagram(std::string& out, const std::uint8_t* data, std::size_t size, const std::string& from,
+                      LineFormat format, std::uint64_t now);
+
+// A time tag as the monitor writes it: "immediately" for 1, else the UTC time with microseconds,
+// "2026-12-23T19:51:05.250000Z".
+std::string TimeTagText(std::uint64_t tag);
+
+// Appends `text` as a JSON string. Valid UTF-8 passes as it is; quotes, backslashes and control
+// characters are escaped, and each byte that is not part of valid UTF-8 is written as \u00XX, so
+// that any bytes make valid JSON.
+void AppendJsonText(std::string& out, const char* text, std::size_t length);
+
+}  // namespace channelhost::tools

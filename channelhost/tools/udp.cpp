@@ -1,0 +1,142 @@
+#include "channelhost/tools/udp.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace channelhost::tools {
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void OnStopSignal(int) { stopRequested = 1; }
+
+// The receive queue asked for, as the channels' endpoint asks: room for a burst of thousands of
+// small datagrams while the output is busy.
+constexpr int receiveQueueBytes = 4 * 1024 * 1024;
+
+std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+}  // namespace
+
+void InstallStopHandlers() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a blocked wait returns at once
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+bool StopRequested() { return stopRequested != 0; }
+
+std::string AddressText(const sockaddr_in& address) {
+    char text[INET_ADDRSTRLEN] = "?";
+    inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+    return std::string(text) + ":" + std::to_string(ntohs(address.sin_port));
+}
+
+std::uint16_t ParsePort(const std::string& text) {
+    const bool digits = !text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == std::string::npos;
+    const long port = digits ? std::stol(text) : 0;
+    if (port < 1 || port > 65535) throw ToolError("a port is a whole number from 1 to 65535, not " + text, 2);
+    return static_cast<std::uint16_t>(port);
+}
+
+UdpListener::UdpListener(std::uint16_t port) : port_(port), area_(65536) {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd_ < 0) throw ToolError(SystemError("cannot make a UDP socket"), 1);
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveQueueBytes, sizeof receiveQueueBytes);
+    const int on = 1;
+    // The kernel's arrival time and the address each datagram was sent to come with it.
+    ::setsockopt(fd_, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+    ::setsockopt(fd_, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(port);
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (::bind(fd_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        const int error = errno;
+        ::close(fd_);
+        errno = error;
+        throw ToolError(error == EADDRINUSE ? "UDP port " + std::to_string(port) + " is already in use"
+                                            : SystemError("cannot listen on UDP port " + std::to_string(port)),
+                        1);
+    }
+}
+
+UdpListener::~UdpListener() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool UdpListener::Receive(ReceivedDatagram& datagram, int timeoutMilliseconds) {
+    pollfd waiting{fd_, POLLIN, 0};
+    if (::poll(&waiting, 1, timeoutMilliseconds) <= 0) return false;
+    iovec part{area_.data(), area_.size()};
+    alignas(cmsghdr) char control[256];
+    msghdr message{};
+    message.msg_name = &datagram.from;
+    message.msg_namelen = sizeof datagram.from;
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t n = ::recvmsg(fd_, &message, MSG_DONTWAIT);
+    if (n < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNREFUSED) return false;
+        throw ToolError(SystemError("receiving failed"), 1);
+    }
+    datagram.bytes.assign(area_.begin(), area_.begin() + n);
+    datagram.to = sockaddr_in{};
+    datagram.to.sin_family = AF_INET;
+    datagram.to.sin_port = htons(port_);
+    clock_gettime(CLOCK_REALTIME, &datagram.arrival);
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS)
+            std::memcpy(&datagram.arrival, CMSG_DATA(c), sizeof datagram.arrival);
+        if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+            in_pktinfo info;
+            std::memcpy(&info, CMSG_DATA(c), sizeof info);
+            datagram.to.sin_addr = info.ipi_addr;
+        }
+    }
+    return true;
+}
+
+UdpSender::UdpSender(const std::string& host, std::uint16_t port) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;  // the channels listen on IPv4
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (int e = ::getaddrinfo(host.c_str(), nullptr, &hints, &found); e != 0 || !found)
+        throw ToolError("cannot find the IPv4 address of " + host + ": " + gai_strerror(e), 2);
+    std::memcpy(&to_, found->ai_addr, sizeof to_);
+    ::freeaddrinfo(found);
+    to_.sin_port = htons(port);
+    fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd_ < 0) throw ToolError(SystemError("cannot make a UDP socket"), 1);
+}
+
+UdpSender::~UdpSender() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void UdpSender::Send(const void* data, std::size_t size) {
+    const ssize_t n = ::sendto(fd_, data, size, 0, reinterpret_cast<const sockaddr*>(&to_), sizeof to_);
+    if (n < 0) {
+        // A refusal from an earlier datagram (nobody listening) is reported on a later send; it is
+        // not this datagram's failure.
+        if (errno == ECONNREFUSED && ::sendto(fd_, data, size, 0, reinterpret_cast<const sockaddr*>(&to_), sizeof to_) >= 0)
+            return;
+        throw ToolError(SystemError("cannot send to " + AddressText(to_)), 1);
+    }
+}
+
+}  // namespace channelhost::tools

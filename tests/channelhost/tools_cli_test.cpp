@@ -1,0 +1,552 @@
+// The built channelhost's OSC tools as a user runs them, against liblo's oscsend, oscdump and
+// library as an independent peer in both directions, and the remap example end to end.
+#include <gtest/gtest.h>
+
+#include <lo/lo.h>
+#include <pcap/pcap.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/channelhost/child_process.h"
+#include "tests/support/packet_bytes.h"
+#include "tests/support/udp_peer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using channelhost_test::ChildProcess;
+using channelhost_test::ProcessResult;
+using channelhost_test::RunProcess;
+using testing_support::Bytes;
+using testing_support::OscBytes;
+using namespace std::chrono_literals;
+
+const std::string program = CHANNELHOST_PATH;
+
+// liblo's tools, found on the PATH (the child process is started without a shell).
+std::string OnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/bin";
+    for (std::size_t start = 0; start <= folders.size();) {
+        std::size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        const std::string candidate = folders.substr(start, end - start) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return name;
+}
+const std::string oscsend = OnPath("oscsend");
+const std::string oscdump = OnPath("oscdump");
+
+ProcessResult RunTool(std::vector<std::string> arguments) { return RunProcess(arguments, 30s); }
+
+ProcessResult Channelhost(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), program);
+    return RunTool(arguments);
+}
+
+// A line without its sender, the first word ("127.0.0.1:50123 /a i 1" gives "/a i 1").
+std::string WithoutSender(const std::string& line) {
+    const std::size_t blank = line.find(' ');
+    return blank == std::string::npos ? line : line.substr(blank + 1);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+// A program that listens on a port (channelhost monitor, oscdump), known to be listening once
+// a probe sent to it has come out as a line.
+class Listener {
+public:
+    explicit Listener(const std::vector<std::string>& arguments, std::uint16_t port) : process_(arguments), port_(port) {
+        const Bytes probe = OscBytes().String("/ready").String(",");
+        for (int attempt = 0; attempt < 100 && !ready_; ++attempt) {
+            peer_.SendTo(port_, probe);
+            ready_ = WaitFor([](const std::string& l) { return l.find("/ready") != std::string::npos; }, 100ms);
+        }
+        readyLines_ = offered_;
+    }
+    bool Ready() const { return ready_; }
+    // Waits until a new line satisfies `wanted`.
+    bool WaitFor(const std::function<bool(const std::string&)>& wanted, std::chrono::milliseconds limit = 10s) {
+        return process_.WaitForLine(
+            [&](const std::string& l) {
+                ++offered_;
+                return wanted(l);
+            },
+            limit);
+    }
+    // Waits until `count` lines have come since it was ready (at most 20 s).
+    bool WaitForCount(std::size_t count) {
+        const std::size_t target = readyLines_ + count;
+        return offered_ >= target || WaitFor([&](const std::string&) { return offered_ >= target; }, 20s);
+    }
+    // The lines since it was ready, probes left out.
+    std::vector<std::string> Seen() const {
+        std::vector<std::string> all = Lines(process_.OutSoFar());
+        std::vector<std::string> out;
+        for (std::size_t i = readyLines_; i < all.size(); ++i)
+            if (all[i].find("/ready") == std::string::npos) out.push_back(all[i]);
+        return out;
+    }
+    ProcessResult Stop() {
+        process_.Signal(SIGINT);
+        return process_.Finish(10s);
+    }
+    testing_support::UdpPeer& Peer() { return peer_; }
+
+private:
+    ChildProcess process_;
+    std::uint16_t port_;
+    testing_support::UdpPeer peer_;
+    bool ready_ = false;
+    std::size_t offered_ = 0;     // lines looked at so far, each once
+    std::size_t readyLines_ = 0;  // lines up to the one that showed it was ready
+};
+
+std::string Port(std::uint16_t port) { return std::to_string(port); }
+
+TEST(ToolsHelp, TheTopHelpListsTheToolsAndEachExplainsItsArguments) {
+    ProcessResult top = Channelhost({"--help"});
+    EXPECT_EQ(top.exitCode, 0);
+    for (const char* word : {"monitor", "send", "record", "replay", "Drain", "Match", "Scale"})
+        EXPECT_NE(top.out.find(word), std::string::npos) << word;
+    const std::vector<std::pair<std::string, std::vector<std::string>>> tools = {
+        {"monitor", {"PORT", "--json", "error:"}},
+        {"send", {"HOST", "PORT", "ADDRESS", "TYPES_AND_VALUES", "--bundle", "RRGGBBAA"}},
+        {"record", {"PORT", "FILE", "pcap"}},
+        {"replay", {"FILE", "HOST", "PORT", "--speed", "--loop"}},
+    };
+    for (const auto& [tool, words] : tools) {
+        ProcessResult help = Channelhost({tool, "--help"});
+        EXPECT_EQ(help.exitCode, 0) << tool;
+        for (const std::string& word : words) EXPECT_NE(help.out.find(word), std::string::npos) << tool << ": " << word;
+    }
+    EXPECT_EQ(Channelhost({"monitor"}).exitCode, 2) << "a missing port is bad input";
+}
+
+// ---- liblo's oscsend and library into the monitor ----
+
+TEST(MonitorTool, ShowsEveryTypeOscsendSendsInTextAndJson) {
+    struct Sent {
+        std::vector<std::string> oscsend;  // address, types, values
+        std::string text;                  // the monitor's line after the sender
+        std::string json;                  // its --json line after "{"from": ..., "
+    } cases[] = {
+        {{"/test", "ifs", "1", "2.5", "hello"}, "/test ifs 1 2.5 \"hello\"",
+         R"("address": "/test", "types": "ifs", "args": [1, 2.5, "hello"]})"},
+        {{"/big", "hd", "-123456789012", "0.1"}, "/big hd -123456789012 0.1",
+         R"("address": "/big", "types": "hd", "args": [-123456789012, 0.1]})"},
+        {{"/sym", "Sc", "name", "x"}, "/sym Sc \"name\" 'x'", R"("address": "/sym", "types": "Sc", "args": [{"symbol": "name"}, {"char": "x"}]})"},
+        {{"/midi", "m", "00904060"}, "/midi m midi(0,144,64,96)", R"("address": "/midi", "types": "m", "args": [{"midi": [0, 144, 64, 96]}]})"},
+        {{"/flags", "TFNI"}, "/flags TFNI true false nil inf", R"("address": "/flags", "types": "TFNI", "args": [true, false, null, "inf"]})"},
+        {{"/none"}, "/none", R"("address": "/none", "types": "", "args": []})"},
+        {{"/neg", "if", "-2147483648", "-0.5"}, "/neg if -2147483648 -0.5", R"("address": "/neg", "types": "if", "args": [-2147483648, -0.5]})"},
+    };
+    for (bool json : {false, true}) {
+        const std::uint16_t port = testing_support::FreeUdpPort();
+        std::vector<std::string> arguments = {program, "monitor", Port(port)};
+        if (json) arguments.push_back("--json");
+        Listener monitor(arguments, port);
+        ASSERT_TRUE(monitor.Ready());
+        for (const Sent& c : cases) {
+            std::vector<std::string> send = {oscsend, "127.0.0.1", Port(port)};
+            send.insert(send.end(), c.oscsend.begin(), c.oscsend.end());
+            ASSERT_EQ(RunTool(send).exitCode, 0) << c.text;
+            const std::string address = "\"" + c.oscsend[0] + "\"";
+            ASSERT_TRUE(monitor.WaitFor([&](const std::string& l) {
+                return l.find(json ? address : " " + c.oscsend[0]) != std::string::npos;
+            })) << c.text;
+        }
+        std::vector<std::string> seen = monitor.Seen();
+        ASSERT_EQ(seen.size(), std::size(cases));
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            if (json) {
+                EXPECT_EQ(seen[i].rfind(R"({"from": "127.0.0.1:)", 0), 0u) << seen[i];
+                EXPECT_EQ(seen[i].substr(seen[i].find(R"("address")")), cases[i].json);
+                EXPECT_TRUE(nlohmann::json::accept(seen[i])) << seen[i];
+            } else {
+                EXPECT_EQ(seen[i].rfind("127.0.0.1:", 0), 0u) << seen[i];
+                EXPECT_EQ(WithoutSender(seen[i]), cases[i].text);
+            }
+        }
+        ProcessResult end = monitor.Stop();
+        EXPECT_EQ(end.exitCode, 0) << "Ctrl-C ends the monitor cleanly";
+    }
+}
+
+TEST(MonitorTool, ShowsLiblosBundlesNestedWithTheirTimeTagsAndItsBlobs) {
+    const std::uint16_t port = testing_support::FreeUdpPort();
+    Listener monitor({program, "monitor", Port(port), "--json"}, port);
+    ASSERT_TRUE(monitor.Ready());
+    lo_address to = lo_address_new("127.0.0.1", Port(port).c_str());
+    lo_timetag later{0xEED6A88Au, 0x80000000u};
+    lo_bundle outer = lo_bundle_new(LO_TT_IMMEDIATE);
+    lo_bundle inner = lo_bundle_new(later);
+    lo_message first = lo_message_new();
+    lo_message_add_int32(first, 1);
+    const std::uint8_t bytes[5] = {1, 2, 3, 4, 5};
+    lo_blob blob = lo_blob_new(5, bytes);
+    lo_message second = lo_message_new();
+    lo_message_add_blob(second, blob);
+    lo_message_add_timetag(second, later);
+    lo_bundle_add_message(outer, "/first", first);
+    lo_bundle_add_message(inner, "/second", second);
+    lo_bundle_add_bundle(outer, inner);
+    ASSERT_GT(lo_send_bundle(to, outer), 0);
+    ASSERT_TRUE(monitor.WaitFor([](const std::string& l) { return l.find("/second") != std::string::npos; }));
+    std::vector<std::string> seen = monitor.Seen();
+    ASSERT_EQ(seen.size(), 2u);
+    const std::uint64_t tag = (std::uint64_t{0xEED6A88Au} << 32) | 0x80000000u;
+    EXPECT_EQ(seen[0].substr(seen[0].find(R"("address")")), R"("address": "/first", "types": "i", "args": [1], "bundle": [1]})");
+    EXPECT_EQ(seen[1].substr(seen[1].find(R"("address")")),
+              R"("address": "/second", "types": "bt", "args": [{"blob": "0102030405"}, {"timetag": )" +
+                  std::to_string(tag) + R"(}], "bundle": [1, )" + std::to_string(tag) + "]}");
+    lo_bundle_free_recursive(outer);
+    lo_blob_free(blob);
+    lo_address_free(to);
+    monitor.Stop();
+}
+
+// 10 000 hostile datagrams of many kinds: one error line each, in order, and the monitor still
+// shows a good message after them. Sent in windows, so that no receive queue has to hold them all.
+TEST(MonitorTool, TenThousandHostileDatagramsGiveALineEachAndTheMonitorGoesOn) {
+    const std::uint16_t port = testing_support::FreeUdpPort();
+    Listener monitor({program, "monitor", Port(port)}, port);
+    ASSERT_TRUE(monitor.Ready());
+    std::mt19937 random(16);
+    auto hostile = [&](int n) -> Bytes {
+        switch (n % 8) {
+            case 0: {  // random bytes, never a '/' or '#' first
+                Bytes b(1 + random() % 64);
+                for (auto& x : b) x = static_cast<std::uint8_t>(random());
+                b[0] = static_cast<std::uint8_t>('a' + n % 26);
+                return b;
+            }
+            case 1: return Bytes{};
+            case 2: return OscBytes().String("/cut").String(",ifs").Int32(n).bytes();  // arguments missing
+            case 3: return OscBytes().Raw("/unterminated").bytes();
+            case 4: return OscBytes().String("/a").String(",Q").Int32(n).bytes();  // unknown type
+            case 5: return OscBytes().BundleHeader(1).Int32(1000).String("/x").bytes();  // element size lies
+            case 6: return Bytes(1519 + n % 3000, '/');  // larger than a channel reads
+            default: {  // bundles nested too deep
+                Bytes b = OscBytes().String("/deep").String(",");
+                for (int i = 0; i < 70; ++i) b = OscBytes().BundleHeader(1).Element(b);
+                return b;
+            }
+        }
+    };
+    constexpr int total = 10000;
+    constexpr int window = 250;
+    for (int sent = 0; sent < total;) {
+        for (int i = 0; i < window; ++i, ++sent) ASSERT_TRUE(monitor.Peer().SendTo(port, hostile(sent)));
+        ASSERT_TRUE(monitor.WaitForCount(static_cast<std::size_t>(sent)))
+            << "after " << sent << " the monitor showed " << monitor.Seen().size();
+    }
+    monitor.Peer().SendTo(port, OscBytes().String("/still").String(",i").Int32(7));
+    ASSERT_TRUE(monitor.WaitFor([](const std::string& l) { return l.find("/still") != std::string::npos; }));
+    std::vector<std::string> seen = monitor.Seen();
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(total) + 1);
+    for (int i = 0; i < total; ++i) EXPECT_NE(seen[static_cast<std::size_t>(i)].find(" error: "), std::string::npos) << i;
+    EXPECT_EQ(WithoutSender(seen.back()), "/still i 7");
+    EXPECT_NE(seen[6].find("error: oversized: more than the 1518 bytes a channel reads (1525 bytes): 2f2f"), std::string::npos);
+    EXPECT_EQ(monitor.Stop().exitCode, 0);
+}
+
+TEST(MonitorTool, APortInUseOrNoPortIsSaidInWords) {
+    testing_support::UdpPeer holder;
+    ProcessResult taken = Channelhost({"monitor", Port(holder.Port())});
+    EXPECT_EQ(taken.exitCode, 1);
+    EXPECT_EQ(taken.err, "channelhost monitor: UDP port " + Port(holder.Port()) + " is already in use\n");
+    for (const char* bad : {"0", "65536", "port", "-1"}) {
+        ProcessResult r = Channelhost({"monitor", bad});
+        EXPECT_EQ(r.exitCode, 2) << bad;
+    }
+    EXPECT_EQ(Channelhost({"monitor", "70000"}).err, "channelhost monitor: a port is a whole number from 1 to 65535, not 70000\n");
+}
+
+// ---- channelhost send into liblo's oscdump ----
+
+TEST(SendTool, EveryTypeOscdumpShowsArrivesAsSent) {
+    const std::uint16_t port = testing_support::FreeUdpPort();
+    Listener dump({oscdump, "-L", Port(port)}, port);
+    ASSERT_TRUE(dump.Ready());
+    struct Case {
+        std::vector<std::string> send;  // address, types, values, options
+        std::string shown;              // oscdump's line after its time stamp
+    } cases[] = {
+        {{"/test", "ifs", "1", "2.5", "hello"}, "/test ifs 1 2.500000 \"hello\""},
+        {{"/wide", "hd", "-123456789012", "0.125"}, "/wide hd -123456789012 0.125000"},
+        {{"/sym", "Sc", "name", "x"}, "/sym Sc 'name 'x'"},
+        {{"/midi", "m", "00904060"}, "/midi m MIDI [0x00 0x90 0x40 0x60]"},
+        {{"/flags", "TFNI"}, "/flags TFNI #T #F Nil Infinitum"},
+        {{"/blob", "b", "0a0b0c"}, "/blob b [3 byte blob]"},
+        {{"/tag", "t", "0x0000000100000002"}, "/tag t 00000001.00000002"},
+        {{"/neg", "i", "-1"}, "/neg i -1"},
+        {{"/bundled", "i", "5", "--bundle"}, "/bundled i 5"},  // oscdump shows the message of the bundle
+        {{"/none"}, "/none "},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"send", "localhost", Port(port)};
+        arguments.insert(arguments.end(), c.send.begin(), c.send.end());
+        ProcessResult r = Channelhost(arguments);
+        ASSERT_EQ(r.exitCode, 0) << c.shown << ": " << r.err;
+        ASSERT_TRUE(dump.WaitFor([&](const std::string& l) { return l.find(c.send[0] + " ") != std::string::npos; }))
+            << c.shown;
+    }
+    std::vector<std::string> seen = dump.Seen();
+    ASSERT_EQ(seen.size(), std::size(cases));
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        std::string shown = WithoutSender(seen[i]);  // oscdump's first word is a time tag
+        // oscdump writes a blob's bytes after its size; keep to what does not depend on its version.
+        if (shown.rfind("/blob b [3", 0) == 0) shown = "/blob b [3 byte blob]";
+        EXPECT_EQ(shown, cases[i].shown);
+    }
+    dump.Stop();
+}
+
+TEST(SendTool, BadTypesValuesAndHostsAreBadInput) {
+    const std::uint16_t port = testing_support::FreeUdpPort();
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string err;
+    } cases[] = {
+        {{"send", "127.0.0.1", Port(port), "/a", "if", "1"}, "channelhost send: the types \"if\" take 2 values, not 1\n"},
+        {{"send", "127.0.0.1", Port(port), "/a", "i", "one"},
+         "channelhost send: value 1 (i) \"one\": must be a whole number from -2147483648 to 2147483647\n"},
+        {{"send", "127.0.0.1", Port(port), "a"}, "channelhost send: an OSC address begins with '/', not \"a\"\n"},
+        {{"send", "no-such-host.invalid", Port(port), "/a"}, ""},
+        {{"send", "127.0.0.1", "0", "/a"}, "channelhost send: a port is a whole number from 1 to 65535, not 0\n"},
+    };
+    for (const Case& c : cases) {
+        ProcessResult r = Channelhost(c.arguments);
+        EXPECT_EQ(r.exitCode, 2) << c.arguments[1];
+        if (!c.err.empty()) {
+            EXPECT_EQ(r.err, c.err);
+        }
+        EXPECT_EQ(r.err.rfind("channelhost send: ", 0), 0u) << r.err;
+    }
+}
+
+// ---- record and replay ----
+
+class RecordReplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/record-test-XXXXXX";
+        ASSERT_TRUE(mkdtemp(pattern));
+        folder_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+    }
+    std::string folder_;
+};
+
+// What oscsend sent is recorded with its sender; replayed, oscdump sees the same messages with
+// about the spacing they came with (halved at --speed 2).
+TEST_F(RecordReplayTest, ARecordingOfOscsendReplaysIntoOscdump) {
+    const std::uint16_t recordPort = testing_support::FreeUdpPort();
+    const std::string file = folder_ + "/session.pcap";
+    ChildProcess record({program, "record", Port(recordPort), file});
+    // The recorder is ready once a probe has reached the file.
+    testing_support::UdpPeer probe;
+    for (int i = 0; i < 100 && !(fs::exists(file) && fs::file_size(file) > 24); ++i) {
+        probe.SendTo(recordPort, OscBytes().String("/probe").String(","));
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_GT(fs::file_size(file), 24u) << "the recorder wrote its probe";
+    const std::vector<std::vector<std::string>> messages = {
+        {"/one", "i", "1"}, {"/two", "f", "0.5"}, {"/three", "s", "three"}};
+    for (const auto& m : messages) {
+        std::vector<std::string> arguments = {oscsend, "127.0.0.1", Port(recordPort)};
+        arguments.insert(arguments.end(), m.begin(), m.end());
+        ASSERT_EQ(RunTool(arguments).exitCode, 0);
+        std::this_thread::sleep_for(200ms);
+    }
+    record.Signal(SIGINT);
+    ProcessResult recorded = record.Finish(10s);
+    EXPECT_EQ(recorded.exitCode, 0);
+    EXPECT_NE(recorded.err.find("datagrams recorded into " + file), std::string::npos) << recorded.err;
+
+    // The file as libpcap reads it: raw IPv4 packets to the recorder's port, from the senders.
+    char error[PCAP_ERRBUF_SIZE];
+    pcap_t* p = pcap_open_offline(file.c_str(), error);
+    ASSERT_TRUE(p) << error;
+    pcap_pkthdr* header;
+    const u_char* data;
+    std::vector<std::string> addresses;
+    while (pcap_next_ex(p, &header, &data) == 1) {
+        ASSERT_GE(header->caplen, 28u);
+        EXPECT_EQ(data[9], 17) << "UDP";
+        EXPECT_EQ(data[12], 127);
+        EXPECT_EQ(data[22] << 8 | data[23], recordPort);
+        addresses.emplace_back(reinterpret_cast<const char*>(data + 28));
+    }
+    pcap_close(p);
+    ASSERT_GE(addresses.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(addresses.end() - 3, addresses.end()),
+              (std::vector<std::string>{"/one", "/two", "/three"}));
+
+    const std::uint16_t dumpPort = testing_support::FreeUdpPort();
+    Listener dump({oscdump, "-L", Port(dumpPort)}, dumpPort);
+    ASSERT_TRUE(dump.Ready());
+    ProcessResult replayed = Channelhost({"replay", file, "localhost", Port(dumpPort), "--speed", "2"});
+    EXPECT_EQ(replayed.exitCode, 0) << replayed.err;
+    ASSERT_TRUE(dump.WaitFor([](const std::string& l) { return l.find("/three") != std::string::npos; }));
+    std::vector<std::string> seen;
+    for (const std::string& l : dump.Seen())
+        if (l.find("/probe") == std::string::npos) seen.push_back(WithoutSender(l));
+    EXPECT_EQ(seen, (std::vector<std::string>{"/one i 1", "/two f 0.500000", "/three s \"three\""}));
+}
+
+// The recorded spacing, within a generous bound (the machine may be busy): 150 ms gaps arrive
+// about 150 ms apart, and at --speed 3 about 50 ms apart. docs/reliability.md has the measured
+// accuracy.
+TEST_F(RecordReplayTest, ReplayKeepsTheRecordedSpacingScaledBySpeed) {
+    const std::uint16_t recordPort = testing_support::FreeUdpPort();
+    const std::string file = folder_ + "/paced.pcap";
+    {
+        ChildProcess record({program, "record", Port(recordPort), file});
+        testing_support::UdpPeer sender;
+        for (int i = 0; i < 100 && !(fs::exists(file) && fs::file_size(file) > 24); ++i) {
+            sender.SendTo(recordPort, OscBytes().String("/probe").String(","));
+            std::this_thread::sleep_for(50ms);
+        }
+        std::this_thread::sleep_for(300ms);
+        for (int i = 0; i < 4; ++i) {
+            sender.SendTo(recordPort, OscBytes().String("/tick").String(",i").Int32(i));
+            std::this_thread::sleep_for(150ms);
+        }
+        record.Signal(SIGINT);
+        ASSERT_EQ(record.Finish(10s).exitCode, 0);
+    }
+    for (double speed : {1.0, 3.0}) {
+        testing_support::UdpPeer receiver;
+        ChildProcess replay({program, "replay", file, "127.0.0.1", Port(receiver.Port()), "--speed", std::to_string(speed)});
+        std::vector<std::chrono::steady_clock::time_point> ticks;
+        Bytes bytes;
+        while (ticks.size() < 4 && receiver.Receive(bytes, 5000))
+            if (bytes.size() > 4 && bytes[1] == 't') ticks.push_back(std::chrono::steady_clock::now());
+        ASSERT_EQ(ticks.size(), 4u) << "speed " << speed;
+        for (std::size_t i = 1; i < ticks.size(); ++i) {
+            const double gap = std::chrono::duration<double, std::milli>(ticks[i] - ticks[i - 1]).count();
+            EXPECT_NEAR(gap, 150.0 / speed, 40.0) << "speed " << speed << ", gap " << i;
+        }
+        EXPECT_EQ(replay.Finish(10s).exitCode, 0);
+    }
+}
+
+TEST_F(RecordReplayTest, LoopGoesOnUntilCtrlCAndBadFilesAreBadInput) {
+    const std::string file = folder_ + "/one.pcap";
+    {
+        // A recording of two datagrams 20 ms apart, written by hand in the format record writes.
+        pcap_t* dead = pcap_open_dead(DLT_RAW, 65535);
+        pcap_dumper_t* d = pcap_dump_open(dead, file.c_str());
+        for (int i = 0; i < 2; ++i) {
+            Bytes payload = OscBytes().String("/loop").String(",i").Int32(i);
+            Bytes packet(28, 0);
+            packet[0] = 0x45;
+            packet[2] = static_cast<std::uint8_t>((28 + payload.size()) >> 8);
+            packet[3] = static_cast<std::uint8_t>(28 + payload.size());
+            packet[9] = 17;
+            packet[25] = static_cast<std::uint8_t>(8 + payload.size());
+            packet.insert(packet.end(), payload.begin(), payload.end());
+            pcap_pkthdr h{};
+            h.ts.tv_usec = i * 20000;
+            h.caplen = h.len = static_cast<bpf_u_int32>(packet.size());
+            pcap_dump(reinterpret_cast<u_char*>(d), &h, packet.data());
+        }
+        pcap_dump_close(d);
+        pcap_close(dead);
+    }
+    testing_support::UdpPeer receiver;
+    ChildProcess replay({program, "replay", file, "127.0.0.1", Port(receiver.Port()), "--loop"});
+    Bytes bytes;
+    int received = 0;
+    while (received < 7 && receiver.Receive(bytes, 5000)) ++received;
+    EXPECT_EQ(received, 7) << "a loop of two goes round more than three times";
+    replay.Signal(SIGINT);
+    ProcessResult ended = replay.Finish(10s);
+    EXPECT_EQ(ended.exitCode, 0);
+    EXPECT_NE(ended.err.find("datagrams sent to 127.0.0.1:" + Port(receiver.Port())), std::string::npos) << ended.err;
+
+    std::ofstream(folder_ + "/text.pcap") << "not a capture\n";
+    for (const std::string& bad : {folder_ + "/text.pcap", folder_ + "/missing.pcap"}) {
+        ProcessResult r = Channelhost({"replay", bad, "127.0.0.1", "9"});
+        EXPECT_EQ(r.exitCode, 2) << bad;
+        EXPECT_EQ(r.err.rfind("channelhost replay: cannot read " + bad + ": ", 0), 0u) << r.err;
+    }
+    EXPECT_EQ(Channelhost({"replay", file, "127.0.0.1", "9", "--speed", "0"}).exitCode, 2);
+    ProcessResult unwritable = Channelhost({"record", "9", folder_ + "/no/such/folder.pcap"});
+    EXPECT_NE(unwritable.exitCode, 0);
+}
+
+// ---- examples/remap.json: oscsend in, oscdump out ----
+
+TEST(RemapExample, AFaderIsMatchedScaledAndSentOnAsVolume) {
+    const std::uint16_t in = testing_support::FreeUdpPort();
+    const std::uint16_t out = testing_support::FreeUdpPort();
+    std::ifstream file(std::string(TOOLKIT_SOURCE_DIR) + "/examples/remap.json");
+    nlohmann::json graph = nlohmann::json::parse(file);
+    for (auto& c : graph["channels"]) {
+        if (c["name"] == "inPort") c["value"] = in;
+        if (c["name"] == "outPort") c["value"] = out;
+    }
+    char pattern[] = "/tmp/remap-test-XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern));
+    const std::string path = std::string(pattern) + "/remap.json";
+    std::ofstream(path) << graph.dump(2);
+
+    Listener dump({oscdump, "-L", Port(out)}, out);
+    ASSERT_TRUE(dump.Ready());
+    ChildProcess host({program, "run", path, "--quiet"});
+    // The graph is running once a fader sent again and again comes out.
+    bool running = false;
+    for (int i = 0; i < 50 && !running; ++i) {
+        RunTool({oscsend, "127.0.0.1", Port(in), "/1/fader1", "f", "0.01"});
+        running = dump.WaitFor([](const std::string& l) { return l.find("/volume f 1.000000") != std::string::npos; }, 200ms);
+    }
+    ASSERT_TRUE(running);
+    const std::size_t before = dump.Seen().size();
+    // Another control passes by; the fader's values come out scaled, an int32 too, in order, and
+    // a burst sent faster than the frames is taken whole, each value handed on.
+    RunTool({oscsend, "127.0.0.1", Port(in), "/1/fader2", "f", "0.7"});
+    RunTool({oscsend, "127.0.0.1", Port(in), "/1/fader1", "f", "0.5"});
+    RunTool({oscsend, "127.0.0.1", Port(in), "/1/fader1", "i", "1"});
+    testing_support::UdpPeer burst;
+    for (int i = 0; i < 20; ++i) burst.SendTo(in, OscBytes().String("/1/fader1").String(",f").Float(static_cast<float>(i) / 100));
+    ASSERT_TRUE(dump.WaitFor([](const std::string& l) { return l.find("/volume f 19.000000") != std::string::npos; }));
+    std::vector<std::string> seen = dump.Seen();
+    std::vector<std::string> after;
+    for (std::size_t i = before; i < seen.size(); ++i) after.push_back(WithoutSender(seen[i]));
+    ASSERT_EQ(after.size(), 22u) << ::testing::PrintToString(after);
+    EXPECT_EQ(after[0], "/volume f 50.000000");
+    EXPECT_EQ(after[1], "/volume f 100.000000");
+    for (int i = 0; i < 20; ++i) EXPECT_NEAR(std::stod(after[static_cast<std::size_t>(2 + i)].substr(10)), i, 1e-4) << i;
+    host.Signal(SIGINT);
+    EXPECT_EQ(host.Finish(10s).exitCode, 0);
+    dump.Stop();
+    std::error_code ec;
+    fs::remove_all(pattern, ec);
+}
+
+}  // namespace

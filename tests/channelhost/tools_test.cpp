@@ -1,0 +1,413 @@
+// The OSC tools' parts in-process: how the monitor shows each kind of datagram, the messages
+// send builds (beside liblo's serialisation of the same message), and the pcap recordings.
+#include <gtest/gtest.h>
+
+#include <lo/lo.h>
+#include <pcap/pcap.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "channelhost/tools/capture_file.h"
+#include "channelhost/tools/osc_describe.h"
+#include "channelhost/tools/tools.h"
+#include "channelhost/tools/udp.h"
+#include "osc/wire_format.h"
+#include "tests/support/packet_bytes.h"
+
+namespace {
+
+using channelhost::tools::DescribeDatagram;
+using channelhost::tools::LineFormat;
+using testing_support::Bytes;
+using testing_support::OscBytes;
+
+// 2026-01-02T03:04:05.5Z as a time tag, and "now" one second before it.
+constexpr std::uint64_t someTime = ((1767323045ull + oscwire::secondsFrom1900To1970) << 32) | 0x80000000u;
+constexpr std::uint64_t aSecondBefore = someTime - (1ull << 32);
+
+std::string Describe(const Bytes& bytes, LineFormat format) {
+    std::string out;
+    DescribeDatagram(out, bytes.data(), bytes.size(), "127.0.0.1:50123", format, aSecondBefore);
+    return out;
+}
+
+struct Shown {
+    const char* label;
+    Bytes datagram;
+    std::string text;  // the monitor's text lines
+    std::string json;  // its --json lines
+};
+
+std::vector<Shown> ShownCases() {
+    const Bytes abc = OscBytes().String("/a").String(",ifs").Int32(1).Float(2.5f).String("x");
+    return {
+        {"the issue's example", abc, "127.0.0.1:50123 /a ifs 1 2.5 \"x\"\n",
+         R"({"from": "127.0.0.1:50123", "address": "/a", "types": "ifs", "args": [1, 2.5, "x"]})" "\n"},
+        {"no arguments", OscBytes().String("/go").String(","), "127.0.0.1:50123 /go\n",
+         R"({"from": "127.0.0.1:50123", "address": "/go", "types": "", "args": []})" "\n"},
+        {"every other type",
+         OscBytes().String("/t").String(",bhtdScrmTFNI")
+             .Int32(3).Raw(Bytes{0x0a, 0x0b, 0x0c, 0}).Big64(static_cast<std::uint64_t>(-5)).Big64(someTime)
+             .Big64(0x3FF8000000000000ull).String("sym").Int32('q').Big32(0xFF008040u).Big32(0x00904060u),
+         "127.0.0.1:50123 /t bhtdScrmTFNI <0a0b0c> -5 2026-01-02T03:04:05.500000Z (+1.000 s) 1.5 \"sym\" 'q' "
+         "rgba(255,0,128,64) midi(0,144,64,96) true false nil inf\n",
+         R"({"from": "127.0.0.1:50123", "address": "/t", "types": "bhtdScrmTFNI", "args": [{"blob": "0a0b0c"}, -5, )"
+         R"({"timetag": )" + std::to_string(someTime) + R"(}, 1.5, {"symbol": "sym"}, {"char": "q"}, )"
+         R"({"rgba": [255, 0, 128, 64]}, {"midi": [0, 144, 64, 96]}, true, false, null, "inf"]})" "\n"},
+        {"arrays, nested and empty", OscBytes().String("/arr").String(",i[f[]s]").Int32(1).Float(0.5f).String("in"),
+         "127.0.0.1:50123 /arr i[f[]s] 1 [ 0.5 [ ] \"in\" ]\n",
+         R"({"from": "127.0.0.1:50123", "address": "/arr", "types": "i[f[]s]", "args": [1, [0.5, [], "in"]]})" "\n"},
+        {"floats JSON has no number for",
+         OscBytes().String("/n").String(",fff").Float(std::nanf("")).Float(HUGE_VALF).Float(-HUGE_VALF),
+         "127.0.0.1:50123 /n fff nan inf -inf\n",
+         R"({"from": "127.0.0.1:50123", "address": "/n", "types": "fff", "args": ["nan", "inf", "-inf"]})" "\n"},
+        {"texts that need escaping, and bytes that are not UTF-8",
+         OscBytes().String("/a b").String(",s").String("q\"\\\n\x01 \xC3\xA9 \xFF"),
+         "127.0.0.1:50123 \"/a b\" s \"q\\\"\\\\\\n\\u0001 \xC3\xA9 \\u00ff\"\n",
+         R"({"from": "127.0.0.1:50123", "address": "/a b", "types": "s", "args": ["q\"\\\n\u0001 )" "\xC3\xA9"
+         R"( \u00ff"]})" "\n"},
+        {"a bundle of two, one nested, with their time tags",
+         OscBytes().BundleHeader(1).Element(OscBytes().String("/one").String(",i").Int32(1))
+             .Element(OscBytes().BundleHeader(someTime).Element(OscBytes().String("/two").String(",")))
+             .Element(OscBytes().BundleHeader(aSecondBefore - (1ull << 31))),
+         "127.0.0.1:50123 #bundle immediately /one i 1\n"
+         "127.0.0.1:50123 #bundle immediately #bundle 2026-01-02T03:04:05.500000Z (+1.000 s) /two\n"
+         "127.0.0.1:50123 #bundle immediately #bundle 2026-01-02T03:04:04.000000Z (-0.500 s) (no elements)\n",
+         R"({"from": "127.0.0.1:50123", "address": "/one", "types": "i", "args": [1], "bundle": [1]})" "\n"
+         R"({"from": "127.0.0.1:50123", "address": "/two", "types": "", "args": [], "bundle": [1, )" +
+             std::to_string(someTime) + "]}\n" + R"({"from": "127.0.0.1:50123", "elements": 0, "bundle": [1, )" +
+             std::to_string(aSecondBefore - (1ull << 31)) + "]}\n"},
+        {"not OSC", OscBytes().Raw("junk"),
+         "127.0.0.1:50123 error: not OSC: begins with byte 0x6a, not '/' or '#' (4 bytes): 6a756e6b\n",
+         R"({"from": "127.0.0.1:50123", "error": "not OSC: begins with byte 0x6a, not '/' or '#'", "hex": "6a756e6b"})" "\n"},
+        {"empty", Bytes{}, "127.0.0.1:50123 error: not OSC: an empty datagram (0 bytes)\n",
+         R"({"from": "127.0.0.1:50123", "error": "not OSC: an empty datagram", "hex": ""})" "\n"},
+        {"cut short", Bytes(abc.begin(), abc.end() - 2),
+         "127.0.0.1:50123 error: malformed: cut short or padded wrong, its size is not a multiple of 4 (22 bytes): "
+         "2f6100002c6966730000000000000001402000007800\n",
+         R"({"from": "127.0.0.1:50123", "error": "malformed: cut short or padded wrong, its size is not a multiple of 4", )"
+         R"("hex": "2f6100002c6966730000000000000001402000007800"})" "\n"},
+        {"arguments missing", OscBytes().String("/a").String(",ii").Int32(1),
+         "127.0.0.1:50123 error: malformed: the arguments reach past the end of the message (12 bytes): 2f6100002c69690000000001\n",
+         R"({"from": "127.0.0.1:50123", "error": "malformed: the arguments reach past the end of the message", "hex": "2f6100002c69690000000001"})" "\n"},
+        // Found by fuzzing oscpack's reader, which took this for a message with a blob and then
+        // read past the datagram: the type tags must follow the address's padding.
+        {"padding that is not zero, type tags out of place",
+         OscBytes().Raw(Bytes{0x2f, 0x00, 0xff, 0xff, 0xff, 0xff, 0x00, 0x00}).String(",b").String(",f").Big32(0x3F814000u),
+         "127.0.0.1:50123 error: malformed: the type tags do not begin with ',' (20 bytes): "
+         "2f00ffffffff00002c6200002c6600003f814000\n",
+         R"({"from": "127.0.0.1:50123", "error": "malformed: the type tags do not begin with ','", )"
+         R"("hex": "2f00ffffffff00002c6200002c6600003f814000"})" "\n"},
+        {"a blob that says it is longer than the message", OscBytes().String("/b").String(",b").Int32(0x7FFFFFF0).Int32(1),
+         "127.0.0.1:50123 error: malformed: a blob of 2147483632 bytes reaches past the end of the message (16 bytes): "
+         "2f6200002c6200007ffffff000000001\n",
+         R"({"from": "127.0.0.1:50123", "error": "malformed: a blob of 2147483632 bytes reaches past the end of the message", )"
+         R"("hex": "2f6200002c6200007ffffff000000001"})" "\n"},
+        {"a string argument without its end", OscBytes().String("/s").String(",s").Raw("abcd"),
+         "127.0.0.1:50123 error: malformed: a string argument has no end (12 bytes): 2f7300002c73000061626364\n",
+         R"({"from": "127.0.0.1:50123", "error": "malformed: a string argument has no end", "hex": "2f7300002c73000061626364"})" "\n"},
+        {"an array that does not close", OscBytes().String("/a").String(",[i").Int32(1),
+         "127.0.0.1:50123 error: malformed: a '[' in the type tags is not closed by a ']' (12 bytes): 2f6100002c5b690000000001\n",
+         R"({"from": "127.0.0.1:50123", "error": "malformed: a '[' in the type tags is not closed by a ']'", "hex": "2f6100002c5b690000000001"})" "\n"},
+        {"unknown type tag", OscBytes().String("/a").String(",x").Int32(1),
+         "127.0.0.1:50123 error: malformed: unknown type tag 'x' (12 bytes): 2f6100002c78000000000001\n",
+         R"({"from": "127.0.0.1:50123", "error": "malformed: unknown type tag 'x'", "hex": "2f6100002c78000000000001"})" "\n"},
+        {"a good element, then one whose size lies: the walk ends there",
+         OscBytes().BundleHeader(1).Element(OscBytes().String("/ok").String(",")).Int32(400).String("/x"),
+         "127.0.0.1:50123 #bundle immediately /ok\n"
+         "127.0.0.1:50123 error: bundle element 2: malformed: its size says 400 bytes, 4 are left (36 bytes): "
+         "2362756e646c65000000000000000001000000082f6f6b002c000000000001902f780000\n",
+         R"({"from": "127.0.0.1:50123", "address": "/ok", "types": "", "args": [], "bundle": [1]})" "\n"
+         R"({"from": "127.0.0.1:50123", "error": "bundle element 2: malformed: its size says 400 bytes, 4 are left", )"
+         R"("hex": "2362756e646c65000000000000000001000000082f6f6b002c000000000001902f780000"})" "\n"},
+        {"a bundle element that is not OSC, between two good ones",
+         OscBytes().BundleHeader(1).Element(OscBytes().String("/1").String(",")).Element(OscBytes().Raw("????"))
+             .Element(OscBytes().String("/3").String(",")),
+         "127.0.0.1:50123 #bundle immediately /1\n"
+         "127.0.0.1:50123 error: bundle element 2: not OSC: begins with byte 0x3f, not '/' or '#' (48 bytes): "
+         "2362756e646c65000000000000000001000000082f3100002c000000000000043f3f3f3f000000082f3300002c000000\n"
+         "127.0.0.1:50123 #bundle immediately /3\n",
+         R"({"from": "127.0.0.1:50123", "address": "/1", "types": "", "args": [], "bundle": [1]})" "\n"
+         R"({"from": "127.0.0.1:50123", "error": "bundle element 2: not OSC: begins with byte 0x3f, not '/' or '#'", )"
+         R"("hex": "2362756e646c65000000000000000001000000082f3100002c000000000000043f3f3f3f000000082f3300002c000000"})" "\n"
+         R"({"from": "127.0.0.1:50123", "address": "/3", "types": "", "args": [], "bundle": [1]})" "\n"},
+    };
+}
+
+TEST(MonitorLines, EachKindOfDatagramShowsAsDocumented) {
+    for (const Shown& c : ShownCases()) {
+        EXPECT_EQ(Describe(c.datagram, LineFormat::text), c.text) << c.label;
+        const std::string json = Describe(c.datagram, LineFormat::json);
+        EXPECT_EQ(json, c.json) << c.label;
+        // Every line is a JSON object on its own.
+        std::size_t start = 0;
+        for (std::size_t end; (end = json.find('\n', start)) != std::string::npos; start = end + 1)
+            EXPECT_TRUE(nlohmann::json::accept(json.substr(start, end - start))) << c.label;
+    }
+}
+
+TEST(MonitorLines, LongAndDeepDatagramsAreOneLineEach) {
+    // 1516 bytes is within what a channel reads; 1520 is not, and shows its first 64 bytes only.
+    const Bytes fits = OscBytes().String("/l").String(",b").Int32(1504).Fill(1504, 7);
+    ASSERT_EQ(fits.size(), 1516u);
+    EXPECT_EQ(Describe(fits, LineFormat::text).rfind("127.0.0.1:50123 /l b <070707", 0), 0u);
+    const Bytes over = OscBytes().String("/l").String(",b").Int32(1508).Fill(1508, 7);
+    std::string hex = "2f6c00002c620000000005e4";
+    while (hex.size() < 128) hex += "07";
+    EXPECT_EQ(Describe(over, LineFormat::text),
+              "127.0.0.1:50123 error: oversized: more than the 1518 bytes a channel reads (1520 bytes): " + hex + "...\n");
+
+    Bytes core = OscBytes().String("/deep").String(",");
+    Bytes deep = core;
+    for (int i = 0; i < 70; ++i) deep = OscBytes().BundleHeader(1).Element(deep);
+    const std::string lines = Describe(deep, LineFormat::text);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1);
+    EXPECT_NE(lines.find("error: "), std::string::npos);
+    EXPECT_NE(lines.find("bundles nested more than 64 deep"), std::string::npos);
+    // At the limit it is walked.
+    deep = core;
+    for (int i = 0; i < 64; ++i) deep = OscBytes().BundleHeader(1).Element(deep);
+    EXPECT_NE(Describe(deep, LineFormat::text).find(" /deep\n"), std::string::npos);
+}
+
+// ---- send's messages, beside liblo's serialisation ----
+
+Bytes Serialised(lo_message m, const char* address) {
+    std::size_t size = 0;
+    void* data = lo_message_serialise(m, address, nullptr, &size);
+    Bytes bytes(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+    std::free(data);
+    lo_message_free(m);
+    return bytes;
+}
+
+channelhost::tools::SendOptions Options(const std::string& address, const std::string& types,
+                                        std::vector<std::string> values, bool bundle = false) {
+    channelhost::tools::SendOptions o;
+    o.address = address;
+    o.types = types;
+    o.values = std::move(values);
+    o.bundle = bundle;
+    return o;
+}
+
+TEST(SendMessages, EveryTypeLibloWritesIsLaidOutAsLibloLaysItOut) {
+    lo_message m = lo_message_new();
+    lo_message_add_int32(m, -7);
+    lo_message_add_int64(m, 123456789012345);
+    lo_message_add_float(m, 2.5f);
+    lo_message_add_double(m, -0.125);
+    lo_message_add_string(m, "text");
+    lo_message_add_symbol(m, "sym");
+    lo_message_add_char(m, 'c');
+    std::uint8_t midi[4] = {0x00, 0x90, 0x40, 0x60};
+    lo_message_add_midi(m, midi);
+    lo_message_add_true(m);
+    lo_message_add_false(m);
+    lo_message_add_nil(m);
+    lo_message_add_infinitum(m);
+    const std::uint8_t blobBytes[3] = {0x0a, 0x0b, 0x0c};
+    lo_blob blob = lo_blob_new(3, blobBytes);
+    lo_message_add_blob(m, blob);
+    lo_timetag tag{0x01020304u, 0x05060708u};
+    lo_message_add_timetag(m, tag);
+    const Bytes expected = Serialised(m, "/all");
+    lo_blob_free(blob);
+    EXPECT_EQ(channelhost::tools::BuildMessage(Options("/all", "ihfdsScmTFNIbt",
+                                                       {"-7", "123456789012345", "2.5", "-0.125", "text", "sym", "c",
+                                                        "00904060", "0a0b0c", "0x0102030405060708"})),
+              expected);
+}
+
+TEST(SendMessages, ColoursArraysAndBundlesAreLaidOutByTheWireFormat) {
+    EXPECT_EQ(channelhost::tools::BuildMessage(Options("/c", "r[i[]]", {"ff008040", "3"})),
+              Bytes(OscBytes().String("/c").String(",r[i[]]").Big32(0xFF008040u).Int32(3)));
+    EXPECT_EQ(channelhost::tools::BuildMessage(Options("/go", "", {}, true)),
+              Bytes(OscBytes().BundleHeader(1).Element(OscBytes().String("/go").String(","))));
+    const Bytes now = channelhost::tools::BuildMessage(Options("/t", "t", {"now"}));
+    const std::uint64_t sent = oscwire::ReadBig64(now.data() + 8);
+    EXPECT_LT(std::abs(oscwire::TimeTagDistance(sent, oscwire::CurrentTimeTag())), 5.0);
+}
+
+TEST(SendMessages, ValuesThatDoNotFitTheirTypesAreRefusedInWords) {
+    struct Refused {
+        channelhost::tools::SendOptions options;
+        std::string why;
+    } cases[] = {
+        {Options("a", "", {}), "an OSC address begins with '/', not \"a\""},
+        {Options("/a", "iq", {"1", "2"}), "unknown type 'q'; the types are i f s b h t d S c r m T F N I and [ ] for arrays"},
+        {Options("/a", "if", {"1"}), "the types \"if\" take 2 values, not 1"},
+        {Options("/a", "T", {"1"}), "the types \"T\" take 0 values, not 1"},
+        {Options("/a", "i", {"2147483648"}), "value 1 (i) \"2147483648\": must be a whole number from -2147483648 to 2147483647"},
+        {Options("/a", "i", {"1.5"}), "value 1 (i) \"1.5\": must be a whole number from -2147483648 to 2147483647"},
+        {Options("/a", "f", {"x"}), "value 1 (f) \"x\": must be a number"},
+        {Options("/a", "c", {"ab"}), "value 1 (c) \"ab\": must be one character"},
+        {Options("/a", "b", {"abc"}), "value 1 (b) \"abc\": must be hex digits, two per byte"},
+        {Options("/a", "m", {"0090"}), "value 1 (m) \"0090\": must be 8 hex digits, two per byte"},
+        {Options("/a", "t", {"-1"}), "value 1 (t) \"-1\": must be \"now\", \"immediately\" or a 64-bit time tag"},
+        {Options("/a", "[i", {"1"}), "a '[' in the types is not closed by a ']'"},
+        {Options("/a", "]", {}), "a ']' in the types closes no '['"},
+        {Options("/a", "s", {std::string(70000, 'x')}), "the message would be larger than the 65507 bytes of a UDP datagram"},
+    };
+    for (const Refused& c : cases) {
+        try {
+            channelhost::tools::BuildMessage(c.options);
+            ADD_FAILURE() << "no refusal for " << c.why;
+        } catch (const channelhost::tools::ToolError& e) {
+            EXPECT_EQ(e.what(), c.why);
+            EXPECT_EQ(e.exitCode, 2);
+        }
+    }
+}
+
+// ---- Recordings ----
+
+class CaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/capture-test-XXXXXX";
+        ASSERT_TRUE(mkdtemp(pattern));
+        folder_ = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf " + folder_).c_str()); }
+    std::string folder_;
+};
+
+channelhost::tools::RecordedDatagram Datagram(std::int64_t ns, const char* from, int fromPort, const char* to, int toPort,
+                                              Bytes bytes) {
+    channelhost::tools::RecordedDatagram d;
+    d.nanoseconds = ns;
+    d.from.sin_family = d.to.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &d.from.sin_addr);
+    inet_pton(AF_INET, to, &d.to.sin_addr);
+    d.from.sin_port = htons(static_cast<std::uint16_t>(fromPort));
+    d.to.sin_port = htons(static_cast<std::uint16_t>(toPort));
+    d.bytes = std::move(bytes);
+    return d;
+}
+
+TEST_F(CaptureTest, ARecordingReadsBackWithItsTimesEndsAndBytes) {
+    const std::string path = folder_ + "/r.pcap";
+    std::vector<channelhost::tools::RecordedDatagram> written = {
+        Datagram(1767323045123456789, "127.0.0.1", 50123, "127.0.0.1", 9000, OscBytes().String("/a").String(",")),
+        Datagram(1767323045123456790, "10.1.2.3", 1, "192.168.0.9", 65535, {}),
+        Datagram(1767323046000000000, "127.0.0.1", 50124, "127.0.0.1", 9000, Bytes(1519, 0xEE)),
+    };
+    {
+        channelhost::tools::CaptureWriter writer(path);
+        for (const auto& d : written) writer.Write(d);
+    }
+    const channelhost::tools::Capture read = channelhost::tools::ReadCapture(path);
+    EXPECT_EQ(read.skipped, 0u);
+    ASSERT_EQ(read.datagrams.size(), written.size());
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        EXPECT_EQ(read.datagrams[i].nanoseconds, written[i].nanoseconds) << i;
+        EXPECT_EQ(channelhost::tools::AddressText(read.datagrams[i].from), channelhost::tools::AddressText(written[i].from));
+        EXPECT_EQ(channelhost::tools::AddressText(read.datagrams[i].to), channelhost::tools::AddressText(written[i].to));
+        EXPECT_EQ(read.datagrams[i].bytes, written[i].bytes) << i;
+    }
+    // libpcap itself sees raw IP packets with nanosecond times.
+    char error[PCAP_ERRBUF_SIZE];
+    pcap_t* p = pcap_open_offline_with_tstamp_precision(path.c_str(), PCAP_TSTAMP_PRECISION_NANO, error);
+    ASSERT_TRUE(p) << error;
+    EXPECT_EQ(pcap_datalink(p), DLT_RAW);
+    EXPECT_EQ(pcap_get_tstamp_precision(p), PCAP_TSTAMP_PRECISION_NANO);
+    pcap_close(p);
+}
+
+// Both checksums of a written packet verify: summed with the checksum in place, they give FFFF.
+TEST(CapturePackets, ChecksumsVerify) {
+    const auto d = Datagram(0, "127.0.0.1", 50123, "127.0.0.1", 9000, OscBytes().String("/odd").String(",s").String("x"));
+    for (Bytes payload : {d.bytes, Bytes{1, 2, 3}, Bytes{}}) {
+        auto withPayload = d;
+        withPayload.bytes = payload;
+        const Bytes packet = channelhost::tools::UdpPacket(withPayload, 7);
+        auto sum = [](const std::uint8_t* p, std::size_t n, std::uint32_t s) {
+            for (std::size_t i = 0; i + 1 < n; i += 2) s += static_cast<std::uint32_t>(p[i] << 8 | p[i + 1]);
+            if (n % 2) s += static_cast<std::uint32_t>(p[n - 1] << 8);
+            while (s >> 16) s = (s & 0xFFFF) + (s >> 16);
+            return s;
+        };
+        EXPECT_EQ(sum(packet.data(), 20, 0), 0xFFFFu);
+        const std::size_t udpLength = packet.size() - 20;
+        std::uint32_t pseudo = sum(packet.data() + 12, 8, 0) + 17 + static_cast<std::uint32_t>(udpLength);
+        EXPECT_EQ(sum(packet.data() + 20, udpLength, pseudo), 0xFFFFu);
+        EXPECT_EQ(oscwire::ReadBig32(packet.data()) & 0xFFFF, packet.size());
+    }
+}
+
+// A capture made by another tool, of Ethernet frames: UDP over IPv4 and IPv6 is replayed, the
+// rest (TCP, a fragment, a frame cut short by the snapshot length) is counted as left out.
+TEST_F(CaptureTest, AnEthernetCaptureOfOtherTrafficYieldsItsUdpDatagrams) {
+    const std::string path = folder_ + "/eth.pcap";
+    pcap_t* dead = pcap_open_dead(DLT_EN10MB, 65535);
+    pcap_dumper_t* dumper = pcap_dump_open(dead, path.c_str());
+    ASSERT_TRUE(dumper);
+    auto frame = [&](std::uint16_t etherType, const Bytes& ip, std::uint32_t wireLength = 0) {
+        Bytes f(12, 0xAB);
+        f.push_back(static_cast<std::uint8_t>(etherType >> 8));
+        f.push_back(static_cast<std::uint8_t>(etherType));
+        f.insert(f.end(), ip.begin(), ip.end());
+        pcap_pkthdr h{};
+        h.ts.tv_sec = 100;
+        h.caplen = static_cast<bpf_u_int32>(f.size());
+        h.len = wireLength ? wireLength : h.caplen;
+        pcap_dump(reinterpret_cast<u_char*>(dumper), &h, f.data());
+    };
+    const auto udp = Datagram(0, "192.168.1.5", 4000, "192.168.1.9", 8000, OscBytes().String("/eth").String(","));
+    Bytes v4 = channelhost::tools::UdpPacket(udp, 1);
+    frame(0x0800, v4);
+    Bytes tcp = v4;
+    tcp[9] = 6;
+    frame(0x0800, tcp);
+    Bytes fragment = v4;
+    fragment[6] = 0x20;  // more fragments follow
+    frame(0x0800, fragment);
+    frame(0x0800, v4, static_cast<std::uint32_t>(v4.size() + 14 + 100));  // cut by the snapshot length
+    // IPv6: a 40-byte header, next header UDP, then the same UDP part.
+    Bytes v6(40, 0);
+    v6[0] = 0x60;
+    const std::size_t udpLength = v4.size() - 20;
+    v6[4] = static_cast<std::uint8_t>(udpLength >> 8);
+    v6[5] = static_cast<std::uint8_t>(udpLength);
+    v6[6] = 17;
+    v6.insert(v6.end(), v4.begin() + 20, v4.end());
+    frame(0x86DD, v6);
+    frame(0x0806, Bytes(28, 0));  // ARP
+    pcap_dump_close(dumper);
+    pcap_close(dead);
+
+    const channelhost::tools::Capture read = channelhost::tools::ReadCapture(path);
+    EXPECT_EQ(read.skipped, 4u);
+    ASSERT_EQ(read.datagrams.size(), 2u);
+    for (const auto& d : read.datagrams) {
+        EXPECT_EQ(d.bytes, udp.bytes);
+        EXPECT_EQ(ntohs(d.to.sin_port), 8000);
+        EXPECT_EQ(d.nanoseconds, 100000000000);
+    }
+    EXPECT_EQ(channelhost::tools::AddressText(read.datagrams[0].from), "192.168.1.5:4000");
+}
+
+TEST_F(CaptureTest, WhatIsNoCaptureIsRefusedInWords) {
+    const std::string path = folder_ + "/not.pcap";
+    std::system(("echo 'not a capture' > " + path).c_str());
+    for (const std::string& p : {path, folder_ + "/missing.pcap"}) {
+        try {
+            channelhost::tools::ReadCapture(p);
+            ADD_FAILURE() << p;
+        } catch (const channelhost::tools::ToolError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("cannot read " + p + ": ", 0), 0u) << e.what();
+            EXPECT_EQ(e.exitCode, 2);
+        }
+    }
+}
+
+}  // namespace
