@@ -338,7 +338,7 @@ private:
             if (it == entry.definition->end()) continue;
             std::string where = entry.label + ", " + FieldLabel(field.name);
             const bool repeating = host::IsRepeatingSlot(*entry.instance, field.slot);
-            if (!repeating && it->is_string()) {
+            if (it->is_string()) {  // one name, also for a list of one, as a plug-in's slots take it
                 Link(index, field.slot, it->get_ref<const std::string&>(), where, false);
             } else if (repeating && it->is_array()) {
                 for (std::size_t n = 0; n < it->size(); ++n) {
@@ -349,7 +349,7 @@ private:
                         Link(index, field.slot, (*it)[n].get_ref<const std::string&>(), at, false);
                 }
             } else {
-                problems_.Add(where, std::string(repeating ? "must be a list of channel names" : "must be a channel name") +
+                problems_.Add(where, std::string(repeating ? "must be a channel name or a list of them" : "must be a channel name") +
                                          ", not " + Describe(*it));
             }
         }

@@ -19,7 +19,9 @@ const std::vector<HostTypeSchema>& HostTypeSchemas() {
          {{"width", "in pixels, 1 to 4096"},
           {"height", "in pixels, 1 to 4096"},
           {"png", "the path of a PNG file that the picture is written to when the run ends"}}},
-        {"Trace", HostKind::Trace, "prints \"trace NAME: CHILD=VALUE ...\" for its children each time it runs",
+        {"Trace", HostKind::Trace,
+         "prints \"trace NAME: CHILD=VALUE ...\" for its children, then a message's arguments as its tags count "
+         "them, each time it runs",
          {{"children", "a list of the channels to print; they are read, not evaluated"},
           {"changes", "true: print only when the line differs from the last one printed"},
           {"tags", "a Text holding a message's type tags (an Argsifter's slot 4): the message's arguments follow "

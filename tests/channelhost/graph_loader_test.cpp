@@ -436,8 +436,8 @@ std::vector<BadCase> BadCases() {
         {"trace strings of a value", G(port + "," + addr + R"(, {"name": "show", "type": "Trace", "tags": "addr", "strings": ["port"]})"),
          "channel \"show\", field \"strings\" [0]: slot 3 (\"strings, as many shown as the tags count\") accepts "
          "Text, not \"port\" of type Value"},
-        {"trace numbers one name", G(port + "," + addr + R"(, {"name": "show", "type": "Trace", "tags": "addr", "numbers": "port"})"),
-         "channel \"show\", field \"numbers\": must be a list of channel names, not a text"},
+        {"trace numbers not names", G(addr + R"(, {"name": "show", "type": "Trace", "tags": "addr", "numbers": 3})"),
+         "channel \"show\", field \"numbers\": must be a channel name or a list of them, not a number"},
         {"trace numbers entry not a name", G(addr + R"(, {"name": "show", "type": "Trace", "tags": "addr", "numbers": [1]})"),
          "channel \"show\", field \"numbers\" [0]: must be a channel name, not a number"},
         {"trace number also a child", G(port + "," + addr + R"(, {"name": "show", "type": "Trace", "children": ["port"], "tags": "addr", "numbers": ["port"]})"),
@@ -496,14 +496,15 @@ TEST_F(LoaderTest, DrainMatchAndScaleTakeTheirChildAndFields) {
     EXPECT_EQ(Aco_FloatChannel::From(graph->Find("same"))->GetFloat(), 9000.0f) << "times 1 plus 0 by default";
 }
 
-// The fields that name channels are linked at their slots: a Trace fed by a real decoder
-// shows the message at hand only, and a Drain's arrival Value is its slot 1.
+// The fields that name channels are linked at their slots (one name stands for a list of one, as
+// in a plug-in's slots): a Trace fed by a real decoder shows the message at hand only, and a
+// Drain's arrival Value is its slot 1.
 TEST_F(LoaderTest, TraceArgumentsAndDrainArrivalAreLinkedAtTheirSlots) {
     auto graph = Load(G(R"({"name": "message", "type": "Buffer"}, {"name": "address", "type": "Text"},
         {"name": "tags", "type": "Text"}, {"name": "s1", "type": "Text"},
         {"name": "v1", "type": "Value"}, {"name": "v2", "type": "Value"}, {"name": "v3", "type": "Value"}, {"name": "v4", "type": "Value"},
         {"name": "sifter", "type": "Argsifter", "children": {"0": "message", "1": "address", "2": ["s1"], "3": ["v1", "v2", "v3", "v4"], "4": "tags"}},
-        {"name": "osc", "type": "Trace", "children": ["address"], "tags": "tags", "numbers": ["v1", "v2", "v3", "v4"], "strings": ["s1"]},
+        {"name": "osc", "type": "Trace", "children": ["address"], "tags": "tags", "numbers": ["v1", "v2", "v3", "v4"], "strings": "s1"},
         {"name": "decode", "type": "Sequence", "children": ["sifter", "osc"]},
         {"name": "port", "type": "Value"},
         {"name": "drain", "type": "Drain", "children": ["decode"], "arrived": "port"})"));
