@@ -20,6 +20,7 @@
 #include "channelhost/json_fields.h"
 #include "channelhost/picture_paths.h"
 #include "channelhost/problems.h"
+#include "host/channel_ops.h"
 
 namespace channelhost {
 
@@ -115,6 +116,7 @@ public:
         ReportDuplicates();
         CheckPicturePaths();
         for (std::size_t i = 0; i < entries_.size(); ++i) LinkChildren(i);
+        for (std::size_t i = 0; i < entries_.size(); ++i) LinkNamingFields(i);
         for (const Entry& e : entries_)
             if (e.instance && !e.hostType) factory_->CheckAddress(*e.instance, e.typeName, e.label);
         ReadRun(root);
@@ -324,6 +326,63 @@ private:
         }  // the host's data channels have no children; CheckFields has reported the field
     }
 
+    // The fields of a host type that name channels (Trace's tags, numbers and strings, Drain's
+    // arrived): linked at the slot the schema gives, so the host's type checks apply as to
+    // children.
+    void LinkNamingFields(std::size_t index) {
+        Entry& entry = entries_[index];
+        if (!entry.instance || !entry.hostType) return;
+        for (const FieldSchema& field : entry.hostType->fields) {
+            if (field.slot < 0) continue;
+            auto it = entry.definition->find(field.name);
+            if (it == entry.definition->end()) continue;
+            std::string where = entry.label + ", " + FieldLabel(field.name);
+            const bool repeating = host::IsRepeatingSlot(*entry.instance, field.slot);
+            if (it->is_string()) {  // one name, also for a list of one, as a plug-in's slots take it
+                Link(index, field.slot, it->get_ref<const std::string&>(), where, false);
+            } else if (repeating && it->is_array()) {
+                for (std::size_t n = 0; n < it->size(); ++n) {
+                    std::string at = where + " [" + std::to_string(n) + "]";
+                    if (!(*it)[n].is_string())
+                        problems_.Add(at, "must be a channel name, not " + Describe((*it)[n]));
+                    else
+                        Link(index, field.slot, (*it)[n].get_ref<const std::string&>(), at, false);
+                }
+            } else {
+                problems_.Add(where, std::string(repeating ? "must be a channel name or a list of them" : "must be a channel name") +
+                                         ", not " + Describe(*it));
+            }
+        }
+        if (entry.hostType->kind == HostKind::Trace) CheckTraceArguments(entry);
+    }
+
+    // A Trace's numbers and strings are shown as its tags count them: without the tags there is
+    // nothing to count by, and one that is also among the children would show a leftover anyway.
+    void CheckTraceArguments(const Entry& entry) {
+        const Json& definition = *entry.definition;
+        if (!definition.contains("tags"))
+            for (const char* field : {"numbers", "strings"})
+                if (definition.contains(field))
+                    problems_.Add(entry.label + ", " + FieldLabel(field),
+                                  "needs \"tags\": the Text holding the message's type tags, which say how many "
+                                  "of these the message has");
+        auto children = definition.find("children");
+        if (children == definition.end() || !children->is_array()) return;
+        auto isChild = [&](const Json& name) {
+            return std::find(children->begin(), children->end(), name) != children->end();
+        };
+        for (const char* field : {"tags", "numbers", "strings"}) {
+            auto named = definition.find(field);
+            if (named == definition.end()) continue;
+            const Json& names = named->is_array() ? *named : Json::array({*named});
+            for (const Json& name : names)
+                if (name.is_string() && isChild(name))
+                    problems_.Add(entry.label + ", " + FieldLabel(field),
+                                  Quoted(name.get<std::string>()) + " is also one of the children; name it only "
+                                  "here, so that it shows only when the message has it");
+        }
+    }
+
     // A plug-in's children: slot number to a channel name, or to a list for a repeating slot.
     void LinkSlots(std::size_t index, const Json& children) {
         Entry& entry = entries_[index];
@@ -412,7 +471,10 @@ private:
         }
     }
 
-    void Link(std::size_t parentIndex, std::int32_t slot, const std::string& childName, const std::string& where) {
+    // `evaluated`: whether the parent evaluates what it is linked to there (a child of a
+    // Sequence, If, Scale or Drain), as opposed to reading or writing it.
+    void Link(std::size_t parentIndex, std::int32_t slot, const std::string& childName, const std::string& where,
+              bool evaluated = true) {
         Entry& parent = entries_[parentIndex];
         auto found = names_.find(childName);
         if (found == names_.end()) {
@@ -423,7 +485,7 @@ private:
         if (!child) return;  // its own problem is reported already
         // A Trace only reads its children: its links are no evaluation.
         bool reads = parent.hostType && parent.hostType->kind == HostKind::Trace;
-        if (factory_->Link(*parent.instance, parent.typeName, slot, *child, childName, where) && !reads)
+        if (factory_->Link(*parent.instance, parent.typeName, slot, *child, childName, where) && evaluated && !reads)
             parent.evaluates.push_back(found->second);
     }
 

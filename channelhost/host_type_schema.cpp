@@ -1,5 +1,7 @@
 #include "channelhost/host_type_schema.h"
 
+#include "channelhost/host_types.h"
+
 namespace channelhost {
 
 const std::vector<HostTypeSchema>& HostTypeSchemas() {
@@ -17,9 +19,17 @@ const std::vector<HostTypeSchema>& HostTypeSchemas() {
          {{"width", "in pixels, 1 to 4096"},
           {"height", "in pixels, 1 to 4096"},
           {"png", "the path of a PNG file that the picture is written to when the run ends"}}},
-        {"Trace", HostKind::Trace, "prints \"trace NAME: CHILD=VALUE ...\" for its children each time it runs",
+        {"Trace", HostKind::Trace,
+         "prints \"trace NAME: CHILD=VALUE ...\" for its children, then a message's arguments as its tags count "
+         "them, each time it runs",
          {{"children", "a list of the channels to print; they are read, not evaluated"},
-          {"changes", "true: print only when the line differs from the last one printed"}}},
+          {"changes", "true: print only when the line differs from the last one printed"},
+          {"tags", "a Text holding a message's type tags (an Argsifter's slot 4): the message's arguments follow "
+                   "the children, as many of each kind as the tags count", nullptr, Trace::tagsSlot},
+          {"numbers", "with tags: a list of the Values that take the numeric arguments, in order; as many are printed "
+                      "as the tags have i and f", nullptr, Trace::numbersSlot},
+          {"strings", "with tags: a list of the Texts that take the string arguments, in order; as many are printed "
+                      "as the tags have s", nullptr, Trace::stringsSlot}}},
         {"Sequence", HostKind::Sequence, "evaluates its children in turn; its value is the last value child's",
          {{"children", "a list of the channels to evaluate"}}},
         {"If", HostKind::If,
@@ -35,10 +45,14 @@ const std::vector<HostTypeSchema>& HostTypeSchemas() {
           {"factor", "multiplies the child's value (default 1)"},
           {"offset", "added to the product (default 0)"}}},
         {"Drain", HostKind::Drain,
-         "evaluates its one child, a value channel, again and again within the frame while it answers more than 0, "
-         "at most max times; answers how many of those evaluations answered more than 0",
+         "evaluates its one child, a value channel, again and again within the frame while it takes datagrams (it "
+         "answers more than 0, or with arrived: the reader wrote that Value), at most max times; answers how many "
+         "took one",
          {{"children", "a list of one value channel: a reader, or a Sequence that reads a datagram and handles it"},
-          {"max", "the most evaluations in one frame, 1 to 1000000 (default 1000)"}}},
+          {"max", "the most evaluations in one frame, 1 to 1000000 (default 1000)"},
+          {"arrived", "a Value that the reader writes for every datagram, its sender port (slot 9): the drain goes on "
+                      "while the reader wrote it, whatever the child answers (a Harkport string message, an empty "
+                      "datagram)", nullptr, Drain::arrivalSlot}}},
         {"Match", HostKind::Match,
          "answers 1 when the text of its one child, an OSC address, matches its pattern by OSC 1.0's rules, else 0",
          {{"children", "a list of one Text channel"},

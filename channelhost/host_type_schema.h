@@ -17,6 +17,10 @@ struct FieldSchema {
     // Shown after the name in the short list of the help text ("children: condition, then,
     // else"), or null.
     const char* note = nullptr;
+    // For a field that names channels: the slot the loader links them at (one name for an
+    // ordinary slot, a list for a repeating one), or -1. Such links are read or written by the
+    // channel, never evaluated.
+    int slot = -1;
 };
 
 struct HostTypeSchema {

@@ -1,7 +1,9 @@
 #include "channelhost/host_types.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "channelhost/address_match.h"
 #include "channelhost/json_text.h"
@@ -154,7 +156,21 @@ const ChannelType& MatchChannelType() {
 Trace::Trace(TraceOutput& output, bool changesOnly) : output_(&output), changesOnly_(changesOnly) {
     SetChannelInterfaceType(TraceChannelType());
     SetChannelName("Trace");
-    host::DefineHostSlot(*this, 0, true, anyTypeName, anyTypeGuid, "traced channel");
+    host::DefineHostSlot(*this, shownSlot, true, anyTypeName, anyTypeGuid, "traced channel");
+    host::DefineHostSlot(*this, tagsSlot, false, "Text", textTypeGuid, "type tags of the message traced");
+    host::DefineHostSlot(*this, numbersSlot, true, "Value", valueTypeGuid, "numbers, as many shown as the tags count");
+    host::DefineHostSlot(*this, stringsSlot, true, "Text", textTypeGuid, "strings, as many shown as the tags count");
+}
+
+void Trace::AppendLinked(std::int32_t slot, std::int32_t count) {
+    for (std::int32_t n = 0; n < count; ++n) {
+        A3d_Channel* child = GetChildFromLinkPosition(slot, n);
+        if (!child) continue;
+        line_.push_back(' ');
+        Append(line_, child->GetChannelName());
+        line_.push_back('=');
+        AppendChannelValue(line_, *child);
+    }
 }
 
 void Trace::CallChannel() {
@@ -163,14 +179,22 @@ void Trace::CallChannel() {
     Append(line_, linePrefix);
     Append(line_, GetChannelName());
     line_.push_back(':');
-    std::int32_t count = host::GetLinkCount(*this, 0);
-    for (std::int32_t n = 0; n < count; ++n) {
-        A3d_Channel* child = GetChildFromLinkPosition(0, n);
-        if (!child) continue;
-        line_.push_back(' ');
-        Append(line_, child->GetChannelName());
-        line_.push_back('=');
-        AppendChannelValue(line_, *child);
+    AppendLinked(shownSlot, host::GetLinkCount(*this, shownSlot));
+    if (A3d_Channel* tagsChild = GetChildFromLinkPosition(tagsSlot, 0)) {
+        AppendLinked(tagsSlot, 1);
+        std::int32_t numbers = 0;
+        std::int32_t strings = 0;
+        const A3d_TextChannel* tags = A3d_TextChannel::From(tagsChild);
+        // The first character is the ',' that begins a type tag string; the decoder skips it
+        // whatever it is, so the count does too.
+        if (const char* text = tags ? tags->GetText() : nullptr; text && *text) {
+            for (const char* c = text + 1; *c; ++c) {
+                if (*c == 'i' || *c == 'f') ++numbers;
+                if (*c == 's') ++strings;
+            }
+        }
+        AppendLinked(numbersSlot, numbers);
+        AppendLinked(stringsSlot, strings);
     }
     if (changesOnly_) {
         if (wroteLine_ && line_ == lastLine_) return;
@@ -221,19 +245,31 @@ float If::GetFloat() {
 Drain::Drain(std::int32_t max) : max_(max) {
     SetChannelInterfaceType(DrainChannelType());
     SetChannelName("Drain");
-    host::DefineHostSlot(*this, 0, false, "Value", valueTypeGuid, "evaluated while it answers more than 0");
+    host::DefineHostSlot(*this, bodySlot, false, "Value", valueTypeGuid, "evaluated while it takes datagrams");
+    host::DefineHostSlot(*this, arrivalSlot, false, "Value", valueTypeGuid,
+                         "written by the reader for every datagram (its sender port)");
+}
+
+bool Drain::TakeOne(A3d_Channel& child, Aco_FloatChannel* arrival) {
+    // Through EvaluateChannel, so that a failure is reported as anywhere.
+    float value = 0.0f;
+    if (!arrival) return EvaluateChannel(child, value) && value > 0.0f;  // NaN is no datagram either
+    const float before = arrival->Aco_FloatChannel::GetFloat();
+    arrival->SetFloat(std::numeric_limits<float>::quiet_NaN());
+    EvaluateChannel(child, value);
+    if (!std::isnan(arrival->Aco_FloatChannel::GetFloat())) return true;
+    arrival->SetFloat(before);
+    return false;
 }
 
 float Drain::GetFloat() {
     if (!CheckRenderCount()) return currentValue;
-    std::int32_t positive = 0;
-    if (A3d_Channel* child = GetChildFromLinkPosition(0, 0)) {
-        // "Not above 0" ends it, NaN included: a reader with nothing waiting answers 0, a failed
-        // one its negative status. Through EvaluateChannel, so a failure is reported as anywhere.
-        float value = 0.0f;
-        while (positive < max_ && EvaluateChannel(*child, value) && value > 0.0f) ++positive;
+    std::int32_t taken = 0;
+    if (A3d_Channel* child = GetChildFromLinkPosition(bodySlot, 0)) {
+        Aco_FloatChannel* arrival = Aco_FloatChannel::From(GetChildFromLinkPosition(arrivalSlot, 0));
+        while (taken < max_ && TakeOne(*child, arrival)) ++taken;
     }
-    currentValue = static_cast<float>(positive);
+    currentValue = static_cast<float>(taken);
     return currentValue;
 }
 

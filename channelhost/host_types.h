@@ -49,16 +49,27 @@ const ChannelType& MatchChannelType();
 const ChannelType& ScaleChannelType();
 
 // Trace: every call writes "trace NAME: CHILD=VALUE CHILD=VALUE ..." for the channels linked at
-// its one repeating slot, reading their values without evaluating them. With `changesOnly`, a
-// call writes only when the line differs from the last one it wrote.
+// its first slot, reading their values without evaluating them. A message's arguments follow:
+// the type tag Text at slot 1, then as many of the Values at slot 2 as the tags have 'i' and
+// 'f', and as many of the Texts at slot 3 as they have 's', so that an argument the message
+// does not have is not shown with what an earlier message left there. The tags are counted from
+// their second character, as a decoder reads them. With `changesOnly`, a call writes only when
+// the line differs from the last one it wrote.
 class Trace : public A3d_Channel {
 public:
     static constexpr const char* linePrefix = "trace ";
+    static constexpr std::int32_t shownSlot = 0;
+    static constexpr std::int32_t tagsSlot = 1;
+    static constexpr std::int32_t numbersSlot = 2;
+    static constexpr std::int32_t stringsSlot = 3;
 
     Trace(TraceOutput& output, bool changesOnly);
     void CallChannel() override;
 
 private:
+    // Appends " NAME=VALUE" for the first `count` channels linked at `slot`.
+    void AppendLinked(std::int32_t slot, std::int32_t count);
+
     TraceOutput* output_;
     bool changesOnly_;
     bool wroteLine_ = false;
@@ -109,19 +120,28 @@ private:
     float offset_;
 };
 
-// Drain: a value channel that evaluates its child (a value channel) again and again while the
-// child answers more than 0, at most `max` times per call, and answers how many of those
-// evaluations answered more than 0. With a reader as its child, a frame takes everything that
-// waited instead of one datagram; the bound keeps a flood from holding the frame for long.
+// Drain: a value channel that evaluates its child (a value channel) again and again, at most
+// `max` times per call, and answers how many of those evaluations took a datagram. Without an
+// arrival Value (slot 1) an evaluation took one when the child answered more than 0. A reader's
+// status does not always say so (Harkport answers a string message with its previous status, 0
+// after an empty poll; Portcatch answers an empty datagram with 0), so a Value that the reader
+// writes for every datagram, its sender port, may say it instead: the drain sets it to NaN,
+// which no port is, before each evaluation, goes on while the evaluation wrote it, and puts the
+// last port back when nothing came. The bound keeps a flood from holding the frame for long.
 class Drain : public Aco_FloatChannel {
 public:
     static constexpr std::int32_t defaultMax = 1000;
     static constexpr std::int32_t largestMax = 1000000;
+    static constexpr std::int32_t bodySlot = 0;
+    static constexpr std::int32_t arrivalSlot = 1;
 
     explicit Drain(std::int32_t max = defaultMax);
     float GetFloat() override;
 
 private:
+    // Evaluates the child once; whether it took a datagram.
+    bool TakeOne(A3d_Channel& child, Aco_FloatChannel* arrival);
+
     std::int32_t max_;
 };
 

@@ -190,12 +190,12 @@ TEST_F(ChannelhostTest, EveryExampleChecksOut) {
         const char* expected;
     } cases[] = {
         {"loopback", "ok, 24 channels, each frame runs: listen, build, send, listen"},
-        {"monitor", "ok, 19 channels, each frame runs: listen"},
-        {"harkport", "ok, 7 channels, each frame runs: hark, heard"},
+        {"monitor", "ok, 21 channels, each frame runs: drain"},
+        {"harkport", "ok, 10 channels, each frame runs: drain"},
         {"send", "ok, 9 channels, each frame runs: build, send"},
-        {"pixels", "ok, 29 channels, each frame runs: listen, generate, listen"},
-        {"draw", "ok, 16 channels, each frame runs: listen"},
-        {"fader", "ok, 15 channels, each frame runs: listen, show"},
+        {"pixels", "ok, 31 channels, each frame runs: drain, generate, drain"},
+        {"draw", "ok, 18 channels, each frame runs: drain"},
+        {"fader", "ok, 17 channels, each frame runs: drain, show"},
     };
     for (const Case& c : cases) {
         std::string path = examples + c.name + ".json";
@@ -408,7 +408,9 @@ TEST_F(ChannelhostTest, MonitorPrintsEveryMessageAndEveryBundleElementUntilCtrlC
     ASSERT_TRUE(peer.Ok());
     ASSERT_TRUE(peer.SendTo(port, Message("/test", {I(1), F(2.5f), S("hello")})));
     ASSERT_TRUE(host.WaitForLine([](const std::string& l) { return l.rfind("trace osc:", 0) == 0; }, 10s));
-    ASSERT_TRUE(peer.SendTo(port, Bundle({Message("/a", {F(1.5f)}), Message("/b", {S("x"), S("y")})})));
+    // A nested bundle is no message: the decoder answers -3 and writes nothing, so no line.
+    ASSERT_TRUE(peer.SendTo(port, Bundle({Message("/a", {F(1.5f)}), Message("/b", {S("x"), S("y")}),
+                                          Bundle({Message("/nested", {F(7)})})})));
     ASSERT_TRUE(host.WaitForLine([](const std::string& l) { return l.find("address=\"/b\"") != std::string::npos; }, 10s));
     host.Signal(SIGINT);
     ProcessResult r = host.Finish(10s);
@@ -416,12 +418,70 @@ TEST_F(ChannelhostTest, MonitorPrintsEveryMessageAndEveryBundleElementUntilCtrlC
     std::vector<std::string> lines = r.OutLines();
     EXPECT_EQ(Starting(lines, "trace "),
               (std::vector<std::string>{
-                  "trace osc: from=\"127.0.0.1\" address=\"/test\" tags=\",ifs\" v1=1 v2=2.5 v3=0 v4=0 s1=\"hello\" s2=null",
-                  "trace osc: from=\"127.0.0.1\" address=\"/a\" tags=\",f\" v1=1.5 v2=2.5 v3=0 v4=0 s1=\"hello\" s2=null",
-                  "trace osc: from=\"127.0.0.1\" address=\"/b\" tags=\",ss\" v1=1.5 v2=2.5 v3=0 v4=0 s1=\"x\" s2=\"y\"",
+                  "trace osc: from=\"127.0.0.1\" address=\"/test\" tags=\",ifs\" v1=1 v2=2.5 s1=\"hello\"",
+                  "trace osc: from=\"127.0.0.1\" address=\"/a\" tags=\",f\" v1=1.5",
+                  "trace osc: from=\"127.0.0.1\" address=\"/b\" tags=\",ss\" s1=\"x\" s2=\"y\"",
               }));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "debug: Portcatch: destructor call ...") << "Ctrl-C destroys every instance";
+}
+
+// The monitor shows what the message at hand has: after a message with four numbers, one with a
+// single number shows that number only, not the three the first one left in the graph. Sent as
+// the README does it, with the monitor as it runs there.
+TEST_F(ChannelhostTest, MonitorShowsOnlyTheArgumentsOfTheMessageAtHand) {
+    std::uint16_t port = testing_support::FreeUdpPort();
+    ChildProcess host({program, "run", Example("monitor", port), "--quiet"});
+    testing_support::UdpPeer peer;
+    ASSERT_TRUE(peer.Ok());
+    auto traced = [](const std::string& address) {
+        return [address](const std::string& l) { return l.find("address=\"" + address + "\"") != std::string::npos; };
+    };
+    bool four = false;  // the socket exists after the first frame: resend until it shows
+    for (int attempt = 0; attempt < 50 && !four; ++attempt) {
+        ASSERT_TRUE(peer.SendTo(port, Message("/four", {F(1), F(2), I(3), F(4)})));
+        four = host.WaitForLine(traced("/four"), 200ms);
+    }
+    ASSERT_TRUE(four) << host.OutSoFar();
+    ASSERT_TRUE(peer.SendTo(port, Message("/one", {F(5)})));
+    ASSERT_TRUE(host.WaitForLine(traced("/one"), 10s)) << host.OutSoFar();
+    host.Signal(SIGINT);
+    ProcessResult r = host.Finish(10s);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> traces = Starting(r.OutLines(), "trace ");
+    ASSERT_GE(traces.size(), 2u);
+    EXPECT_EQ(traces.front(), "trace osc: from=\"127.0.0.1\" address=\"/four\" tags=\",ffif\" v1=1 v2=2 v3=3 v4=4");
+    EXPECT_EQ(traces.back(), "trace osc: from=\"127.0.0.1\" address=\"/one\" tags=\",f\" v1=5");
+}
+
+// Everything that waited is taken in one frame: at one frame a second, a burst sent between two
+// frames is handled whole in the next, strings, an empty datagram and messages alike, each with
+// its own line.
+TEST_F(ChannelhostTest, MonitorTakesEveryDatagramThatWaitedEachFrame) {
+    std::uint16_t port = testing_support::FreeUdpPort();
+    ChildProcess host({program, "run", Example("monitor", port), "--quiet", "--status", "--rate", "1"});
+    ASSERT_TRUE(host.WaitForLine([](const std::string& l) { return l == "status drain: 0"; }, 10s)) << host.OutSoFar();
+    testing_support::UdpPeer peer;
+    ASSERT_TRUE(peer.Ok());
+    const int burst = 12;
+    for (int k = 0; k < burst; ++k) {
+        if (k == 5) {
+            ASSERT_TRUE(peer.SendTo(port, {}));
+        }
+        ASSERT_TRUE(peer.SendTo(port, Message("/m" + std::to_string(k), {S("s" + std::to_string(k))})));
+    }
+    ASSERT_TRUE(host.WaitForLine([](const std::string& l) { return l.rfind("status drain: ", 0) == 0 && l != "status drain: 0"; }, 10s))
+        << host.OutSoFar();
+    host.Signal(SIGINT);
+    ProcessResult r = host.Finish(10s);
+    std::vector<std::string> lines = r.OutLines();
+    std::vector<std::string> expected;
+    for (int k = 0; k < burst; ++k)
+        expected.push_back("trace osc: from=\"127.0.0.1\" address=\"/m" + std::to_string(k) + "\" tags=\",s\" s1=\"s" +
+                           std::to_string(k) + "\"");
+    EXPECT_EQ(Starting(lines, "trace "), expected);
+    EXPECT_TRUE(Has(lines, "status drain: " + std::to_string(burst + 1))) << "one frame took them all, the empty one too:\n"
+                                                                          << r.out;
 }
 
 // With its port held by another program the monitor's first failure reaches stderr once, in
@@ -503,6 +563,34 @@ TEST_F(ChannelhostTest, HarkportPrintsItsOutputsWhenTheyChangeUntilSigterm) {
               }));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "debug: Harkport: destructor call ...") << "SIGTERM destroys every instance";
+}
+
+// Harkport answers a string message with the status before it, 0 after an empty poll; the
+// example drains by the sender port it writes instead, so a run of strings is taken in one frame.
+TEST_F(ChannelhostTest, HarkportTakesEveryMessageThatWaitedStringsIncluded) {
+    std::uint16_t port = testing_support::FreeUdpPort();
+    ChildProcess host({program, "run", Example("harkport", port), "--quiet", "--status", "--rate", "1"});
+    ASSERT_TRUE(host.WaitForLine([](const std::string& l) { return l == "status drain: 0"; }, 10s)) << host.OutSoFar();
+    testing_support::UdpPeer peer;
+    ASSERT_TRUE(peer.Ok());
+    for (const char* word : {"one", "two", "three"}) ASSERT_TRUE(peer.SendTo(port, Message("/name", {S(word)})));
+    ASSERT_TRUE(peer.SendTo(port, Message("/go", {})));  // refused: -1
+    ASSERT_TRUE(peer.SendTo(port, Message("/name", {S("four")})));
+    ASSERT_TRUE(host.WaitForLine([](const std::string& l) { return l.rfind("status drain: ", 0) == 0 && l != "status drain: 0"; }, 10s))
+        << host.OutSoFar();
+    host.Signal(SIGINT);
+    ProcessResult r = host.Finish(10s);
+    std::vector<std::string> lines = r.OutLines();
+    EXPECT_EQ(Starting(lines, "trace "),
+              (std::vector<std::string>{
+                  "trace heard: address=null value=0 vector=(0, 0, 0) string=null",
+                  "trace heard: address=\"/name\" value=0 vector=(0, 0, 0) string=\"one\"",
+                  "trace heard: address=\"/name\" value=0 vector=(0, 0, 0) string=\"two\"",
+                  "trace heard: address=\"/name\" value=0 vector=(0, 0, 0) string=\"three\"",
+                  "trace heard: address=\"\" value=0 vector=(0, 0, 0) string=\"three\"",
+                  "trace heard: address=\"/name\" value=0 vector=(0, 0, 0) string=\"four\"",
+              }));
+    EXPECT_TRUE(Has(lines, "status drain: 5")) << "one frame took all five:\n" << r.out;
 }
 
 TEST_F(ChannelhostTest, SendSendsAChangingValueEveryFrame) {

@@ -12,6 +12,7 @@
 #include "channelhost/graph_loader.h"
 #include "host/channel_ops.h"
 #include "host/data_channels.h"
+#include "tests/support/packet_bytes.h"
 #include "tests/support/sink_capture.h"
 
 namespace {
@@ -410,7 +411,44 @@ std::vector<BadCase> BadCases() {
         {"drain without its child", G(R"({"name": "d", "type": "Drain", "children": []})"),
          "channel \"d\", field \"children\": a Drain takes one child: the value channel it evaluates"},
         {"drain of a text", G(addr + R"(, {"name": "d", "type": "Drain", "children": ["addr"]})"),
-         "channel \"d\", children [0]: slot 0 (\"evaluated while it answers more than 0\") accepts Value, not \"addr\" of type Text"},
+         "channel \"d\", children [0]: slot 0 (\"evaluated while it takes datagrams\") accepts Value, not \"addr\" of type Text"},
+        {"drain arrival a text", G(port + "," + addr + R"(, {"name": "d", "type": "Drain", "children": ["port"], "arrived": "addr"})"),
+         "channel \"d\", field \"arrived\": slot 1 (\"written by the reader for every datagram (its sender port)\") "
+         "accepts Value, not \"addr\" of type Text"},
+        {"drain arrival a list", G(port + R"(, {"name": "d", "type": "Drain", "children": ["port"], "arrived": ["port"]})"),
+         "channel \"d\", field \"arrived\": must be a channel name, not a list"},
+        {"drain arrival unknown", G(port + R"(, {"name": "d", "type": "Drain", "children": ["port"], "arrived": "from"})"),
+         "channel \"d\", field \"arrived\": no channel named \"from\""},
+        {"trace numbers without tags", G(port + R"(, {"name": "show", "type": "Trace", "numbers": ["port"]})"),
+         "channel \"show\", field \"numbers\": needs \"tags\": the Text holding the message's type tags, which say "
+         "how many of these the message has"},
+        {"trace strings without tags", G(addr + R"(, {"name": "show", "type": "Trace", "strings": ["addr"]})"),
+         "channel \"show\", field \"strings\": needs \"tags\": the Text holding the message's type tags, which say "
+         "how many of these the message has"},
+        {"trace tags a value", G(port + R"(, {"name": "show", "type": "Trace", "tags": "port"})"),
+         "channel \"show\", field \"tags\": slot 1 (\"type tags of the message traced\") accepts Text, not \"port\" "
+         "of type Value"},
+        {"trace tags a list", G(addr + R"(, {"name": "show", "type": "Trace", "tags": ["addr"]})"),
+         "channel \"show\", field \"tags\": must be a channel name, not a list"},
+        {"trace numbers of a text", G(addr + R"(, {"name": "t", "type": "Text"}, {"name": "show", "type": "Trace", "tags": "t", "numbers": ["addr"]})"),
+         "channel \"show\", field \"numbers\" [0]: slot 2 (\"numbers, as many shown as the tags count\") accepts "
+         "Value, not \"addr\" of type Text"},
+        {"trace strings of a value", G(port + "," + addr + R"(, {"name": "show", "type": "Trace", "tags": "addr", "strings": ["port"]})"),
+         "channel \"show\", field \"strings\" [0]: slot 3 (\"strings, as many shown as the tags count\") accepts "
+         "Text, not \"port\" of type Value"},
+        {"trace numbers not names", G(addr + R"(, {"name": "show", "type": "Trace", "tags": "addr", "numbers": 3})"),
+         "channel \"show\", field \"numbers\": must be a channel name or a list of them, not a number"},
+        {"trace numbers entry not a name", G(addr + R"(, {"name": "show", "type": "Trace", "tags": "addr", "numbers": [1]})"),
+         "channel \"show\", field \"numbers\" [0]: must be a channel name, not a number"},
+        {"trace number also a child", G(port + "," + addr + R"(, {"name": "show", "type": "Trace", "children": ["port"], "tags": "addr", "numbers": ["port"]})"),
+         "channel \"show\", field \"numbers\": \"port\" is also one of the children; name it only here, so that it "
+         "shows only when the message has it"},
+        {"trace tags also a child", G(addr + R"(, {"name": "show", "type": "Trace", "children": ["addr"], "tags": "addr"})"),
+         "channel \"show\", field \"tags\": \"addr\" is also one of the children; name it only here, so that it "
+         "shows only when the message has it"},
+        {"a value has no tags", G(addr + R"(, {"name": "v", "type": "Value", "tags": "addr"})"),
+         "channel \"v\", field \"tags\": a Value channel has no such field (its fields: name, type, oncePerFrame, "
+         "comment, value, step, wrap, until)"},
         {"drain bound zero", G(port + R"(, {"name": "d", "type": "Drain", "max": 0, "children": ["port"]})"),
          "channel \"d\", field \"max\": must be a whole number from 1 to 1000000"},
         {"drain bound not whole", G(port + R"(, {"name": "d", "type": "Drain", "max": 2.5, "children": ["port"]})"),
@@ -456,6 +494,35 @@ TEST_F(LoaderTest, DrainMatchAndScaleTakeTheirChildAndFields) {
     EXPECT_EQ(Aco_FloatChannel::From(d)->GetFloat(), 0.0f);
     EXPECT_EQ(Aco_FloatChannel::From(graph->Find("volume"))->GetFloat(), 900001.0f);
     EXPECT_EQ(Aco_FloatChannel::From(graph->Find("same"))->GetFloat(), 9000.0f) << "times 1 plus 0 by default";
+}
+
+// The fields that name channels are linked at their slots (one name stands for a list of one, as
+// in a plug-in's slots): a Trace fed by a real decoder shows the message at hand only, and a
+// Drain's arrival Value is its slot 1.
+TEST_F(LoaderTest, TraceArgumentsAndDrainArrivalAreLinkedAtTheirSlots) {
+    auto graph = Load(G(R"({"name": "message", "type": "Buffer"}, {"name": "address", "type": "Text"},
+        {"name": "tags", "type": "Text"}, {"name": "s1", "type": "Text"},
+        {"name": "v1", "type": "Value"}, {"name": "v2", "type": "Value"}, {"name": "v3", "type": "Value"}, {"name": "v4", "type": "Value"},
+        {"name": "sifter", "type": "Argsifter", "children": {"0": "message", "1": "address", "2": ["s1"], "3": ["v1", "v2", "v3", "v4"], "4": "tags"}},
+        {"name": "osc", "type": "Trace", "children": ["address"], "tags": "tags", "numbers": ["v1", "v2", "v3", "v4"], "strings": "s1"},
+        {"name": "decode", "type": "Sequence", "children": ["sifter", "osc"]},
+        {"name": "port", "type": "Value"},
+        {"name": "drain", "type": "Drain", "children": ["decode"], "arrived": "port"})"));
+    ASSERT_TRUE(graph) << ::testing::PrintToString(problems);
+    EXPECT_EQ(graph->Find("drain")->GetChildFromLinkPosition(1, 0), graph->Find("port"));
+    auto* message = A3d_BufferChannel::From(graph->Find("message"));
+    auto* decode = Aco_FloatChannel::From(graph->Find("decode"));
+    const testing_support::Bytes four =
+        testing_support::OscBytes().String("/four").String(",fffi").Float(1).Float(2).Float(3).Int32(4);
+    const testing_support::Bytes one = testing_support::OscBytes().String("/one").String(",sf").String("x").Float(9);
+    message->SetData(four.data(), static_cast<std::int32_t>(four.size()));
+    decode->GetFloat();
+    message->SetData(one.data(), static_cast<std::int32_t>(one.size()));
+    decode->GetFloat();
+    EXPECT_EQ(traces.lines, (std::vector<std::string>{
+                                "trace osc: address=\"/four\" tags=\",fffi\" v1=1 v2=2 v3=3 v4=4",
+                                "trace osc: address=\"/one\" tags=\",sf\" v1=9 s1=\"x\"",
+                            }));
 }
 
 TEST_F(LoaderTest, EachBadFileGivesOneLineNamingTheChannelAndField) {

@@ -191,6 +191,97 @@ TEST_F(TraceTest, TheForcedOncePerFrameSettingDropsRepeatsWithinAFrame) {
     EXPECT_EQ(out.lines.size(), 2u);
 }
 
+// A decoder's outputs as monitor.json links them: four Values and two Texts that an earlier
+// message filled, the type tags of the message at hand.
+class TraceArgumentsTest : public ::testing::Test {
+protected:
+    CapturedTrace out;
+    host::TextChannel from{"127.0.0.1"};
+    host::TextChannel tags;
+    host::ValueChannel v[4] = {host::ValueChannel(1.0f), host::ValueChannel(2.0f), host::ValueChannel(3.0f),
+                               host::ValueChannel(4.0f)};
+    host::TextChannel s[2] = {host::TextChannel("a"), host::TextChannel("b")};
+    Trace trace{out, false};
+
+    void SetUp() override {
+        trace.SetChannelName("osc");
+        from.SetChannelName("from");
+        tags.SetChannelName("tags");
+        const char* valueNames[] = {"v1", "v2", "v3", "v4"};
+        for (int i = 0; i < 4; ++i) v[i].SetChannelName(valueNames[i]);
+        s[0].SetChannelName("s1");
+        s[1].SetChannelName("s2");
+        ASSERT_EQ(host::LinkChild(trace, Trace::shownSlot, &from), host::LinkResult::Linked);
+        ASSERT_EQ(host::LinkChild(trace, Trace::tagsSlot, &tags), host::LinkResult::Linked);
+        for (auto& value : v) ASSERT_EQ(host::LinkChild(trace, Trace::numbersSlot, &value), host::LinkResult::Linked);
+        for (auto& text : s) ASSERT_EQ(host::LinkChild(trace, Trace::stringsSlot, &text), host::LinkResult::Linked);
+    }
+};
+
+TEST_F(TraceArgumentsTest, ALineShowsAsManyNumbersAndStringsAsTheTagsCount) {
+    const std::string start = "trace osc: from=\"127.0.0.1\" tags=";
+    struct Case {
+        const char* tags;  // null: no text
+        std::string rest;  // after "tags="
+    } cases[] = {
+        {",ifs", "\",ifs\" v1=1 v2=2 s1=\"a\""},
+        {",f", "\",f\" v1=1"},
+        {",ffff", "\",ffff\" v1=1 v2=2 v3=3 v4=4"},
+        {",ffffff", "\",ffffff\" v1=1 v2=2 v3=3 v4=4"},  // more than linked: what there is
+        {",sss", "\",sss\" s1=\"a\" s2=\"b\""},
+        {",sfs", "\",sfs\" v1=1 s1=\"a\" s2=\"b\""},
+        {",", "\",\""},
+        {",dTb", "\",dTb\""},  // kinds the decoder does not take are not counted
+        {",fdf", "\",fdf\" v1=1 v2=2"},
+        {"ff", "\"ff\" v1=1"},  // the first character is skipped, as the decoder skips it
+        {"", "\"\""},
+        {nullptr, "null"},
+    };
+    for (const Case& c : cases) {
+        tags.SetText(c.tags);
+        out.lines.clear();
+        trace.CallChannel();
+        EXPECT_EQ(out.lines, std::vector<std::string>{start + c.rest}) << (c.tags ? c.tags : "null");
+    }
+}
+
+TEST_F(TraceArgumentsTest, WithChangesOnlyAShorterMessageIsANewLine) {
+    Trace changes(out, true);
+    changes.SetChannelName("osc");
+    host::LinkChild(changes, Trace::tagsSlot, &tags);
+    for (auto& value : v) host::LinkChild(changes, Trace::numbersSlot, &value);
+    tags.SetText(",ff");
+    changes.CallChannel();
+    changes.CallChannel();
+    tags.SetText(",f");
+    changes.CallChannel();
+    v[1].SetFloat(9.0f);  // not shown: no line
+    changes.CallChannel();
+    EXPECT_EQ(out.lines, (std::vector<std::string>{"trace osc: tags=\",ff\" v1=1 v2=2", "trace osc: tags=\",f\" v1=1"}));
+}
+
+TEST_F(TraceArgumentsTest, WithoutTagsNoArgumentShows) {
+    Trace bare(out, false);
+    bare.SetChannelName("bare");
+    host::LinkChild(bare, Trace::numbersSlot, &v[0]);
+    host::LinkChild(bare, Trace::stringsSlot, &s[0]);
+    bare.CallChannel();
+    EXPECT_EQ(out.lines, std::vector<std::string>{"trace bare:"});
+}
+
+TEST(TraceSlots, TagsAndStringsTakeTextsNumbersTakeValues) {
+    CapturedTrace out;
+    Trace trace(out, false);
+    host::TextChannel text;
+    host::ValueChannel value;
+    EXPECT_EQ(host::LinkChild(trace, Trace::tagsSlot, &value), host::LinkResult::TypeNotAccepted);
+    EXPECT_EQ(host::LinkChild(trace, Trace::numbersSlot, &text), host::LinkResult::TypeNotAccepted);
+    EXPECT_EQ(host::LinkChild(trace, Trace::stringsSlot, &value), host::LinkResult::TypeNotAccepted);
+    EXPECT_FALSE(host::IsRepeatingSlot(trace, Trace::tagsSlot));
+    EXPECT_TRUE(host::IsRepeatingSlot(trace, Trace::numbersSlot));
+    EXPECT_TRUE(host::IsRepeatingSlot(trace, Trace::stringsSlot));
+}
+
 TEST(SequenceTest, EvaluatesEveryChildInTurnAndAnswersTheLastValue) {
     std::vector<std::string> log;
     CountingValue first("first", 1.0f, &log);
@@ -376,12 +467,75 @@ TEST(DrainTest, EvaluatesWhileTheChildAnswersMoreThanZeroUpToItsBound) {
 TEST(DrainTest, TakesOnlyValueChannelsAndAnswersZeroWithoutAChild) {
     Drain drain;
     host::TextChannel text("t");
-    EXPECT_EQ(host::LinkChild(drain, 0, &text), host::LinkResult::TypeNotAccepted);
+    EXPECT_EQ(host::LinkChild(drain, Drain::bodySlot, &text), host::LinkResult::TypeNotAccepted);
+    EXPECT_EQ(host::LinkChild(drain, Drain::arrivalSlot, &text), host::LinkResult::TypeNotAccepted);
     EXPECT_EQ(drain.GetFloat(), 0.0f);
     If choice;
-    EXPECT_EQ(host::LinkChild(drain, 0, &choice), host::LinkResult::Linked);
-    EXPECT_EQ(host::LinkChild(drain, 1, &choice), host::LinkResult::NoSuchSlot);
+    EXPECT_EQ(host::LinkChild(drain, Drain::bodySlot, &choice), host::LinkResult::Linked);
+    EXPECT_EQ(host::LinkChild(drain, 2, &choice), host::LinkResult::NoSuchSlot);
 }
+
+// A reader as the drain sees it: each evaluation answers a status and, when a datagram came,
+// writes the sender's port.
+class ScriptedReader : public Aco_FloatChannel {
+public:
+    struct Step {
+        float status;
+        bool datagram;
+    };
+    ScriptedReader(std::vector<Step> steps, host::ValueChannel& senderPort) : steps_(std::move(steps)), port_(senderPort) {
+        ChannelType t;
+        std::snprintf(t.typeName, sizeof t.typeName, "ScriptedReader");
+        t.baseTypeGuid = valueTypeGuid;
+        SetChannelInterfaceType(t);
+    }
+    float GetFloat() override {
+        ++evaluations;
+        seenBefore.push_back(port_.GetFloat());
+        if (next_ >= steps_.size()) return 0.0f;
+        const Step step = steps_[next_++];
+        if (step.datagram) port_.SetFloat(static_cast<float>(50000 + next_));
+        return step.status;
+    }
+    int evaluations = 0;
+    std::vector<float> seenBefore;  // the port Value as each evaluation found it
+
+private:
+    std::vector<Step> steps_;
+    std::size_t next_ = 0;
+    host::ValueChannel& port_;
+};
+
+TEST(DrainTest, WithAnArrivalValueItGoesOnWhileTheReaderWritesItWhateverItAnswers) {
+    struct Case {
+        const char* label;
+        std::vector<ScriptedReader::Step> steps;
+        std::int32_t max;
+        float answer;
+        int evaluations;
+        float portAfter;  // the last sender's port, or the earlier one when none came
+    } cases[] = {
+        {"nothing waiting", {}, 1000, 0, 1, 1234},
+        {"a string message after an empty poll answers 0", {{0, true}, {0, true}, {2, true}}, 1000, 3, 4, 50003},
+        {"a refused message is taken too", {{-1, true}, {2, true}}, 1000, 2, 3, 50002},
+        {"an empty datagram is taken too", {{0, true}, {16, true}}, 1000, 2, 3, 50002},
+        {"a failure without a datagram ends it", {{16, true}, {-10048, false}, {16, true}}, 1000, 1, 2, 50001},
+        {"a positive answer without a datagram ends it", {{3, false}, {3, true}}, 1000, 0, 1, 1234},
+        {"the bound still holds", std::vector<ScriptedReader::Step>(20, {2, true}), 5, 5, 5, 50005},
+    };
+    for (const Case& c : cases) {
+        host::ValueChannel port(1234.0f);
+        ScriptedReader reader(c.steps, port);
+        Drain drain(c.max);
+        ASSERT_EQ(host::LinkChild(drain, Drain::bodySlot, &reader), host::LinkResult::Linked);
+        ASSERT_EQ(host::LinkChild(drain, Drain::arrivalSlot, &port), host::LinkResult::Linked);
+        EXPECT_EQ(drain.GetFloat(), c.answer) << c.label;
+        EXPECT_EQ(reader.evaluations, c.evaluations) << c.label;
+        EXPECT_EQ(port.GetFloat(), c.portAfter) << c.label;
+        for (float seen : reader.seenBefore) EXPECT_TRUE(std::isnan(seen)) << c.label << ": cleared before each evaluation";
+    }
+}
+
 
 TEST(DrainTest, OncePerFrameDrainsOnceAFrame) {
     Scripted child(std::vector<float>(10, 1.0f));

@@ -277,4 +277,36 @@ TEST_F(RunnerTest, TheRemapExampleAllocatesNothingPerDatagram) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "status drain: 210"), lines.end()) << "one frame took all 210";
 }
 
+// The monitor example: every datagram drained, decoded and traced with as many arguments as its
+// tags count, the lines of different lengths. Each run finds its datagrams waiting; a run of 210
+// allocates no more than one of 10.
+TEST_F(RunnerTest, TheMonitorExampleAllocatesNothingPerDatagram) {
+    std::ifstream in(std::string(TOOLKIT_SOURCE_DIR) + "/examples/monitor.json");
+    nlohmann::json example = nlohmann::json::parse(in);
+    const std::uint16_t port = testing_support::FreeUdpPort();
+    for (auto& channel : example["channels"])
+        if (channel["name"] == "port") channel["value"] = port;
+    auto& graph = Load(example.dump());
+    testing_support::UdpPeer sender;
+    const testing_support::Bytes messages[] = {
+        testing_support::OscBytes().String("/four").String(",ffif").Float(1).Float(2).Int32(3).Float(4),
+        testing_support::OscBytes().String("/one").String(",f").Float(5),
+        testing_support::OscBytes().String("/words").String(",ss").String("hello").String("world"),
+    };
+    auto runWith = [&](int datagrams) {
+        for (int i = 0; i < datagrams; ++i) sender.SendTo(port, messages[i % 3]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // on loopback they are queued by then
+        return AllocationsOfARun(graph, *output_, 2);
+    };
+    runWith(3);  // binds the socket; the first runs size the buffers
+    runWith(12);
+    long few = runWith(12);
+    long many = runWith(210);
+    EXPECT_EQ(many, few) << "198 more datagrams, " << many - few << " more allocations";
+    std::vector<std::string> lines = Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "status drain: 210"), lines.end()) << "one frame took all 210";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "trace osc: from=\"127.0.0.1\" address=\"/one\" tags=\",f\" v1=5"),
+              lines.end());
+}
+
 }  // namespace
