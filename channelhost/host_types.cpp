@@ -5,11 +5,12 @@
 #include <cstring>
 #include <limits>
 
+#include <a3d/sdk.h>
+
 #include "channelhost/address_match.h"
 #include "channelhost/json_text.h"
 #include "host/channel_ops.h"
 #include "host/data_channels.h"
-#include <a3d/sdk.h>
 #include "host/guid_text.h"
 #include "host/type_records.h"
 

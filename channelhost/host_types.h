@@ -2,8 +2,9 @@
 #include <cstddef>
 #include <string>
 
-#include "channelhost/condition.h"
 #include <a3d/sdk.h>
+
+#include "channelhost/condition.h"
 #include "host/channel_ops.h"
 
 // The channel types that channelhost adds to the host's data channels: Trace prints its

@@ -6,8 +6,9 @@
 #include <cstring>
 #include <memory>
 
-#include "frame/plugin_frame.h"
 #include <a3d/sdk.h>
+
+#include "frame/plugin_frame.h"
 #include "host/channel_ops.h"
 #include "host/sinks.h"
 #include "tests/support/channels.h"

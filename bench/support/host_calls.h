@@ -2,8 +2,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "bench/support/osc_samples.h"
 #include <a3d/sdk.h>
+
+#include "bench/support/osc_samples.h"
 
 // Channels with the slots of Argsifter, Bundlesieve and Packetsmith whose evaluation makes
 // exactly the host calls that the real channel's evaluation must make for a given message, and

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <a3d/sdk.h>
+
 #include "host/channel_ops.h"
 #include "host/data_channels.h"
-#include <a3d/sdk.h>
 #include "host/guid_text.h"
 #include "host/lists.h"
 #include "host/module_loader.h"
