@@ -100,20 +100,10 @@ A3d_Channel& A3d_Channel::operator=(const A3d_Channel& other) {
     if (this == &other) return *this;
     // The assigned-to channel stays linked wherever it is linked; only its own children change.
     A3d_HostSide::UnlinkChildren(*this);
-    A3d_HostState& s = *host_;
-    const A3d_HostState& o = *other.host_;
-    s.name = o.name;
-    s.type = o.type;
-    s.timeStamp = o.timeStamp;
-    s.oncePerFrame = o.oncePerFrame;
-    s.lastRenderCount = o.lastRenderCount;
-    s.creationCount = o.creationCount;
-    s.group = o.group;
-    s.renderCountName = o.renderCountName;
-    s.metaData = o.metaData;
-    s.oldValue = o.oldValue;
-    s.defaultValue = o.defaultValue;
-    s.defaultSetting = o.defaultSetting;
+    // Everything of the other's state but where this channel is linked: its parents stay its own.
+    std::vector<A3d_Channel*> parents = std::move(host_->parents);
+    *host_ = *other.host_;
+    host_->parents = std::move(parents);
     layout_.interfaces = other.layout_.interfaces;
     A3d_HostSide::CopyLinksFrom(*this, other);
     return *this;
