@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <sys/stat.h>
@@ -68,6 +69,11 @@ std::vector<std::uint8_t> Bundle(const std::vector<std::vector<std::uint8_t>>& e
     out.BundleHeader();  // time tag "immediately"
     for (const auto& e : elements) out.Element(e);
     return out;
+}
+
+// A wait condition: a trace line of the message sent to `address`.
+std::function<bool(const std::string&)> traced(const std::string& address) {
+    return [address](const std::string& l) { return l.find("address=\"" + address + "\"") != std::string::npos; };
 }
 
 // ---- Fixture: a temporary folder, examples rewritten into it ----
@@ -434,9 +440,6 @@ TEST_F(ChannelhostTest, MonitorShowsOnlyTheArgumentsOfTheMessageAtHand) {
     ChildProcess host({program, "run", Example("monitor", port), "--quiet"});
     testing_support::UdpPeer peer;
     ASSERT_TRUE(peer.Ok());
-    auto traced = [](const std::string& address) {
-        return [address](const std::string& l) { return l.find("address=\"" + address + "\"") != std::string::npos; };
-    };
     bool four = false;  // the socket exists after the first frame: resend until it shows
     for (int attempt = 0; attempt < 50 && !four; ++attempt) {
         ASSERT_TRUE(peer.SendTo(port, Message("/four", {F(1), F(2), I(3), F(4)})));
@@ -513,9 +516,6 @@ TEST_F(ChannelhostTest, AnOversizedDatagramIsNoSecondDeliveryOfTheLastMessage) {
     ChildProcess host({program, "run", Example("monitor", port), "--quiet"});
     testing_support::UdpPeer peer;
     ASSERT_TRUE(peer.Ok());
-    auto traced = [](const std::string& address) {
-        return [address](const std::string& l) { return l.find("address=\"" + address + "\"") != std::string::npos; };
-    };
     // The socket exists after the first frame; resend until the first message shows.
     bool first = false;
     for (int attempt = 0; attempt < 50 && !first; ++attempt) {
