@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/channelhost/child_process.h"
+#include "tests/channelhost/temp_folder_test.h"
 #include "tests/support/packet_bytes.h"
 #include "tests/support/udp_peer.h"
 #include "tests/texture/png_reader.h"
@@ -78,18 +79,8 @@ std::function<bool(const std::string&)> traced(const std::string& address) {
 
 // ---- Fixture: a temporary folder, examples rewritten into it ----
 
-class ChannelhostTest : public ::testing::Test {
+class ChannelhostTest : public channelhost_test::TempFolderTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/channelhost-test-XXXXXX";
-        ASSERT_TRUE(mkdtemp(pattern));
-        folder_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
-
     std::string Write(const std::string& name, const std::string& text) {
         std::string path = folder_ + "/" + name;
         std::ofstream(path) << text;
@@ -120,8 +111,6 @@ protected:
         arguments.insert(arguments.begin(), program);
         return RunProcess(arguments, 60s, options);
     }
-
-    std::string folder_;
 };
 
 TEST_F(ChannelhostTest, HelpExplainsTheCommandsAndExitsZero) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/channelhost/child_process.h"
+#include "tests/channelhost/temp_folder_test.h"
 #include "tests/support/packet_bytes.h"
 #include "tests/support/udp_peer.h"
 
@@ -347,19 +348,7 @@ TEST(SendTool, BadTypesValuesAndHostsAreBadInput) {
 
 // ---- record and replay ----
 
-class RecordReplayTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/record-test-XXXXXX";
-        ASSERT_TRUE(mkdtemp(pattern));
-        folder_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
-    std::string folder_;
-};
+using RecordReplayTest = channelhost_test::TempFolderTest;
 
 // What oscsend sent is recorded with its sender; replayed, oscdump sees the same messages with
 // about the spacing they came with (halved at --speed 2).
