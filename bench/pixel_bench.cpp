@@ -20,13 +20,13 @@ constexpr std::uint8_t pixel[4] = {63, 127, 255, 255};
 void WriteRaw(benchmark::State& state) {
     bench::Children children;
     host::TextureChannel* target = children.Texture(side, side);
-    host::Texture* texture = target->GetTexture();
+    host::Texture* texture = target->StandIn();
     std::uint8_t bgra[4];
     std::memcpy(bgra, pixel, sizeof bgra);
-    TextureRect rect{column, row, column, row};
+    RECT rect{column, row, column, row};
     auto write = [&] {
-        TextureLockedRect locked{};
-        if (texture->LockRect(0, &locked, &rect, 0) == textureOk) std::memcpy(locked.pBits, bgra, sizeof bgra);
+        D3DLOCKED_RECT locked{};
+        if (texture->LockRect(0, &locked, &rect, 0) == D3D_OK) std::memcpy(locked.pBits, bgra, sizeof bgra);
         texture->UnlockRect(0);
         texture->AddDirtyRect(nullptr);
     };
@@ -55,7 +55,7 @@ void WriteDotdabber(benchmark::State& state) {
         !bench::Link(*channel, Dotdabber::blueSlot, children.Value(0.25f)) || !bench::Link(*channel, Dotdabber::alphaSlot, children.Value(1.0f)))
         return bench::Fail(state, "the host refused a Dotdabber child");
 
-    host::Texture* texture = target->GetTexture();
+    host::Texture* texture = target->StandIn();
     channel->CallChannel();
     if (std::memcmp(texture->PixelAt(column, row), pixel, sizeof pixel) != 0 || texture->IsLocked())
         return bench::Fail(state, "Dotdabber did not write the pixel");

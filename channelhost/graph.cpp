@@ -34,7 +34,7 @@ void Graph::StepValues() {
 bool Graph::WritePictures(std::vector<std::string>& problems) const {
     bool ok = true;
     for (const PictureFile& p : pictures) {
-        const host::Texture* texture = p.channel->GetTexture();
+        const host::Texture* texture = p.channel->StandIn();
         std::string error;
         if (!texture) {
             error = "the channel holds no texture";

@@ -105,7 +105,7 @@ void AppendChannelValue(std::string& out, A3d_Channel& channel) {
         }
         out.push_back(']');
     } else if (host::TextureChannel* tc = host::TextureChannel::From(&channel)) {
-        if (const host::Texture* texture = tc->GetTexture()) {
+        if (const host::Texture* texture = tc->StandIn()) {
             Append(out, "<texture ");
             AppendInteger(out, static_cast<std::uint32_t>(texture->Width()));
             out.push_back('x');

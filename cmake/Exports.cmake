@@ -6,18 +6,20 @@
 # names what may leave the library: the given C functions, the given classes (their members,
 # virtual tables and type information) and everything in the given namespaces.
 
-# The classes of the contract in sdk/, which the host library implements.
-set(TOOLKIT_SDK_CLASSES DllInterface A3d_Channel Aco_FloatChannel ChannelType ChildCreation ShowDebugMessage
-  A3d_TextChannel A3d_BufferChannel A3d_VectorChannel A3d_MatrixChannel A3d_TextureChannel A3d_Texture)
-# The host's own classes outside its namespace, which plug-ins receive but never look into.
-set(TOOLKIT_HOST_CLASSES A3dFileSaver A3dFileLoader A3d_List A3d_ChannelGroup)
+# The classes of the contract in sdk/ with operations in the host libraries.
+set(TOOLKIT_SDK_CLASSES DllInterface A3d_Channel Aco_FloatChannel ChannelType ShowDebugMessage)
 
-# toolkit_export_only(<target> [classes...] [NAMESPACES names...] [C_FUNCTIONS names...])
+# toolkit_export_only(<target> [classes...] [NAMESPACES names...] [C_FUNCTIONS names...]
+#                     [VERSION_NODE name] [HIDDEN_NODES names...])
+#
+# VERSION_NODE names the symbol version the exports carry (none without it). HIDDEN_NODES
+# declares further versions for names that the sources themselves bind to a hidden version
+# (`.symver name, alias@NODE`): such a name is found only by a reference that names its version.
 function(toolkit_export_only target)
   if(WIN32)
     return()
   endif()
-  cmake_parse_arguments(E "" "" "NAMESPACES;C_FUNCTIONS" ${ARGN})
+  cmake_parse_arguments(E "" "VERSION_NODE" "NAMESPACES;C_FUNCTIONS;HIDDEN_NODES" ${ARGN})
   set(patterns "")
   foreach(name IN LISTS E_C_FUNCTIONS)
     string(APPEND patterns "    ${name};\n")
@@ -33,8 +35,12 @@ function(toolkit_export_only target)
     set(n "${length}${name}")
     string(APPEND patterns "    _ZN${n}*; _ZNK${n}*; _ZTVN${n}*; _ZTIN${n}*; _ZTSN${n}*;\n")
   endforeach()
+  set(nodes "")
+  foreach(node IN LISTS E_HIDDEN_NODES)
+    string(APPEND nodes "${node} {\n};\n")
+  endforeach()
   set(script ${CMAKE_BINARY_DIR}/exports/${target}.map)
-  file(CONFIGURE OUTPUT ${script} CONTENT "{\n  global:\n${patterns}  local:\n    *;\n};\n")
+  file(CONFIGURE OUTPUT ${script} CONTENT "${E_VERSION_NODE} {\n  global:\n${patterns}  local:\n    *;\n};\n${nodes}")
   target_link_options(${target} PRIVATE "LINKER:--version-script=${script}")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
 endfunction()

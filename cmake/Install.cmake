@@ -2,7 +2,8 @@
 # authors:
 #
 #   bin/channelhost              finds its plug-ins in lib/a3d/plugins without flags
-#   lib/libA3dHost.so            the stand-in host library (bin/A3dHost.dll on Windows)
+#   lib/libHighPoly.so           the stand-in host's two libraries (bin/HighPoly.dll and
+#   lib/libBE69CCC4-...so        bin/BE69CCC4-CFC1-4362-AC81-767D199BBFC3.dll on Windows)
 #   lib/a3d/plugins/             the seven plug-ins
 #   include/a3d/                 the SDK headers
 #   lib/cmake/A3dSdk/            find_package(A3dSdk) with the target A3dSdk::sdk
@@ -12,11 +13,6 @@
 include(CMakePackageConfigHelpers)
 
 set(TOOLKIT_INSTALL_PLUGIN_DIR ${CMAKE_INSTALL_LIBDIR}/a3d/plugins)
-
-# What a plug-in links: the SDK headers and the host library that implements them.
-add_library(a3d_sdk INTERFACE)
-target_link_libraries(a3d_sdk INTERFACE a3d_sdk_headers A3dHost)
-set_target_properties(a3d_sdk PROPERTIES EXPORT_NAME sdk)
 
 # A relative path from `from` to `to`, both below the prefix, for a run path.
 function(toolkit_relative_rpath out from to)
@@ -43,7 +39,7 @@ if(TOOLKIT_FIELD_BUILD)
 else()
   set(export_set EXPORT A3dSdkTargets)
 endif()
-install(TARGETS A3dHost a3d_sdk_headers a3d_sdk ${export_set}
+install(TARGETS HighPoly ValueLibrary a3d_sdk_headers a3d_sdk ${export_set}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

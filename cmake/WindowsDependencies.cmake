@@ -12,7 +12,8 @@ set(TOOLKIT_WINDOWS_BUILD ON)
 # windows.h without the old winsock.h (so that udp/ can include winsock2.h after it) and without
 # the min and max macros, which would rewrite std::min and std::max.
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX)
-# The host library is A3dHost.dll, as the plug-ins import it; MinGW would call it libA3dHost.dll.
+# The host libraries are HighPoly.dll and the Value library, as the plug-ins import them; MinGW
+# would give them a "lib" prefix.
 set(CMAKE_SHARED_LIBRARY_PREFIX "")
 
 if(TOOLKIT_FIELD_BUILD)

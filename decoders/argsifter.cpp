@@ -37,7 +37,7 @@ void Argsifter::DoDependencyInit(A3d_List* list) { frame::RegisterDependencies(*
 // value as it was; every other outcome is stored.
 float Argsifter::GetFloat() {
     numericValue = 0.0f;
-    bufferChild = A3d_BufferChannel::From(GetChild(bufferSlot));
+    bufferChild = frame::BufferChild::Of(GetChild(bufferSlot));
     const std::int32_t size = decoders::TakePacket(*this, bufferChild, messageArea, intakeLines);
     if (size < 0) return -1.0f;
     stringArgument[0] = '\0';
@@ -63,14 +63,14 @@ int Argsifter::DecodeMessage(unsigned int start, unsigned int, unsigned int) {
     constexpr std::size_t areaSize = decltype(messageArea)::size;
     const unsigned char* area = messageArea.bytes;
 
-    addressChild = A3d_TextChannel::From(GetChild(addressSlot));
+    addressChild = frame::TextChild::Of(GetChild(addressSlot));
     const std::size_t addressLength = oscwire::MeasureString(area, areaSize);
     if (addressLength == oscwire::unterminated) {
         debugSink(runsPastAreaText);
         return 0;
     }
     oscwire::KeepMeasured(addressText, area, addressLength);
-    if (addressChild) addressChild->SetText(addressText);
+    if (addressChild) addressChild.Set(addressText);
 
     // The type tag string and the arguments are found from the address pattern's real length,
     // even when it was too long for addressText.
@@ -83,8 +83,8 @@ int Argsifter::DecodeMessage(unsigned int start, unsigned int, unsigned int) {
         return 0;
     }
     oscwire::KeepMeasured(typeTagText, area + typeTagOffset, typeTagLength);
-    typeTagChild = A3d_TextChannel::From(GetChildFromLinkPosition(typeTagSlot, 0));
-    if (typeTagChild) typeTagChild->SetText(typeTagText);
+    typeTagChild = frame::TextChild::Of(GetChildFromLinkPosition(typeTagSlot, 0));
+    if (typeTagChild) typeTagChild.Set(typeTagText);
     // A type tag string too long for typeTagText leaves it empty, so this is reported and
     // nothing is decoded.
     if (typeTagText[0] != oscwire::typeTagStart) debugSink(noColonText);
@@ -112,9 +112,9 @@ int Argsifter::DecodeMessage(unsigned int start, unsigned int, unsigned int) {
             } else {
                 std::memcpy(&numericValue, rawNumber, 4);
             }
-            valueChild = Aco_FloatChannel::From(GetChildFromLinkPosition(valueSlot, j));
+            valueChild = frame::ValueChild::Of(GetChildFromLinkPosition(valueSlot, j));
             if (valueChild)
-                valueChild->SetFloat(numericValue);
+                valueChild.Set(numericValue);
             else
                 warningSink(valueLossText);
             position += 4;
@@ -131,9 +131,9 @@ int Argsifter::DecodeMessage(unsigned int start, unsigned int, unsigned int) {
             }
             // A string inside the area always fits the area-sized field.
             oscwire::CopyMeasured(stringArgument, area + position, length);
-            textChild = A3d_TextChannel::From(GetChildFromLinkPosition(textSlot, k));
+            textChild = frame::TextChild::Of(GetChildFromLinkPosition(textSlot, k));
             if (textChild)
-                textChild->SetText(reinterpret_cast<const char*>(area + position));
+                textChild.Set(reinterpret_cast<const char*>(area + position));
             else
                 warningSink(textLossText);
             position += oscwire::StringSize(length);
@@ -143,7 +143,7 @@ int Argsifter::DecodeMessage(unsigned int start, unsigned int, unsigned int) {
         default:
             debugSink(unknownTagText);
             debugSink(notUnderstoodText);
-            if (addressChild) addressChild->SetText(notUnderstoodAddress);
+            if (addressChild) addressChild.Set(notUnderstoodAddress);
             break;
         }
     }

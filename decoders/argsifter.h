@@ -3,6 +3,7 @@
 
 #include <a3d/sdk.h>
 
+#include "frame/child_data.h"
 #include "frame/plugin_definition.h"
 #include "frame/plugin_exports.h"
 #include "osc/wire_format.h"
@@ -75,9 +76,9 @@ private:
     ScratchFields scratch;
     // The numeric argument as read, turned into host order in place.
     char rawNumber[4] = {};
-    A3d_BufferChannel* bufferChild = nullptr;
-    A3d_TextChannel* addressChild = nullptr;
-    A3d_TextChannel* textChild = nullptr;
-    Aco_FloatChannel* valueChild = nullptr;
-    A3d_TextChannel* typeTagChild = nullptr;
+    frame::BufferChild bufferChild;
+    frame::TextChild addressChild;
+    frame::TextChild textChild;
+    frame::ValueChild valueChild;
+    frame::TextChild typeTagChild;
 };

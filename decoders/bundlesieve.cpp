@@ -35,13 +35,13 @@ bool Bundlesieve::LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) {
 void Bundlesieve::DoDependencyInit(A3d_List* list) { frame::RegisterDependencies(*this, list); }
 
 float Bundlesieve::GetFloat() {
-    packageChild = A3d_BufferChannel::From(GetChild(packetSlot));
+    packageChild = frame::BufferChild::Of(GetChild(packetSlot));
     const std::int32_t size = decoders::TakePacket(*this, packageChild, packetArea, intakeLines);
     if (size < 0) return currentValue = -1.0f;
 
-    timeStampChild = Aco_FloatChannel::From(GetChild(timeStampSlot));
-    messageChild = A3d_BufferChannel::From(GetChild(messageSlot));
-    decoderChild = Aco_FloatChannel::From(GetChild(decoderSlot));
+    timeStampChild = frame::ValueChild::Of(GetChild(timeStampSlot));
+    messageChild = frame::BufferChild::Of(GetChild(messageSlot));
+    decoderChild = frame::ValueChild::Of(GetChild(decoderSlot));
     treeChild = GetChild(treeSlot);
 
     const char first = static_cast<char>(packetArea.bytes[0]);
@@ -54,12 +54,12 @@ float Bundlesieve::GetFloat() {
 // The decoder's result truncated toward zero, or the missing-decoder status.
 std::int32_t Bundlesieve::EvaluateDecoder() {
     if (!decoderChild) return missingDecoderStatus;
-    return frame::TruncateToInt32(decoderChild->GetFloat());
+    return frame::TruncateToInt32(decoderChild.Evaluate());
 }
 
 // A packet that is one message goes to the decoder whole; the processing tree is not run.
 float Bundlesieve::HandMessage(std::size_t size) {
-    if (messageChild) messageChild->SetData(packetArea.bytes, static_cast<std::int32_t>(size));
+    if (messageChild) messageChild.Set(packetArea.bytes, static_cast<std::int32_t>(size));
     const std::int32_t status = EvaluateDecoder();
     if (status > 0) return 1.0f;
     debugSink(messageAbortText, static_cast<float>(status));
@@ -80,7 +80,7 @@ float Bundlesieve::WalkBundle(std::size_t size) {
     if (timeStampChild) {
         const std::uint64_t timeTag = oscwire::ReadBig64(packetArea.bytes + oscwire::timeTagOffset);
         const double due = timeTag == oscwire::immediateTimeTag ? 0.0 : oscwire::TimeTagDistance(timeTag, oscwire::CurrentTimeTag());
-        timeStampChild->SetFloat(static_cast<float>(due));
+        timeStampChild.Set(static_cast<float>(due));
     }
 
     std::size_t remaining = size - oscwire::bundleHeaderSize;
@@ -108,7 +108,7 @@ float Bundlesieve::WalkBundle(std::size_t size) {
             return -1.0f;
         }
 
-        if (messageChild) messageChild->SetData(packetArea.bytes + position, elementSize);
+        if (messageChild) messageChild.Set(packetArea.bytes + position, elementSize);
         const std::int32_t status = EvaluateDecoder();
         if (status <= 0) {
             debugSink(elementAbortText, static_cast<float>(status));

@@ -3,6 +3,7 @@
 
 #include <a3d/sdk.h>
 
+#include "frame/child_data.h"
 #include "frame/plugin_definition.h"
 #include "frame/plugin_exports.h"
 #include "osc/wire_format.h"
@@ -71,9 +72,9 @@ private:
     std::uint16_t elementCounter = 0;
     ScratchFields scratch;
     std::int32_t elementSize = 0;
-    A3d_BufferChannel* packageChild = nullptr;
-    Aco_FloatChannel* timeStampChild = nullptr;
-    A3d_BufferChannel* messageChild = nullptr;
-    Aco_FloatChannel* decoderChild = nullptr;
+    frame::BufferChild packageChild;
+    frame::ValueChild timeStampChild;
+    frame::BufferChild messageChild;
+    frame::ValueChild decoderChild;
     A3d_Channel* treeChild = nullptr;
 };

@@ -6,6 +6,7 @@
 
 #include <a3d/sdk.h>
 
+#include "frame/child_data.h"
 #include "osc/wire_format.h"
 
 namespace decoders {
@@ -22,13 +23,13 @@ using PacketArea = oscwire::ZeroTailArea<oscwire::maxPacketSize>;
 // The size of the packet now in `area`, or -1 when there is none: `buffer` is missing, or its
 // size is above the largest packet or below the smallest message (the area is then all zero).
 // Each refusal writes its line to `channel`'s debug sink.
-inline std::int32_t TakePacket(A3d_Channel& channel, A3d_BufferChannel* buffer, PacketArea& area,
+inline std::int32_t TakePacket(A3d_Channel& channel, const frame::BufferChild& buffer, PacketArea& area,
                                const IntakeLines& lines) {
     if (!buffer) {
         channel.debugSink(lines.bufferMissing);
         return -1;
     }
-    const std::int32_t size = buffer->GetSize();
+    const std::int32_t size = buffer.Size();
     if (size > static_cast<std::int32_t>(oscwire::maxPacketSize)) {
         area.Clear();
         channel.debugSink(lines.bufferTooLarge, static_cast<std::int32_t>(oscwire::maxPacketSize));
@@ -39,7 +40,7 @@ inline std::int32_t TakePacket(A3d_Channel& channel, A3d_BufferChannel* buffer, 
         channel.debugSink(lines.bufferUnderflow);
         return -1;
     }
-    area.Fill(buffer->GetData(), static_cast<std::size_t>(size));
+    area.Fill(buffer.Data(), static_cast<std::size_t>(size));
     return size;
 }
 

@@ -3,6 +3,7 @@
 
 #include <a3d/sdk.h>
 
+#include "frame/child_data.h"
 
 // The value, vector and matrix scratch that the frame gives a value channel, with their byte
 // sizes. The decoders keep them for the frame's sake and never use them: they are zero from
@@ -10,8 +11,8 @@
 struct ScratchFields {
     float value = 0.0f;
     std::int32_t valueSize = 4;
-    A3d_Vector vector{};
+    frame::Vector3 vector{};
     std::int32_t vectorSize = 12;
-    A3d_Matrix matrix{};
+    frame::Matrix16 matrix{};
     std::int32_t matrixSize = 64;
 };

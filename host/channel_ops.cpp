@@ -1,85 +1,64 @@
 #include "host/channel_ops.h"
 
-#include "host/host_state.h"
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/sinks.h"
+
+// The one reference that names the private entry's version, so that it binds where a plug-in's
+// plain reference cannot (host/private_interface.h).
+#if defined(_WIN32)
+extern "C" __declspec(dllimport) const host::PrivateInterface* A3dHostPrivateInterface();
+#  define HOST_PRIVATE_ENTRY A3dHostPrivateInterface
+#else
+extern "C" const host::PrivateInterface* host_private_interface_reference();
+__asm__(".symver host_private_interface_reference, A3dHostPrivateInterface@HIGHPOLY_PRIVATE");
+#  define HOST_PRIVATE_ENTRY host_private_interface_reference
+#endif
 
 namespace host {
 namespace {
-std::uint64_t renderCount = 0;
 std::uint32_t lastTimeStamp = 0;
 
-const A3d_HostState::Slot* DefinedSlot(const A3d_Channel& channel, std::int32_t slot) {
-    const A3d_HostState& s = A3d_HostSide::State(channel);
-    if (slot < 0 || static_cast<std::size_t>(slot) >= s.slots.size()) return nullptr;
-    const A3d_HostState::Slot& found = s.slots[static_cast<std::size_t>(slot)];
-    return found.defined ? &found : nullptr;
+const PrivateInterface* Checked() {
+    const PrivateInterface* found = HOST_PRIVATE_ENTRY();
+    if (!found || found->size != sizeof(PrivateInterface)) {
+        // A host library of another build: calling into its table would call the wrong entries.
+        std::fputs("the host library's private interface does not match this program\n", stderr);
+        std::abort();
+    }
+    return found;
 }
 }  // namespace
 
+const PrivateInterface& Private() {
+    static const PrivateInterface* const table = Checked();
+    return *table;
+}
+
 LinkResult LinkChild(A3d_Channel& parent, std::int32_t slot, A3d_Channel* child) {
-    if (!child) return LinkResult::NullChild;
-    const A3d_HostState::Slot* s = DefinedSlot(parent, slot);
-    if (!s) return LinkResult::NoSuchSlot;
-    const GUID& accepted = s->definition.childType.typeGuid;
-    const ChannelType& type = A3d_HostSide::State(*child).type;
-    if (accepted != anyTypeGuid && type.typeGuid != accepted && type.baseTypeGuid != accepted)
-        return LinkResult::TypeNotAccepted;
-    if (s->definition.childIndex != -1 && !s->links.empty()) return LinkResult::SlotOccupied;
-    A3d_HostSide::AddLink(parent, static_cast<std::size_t>(slot), child);
-    A3d_HostSide::Publish(parent);
-    return LinkResult::Linked;
+    return Private().linkChild(parent, slot, child);
 }
-
-void ClearSlot(A3d_Channel& parent, std::int32_t slot) {
-    A3d_HostState& s = A3d_HostSide::State(parent);
-    if (slot < 0 || static_cast<std::size_t>(slot) >= s.slots.size()) return;
-    A3d_HostState::Slot& target = s.slots[static_cast<std::size_t>(slot)];
-    for (A3d_Channel* child : target.links) {
-        std::vector<A3d_Channel*>& parents = A3d_HostSide::State(*child).parents;
-        for (auto it = parents.begin(); it != parents.end(); ++it) {
-            if (*it == &parent) {
-                parents.erase(it);
-                break;
-            }
-        }
-    }
-    target.links.clear();
-    A3d_HostSide::Publish(parent);
-}
-
-std::int32_t GetSlotCount(const A3d_Channel& channel) {
-    return static_cast<std::int32_t>(A3d_HostSide::State(channel).slots.size());
-}
-
+void ClearSlot(A3d_Channel& parent, std::int32_t slot) { Private().clearSlot(parent, slot); }
+std::int32_t GetSlotCount(const A3d_Channel& channel) { return Private().slotCount(channel); }
 const ChildCreation* GetSlotDefinition(const A3d_Channel& channel, std::int32_t slot) {
-    const A3d_HostState::Slot* s = DefinedSlot(channel, slot);
-    return s ? &s->definition : nullptr;
+    return Private().slotDefinition(channel, slot);
 }
-
 bool IsRepeatingSlot(const A3d_Channel& channel, std::int32_t slot) {
     const ChildCreation* d = GetSlotDefinition(channel, slot);
     return d && d->childIndex == -1;
 }
+std::int32_t GetLinkCount(const A3d_Channel& channel, std::int32_t slot) { return Private().linkCount(channel, slot); }
+void SetOncePerFrame(A3d_Channel& channel, bool on) { Private().setOncePerFrame(channel, on); }
+std::int32_t MetaDataCount(const A3d_Channel& channel) { return Private().metaDataCount(channel); }
+const char* MetaDataAt(const A3d_Channel& channel, std::int32_t index) { return Private().metaDataAt(channel, index); }
+void AdvanceRenderCount() { Private().advanceRenderCount(); }
+std::uint64_t CurrentRenderCount() { return Private().currentRenderCount(); }
 
-std::int32_t GetLinkCount(const A3d_Channel& channel, std::int32_t slot) {
-    const A3d_HostState& s = A3d_HostSide::State(channel);
-    if (slot < 0 || static_cast<std::size_t>(slot) >= s.slots.size()) return 0;
-    return static_cast<std::int32_t>(s.slots[static_cast<std::size_t>(slot)].links.size());
+void SetDebugMessageHandler(DebugMessageHandler handler, void* context, DebugMessageHandler* previous,
+                            void** previousContext) {
+    Private().setDebugMessageHandler(handler, context, previous, previousContext);
 }
-
-void SetOncePerFrame(A3d_Channel& channel, bool on) { A3d_HostSide::State(channel).oncePerFrame = on; }
-
-std::int32_t MetaDataCount(const A3d_Channel& channel) {
-    return static_cast<std::int32_t>(A3d_HostSide::State(channel).metaData.size());
-}
-
-const char* MetaDataAt(const A3d_Channel& channel, std::int32_t index) {
-    const A3d_HostState& s = A3d_HostSide::State(channel);
-    if (index < 0 || static_cast<std::size_t>(index) >= s.metaData.size()) return nullptr;
-    return s.metaData[static_cast<std::size_t>(index)].c_str();
-}
-
-void AdvanceRenderCount() { ++renderCount; }
-std::uint64_t CurrentRenderCount() { return renderCount; }
 
 std::uint32_t NextTimeStamp() {
     if (++lastTimeStamp == 0) ++lastTimeStamp;  // 0 stays free to mean "never stamped"

@@ -3,21 +3,7 @@
 #include <cstring>
 
 #include "host/channel_ops.h"
-#include "host/host_state.h"
 #include "host/type_records.h"
-
-// ---- The child interfaces: each announces itself for the checked casts ----
-
-A3d_TextChannel::A3d_TextChannel() { A3d_HostSide::AddInterface(*this, A3d_TextInterface); }
-A3d_TextChannel::~A3d_TextChannel() = default;
-A3d_BufferChannel::A3d_BufferChannel() { A3d_HostSide::AddInterface(*this, A3d_BufferInterface); }
-A3d_BufferChannel::~A3d_BufferChannel() = default;
-A3d_VectorChannel::A3d_VectorChannel() { A3d_HostSide::AddInterface(*this, A3d_VectorInterface); }
-A3d_VectorChannel::~A3d_VectorChannel() = default;
-A3d_MatrixChannel::A3d_MatrixChannel() { A3d_HostSide::AddInterface(*this, A3d_MatrixInterface); }
-A3d_MatrixChannel::~A3d_MatrixChannel() = default;
-A3d_TextureChannel::A3d_TextureChannel() { A3d_HostSide::AddInterface(*this, A3d_TextureInterface); }
-A3d_TextureChannel::~A3d_TextureChannel() = default;
 
 namespace host {
 
@@ -145,23 +131,36 @@ TextureChannel::TextureChannel() {
     SetChannelName("Texture");
 }
 
-TextureChannel::~TextureChannel() = default;
+TextureChannel::~TextureChannel() { ReleaseTexture(); }
 
-Texture* TextureChannel::GetTexture() const { return texture_.get(); }
+IDirect3DTexture9* TextureChannel::GetTexture() const { return texture_; }
 
-TextureSurfaceDesc TextureChannel::GetLevelDesc(std::uint32_t level) const {
-    return texture_ ? texture_->GetLevelDesc(level) : TextureSurfaceDesc{};
+D3DSURFACE_DESC TextureChannel::GetLevelDesc(std::uint32_t level) const {
+    D3DSURFACE_DESC desc{};
+    if (texture_ && texture_->GetLevelDesc(level, &desc) != D3D_OK) desc = D3DSURFACE_DESC{};
+    return desc;
 }
 
-Texture* TextureChannel::CreateTexture(std::int32_t width, std::int32_t height, TextureFormat format) {
+Texture* TextureChannel::CreateTexture(std::int32_t width, std::int32_t height, D3DFORMAT format) {
     return AdoptTexture(new Texture(width, height, format));
 }
 
 Texture* TextureChannel::AdoptTexture(Texture* texture) {
-    texture_.reset(texture);
+    AdoptTexture(static_cast<IDirect3DTexture9*>(texture));
+    standIn_ = texture;
     return texture;
 }
 
-void TextureChannel::ReleaseTexture() { texture_.reset(); }
+void TextureChannel::AdoptTexture(IDirect3DTexture9* texture) {
+    ReleaseTexture();
+    texture_ = texture;
+}
+
+void TextureChannel::ReleaseTexture() {
+    IDirect3DTexture9* held = texture_;
+    texture_ = nullptr;
+    standIn_ = nullptr;
+    if (held) held->Release();
+}
 
 }  // namespace host

@@ -4,7 +4,6 @@
 // allocates nothing per frame.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include <a3d/sdk.h>
@@ -14,14 +13,14 @@
 namespace host {
 
 // Value: a float, which is also its evaluation.
-class A3D_API ValueChannel : public Aco_FloatChannel {
+class ValueChannel : public Aco_FloatChannel {
 public:
     explicit ValueChannel(float value = 0.0f);
     float GetFloat() override;
 };
 
 // Text: a NUL-terminated text, or none at all (null).
-class A3D_API TextChannel : public A3d_TextChannel {
+class TextChannel : public A3d_TextChannel {
 public:
     TextChannel();
     explicit TextChannel(const char* text);
@@ -40,7 +39,7 @@ private:
 };
 
 // Buffer: a byte string.
-class A3D_API BufferChannel : public A3d_BufferChannel {
+class BufferChannel : public A3d_BufferChannel {
 public:
     BufferChannel();
 
@@ -56,7 +55,7 @@ private:
 };
 
 // Value Vector: three floats.
-class A3D_API VectorChannel : public A3d_VectorChannel {
+class VectorChannel : public A3d_VectorChannel {
 public:
     VectorChannel();
     A3d_Vector GetVector() const override;
@@ -67,7 +66,7 @@ private:
 };
 
 // Matrix: sixteen floats.
-class A3D_API MatrixChannel : public A3d_MatrixChannel {
+class MatrixChannel : public A3d_MatrixChannel {
 public:
     MatrixChannel();
     A3d_Matrix GetMatrix() const override;
@@ -77,24 +76,29 @@ private:
     A3d_Matrix matrix_{};
 };
 
-// Texture: holds a texture object of the stand-in (or none), which it owns.
-class A3D_API TextureChannel : public A3d_TextureChannel {
+// Texture: holds a Direct3D 9 texture object (or none) and one reference to it. Its own
+// texture stand-in is what CreateTexture makes; any other texture object may be given to it.
+class TextureChannel : public A3d_TextureChannel {
 public:
     TextureChannel();
     TextureChannel(const TextureChannel&) = delete;
     TextureChannel& operator=(const TextureChannel&) = delete;
     ~TextureChannel() override;
 
-    Texture* GetTexture() const override;
-    TextureSurfaceDesc GetLevelDesc(std::uint32_t level) const override;
+    IDirect3DTexture9* GetTexture() const override;
+    D3DSURFACE_DESC GetLevelDesc(std::uint32_t level) const override;
 
-    // Gives the channel a new texture, replacing and freeing any previous one.
-    Texture* CreateTexture(std::int32_t width, std::int32_t height, TextureFormat format = textureFormatA8R8G8B8);
-    // The same with a texture made elsewhere with `new` (a test's, say), which the channel now
-    // owns; null takes the texture away.
+    // Gives the channel a new texture of the stand-in, replacing and releasing any previous one.
+    Texture* CreateTexture(std::int32_t width, std::int32_t height, D3DFORMAT format = D3DFMT_A8R8G8B8);
+    // The same with a stand-in made elsewhere with `new` (a test's, say), whose one reference
+    // the channel now holds; null takes the texture away.
     Texture* AdoptTexture(Texture* texture);
-    // Takes the texture away and frees it.
+    // The same with any texture object, whose reference the channel takes over.
+    void AdoptTexture(IDirect3DTexture9* texture);
+    // Takes the texture away and releases it.
     void ReleaseTexture();
+    // The texture when it is the stand-in (CreateTexture's or adopted as one), else null.
+    Texture* StandIn() const { return standIn_; }
 
     // The checked cast for the host's own code: every Texture channel of this host is one of
     // these.
@@ -103,15 +107,16 @@ public:
     }
 
 private:
-    std::unique_ptr<Texture> texture_;
+    IDirect3DTexture9* texture_ = nullptr;
+    Texture* standIn_ = nullptr;
 };
 
 // The type records of the host's data channels.
-A3D_API const ChannelType& ValueChannelType();
-A3D_API const ChannelType& TextChannelType();
-A3D_API const ChannelType& BufferChannelType();
-A3D_API const ChannelType& VectorChannelType();
-A3D_API const ChannelType& MatrixChannelType();
-A3D_API const ChannelType& TextureChannelType();
+const ChannelType& ValueChannelType();
+const ChannelType& TextChannelType();
+const ChannelType& BufferChannelType();
+const ChannelType& VectorChannelType();
+const ChannelType& MatrixChannelType();
+const ChannelType& TextureChannelType();
 
 }  // namespace host

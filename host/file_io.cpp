@@ -12,45 +12,47 @@ void PutU32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t valu
 }
 }  // namespace
 
-A3dFileSaver::A3dFileSaver(const char* path) {
+namespace host {
+
+FileSaver::FileSaver(const char* path) {
     file_ = path ? std::fopen(path, "wb") : nullptr;
     WriteBytes(fileMagic, sizeof fileMagic);
     WriteU32(fileVersion);
 }
 
-A3dFileSaver::~A3dFileSaver() { Close(); }
+FileSaver::~FileSaver() { Close(); }
 
-void A3dFileSaver::BeginChunk(const char (&tag)[5]) {
+void FileSaver::BeginChunk(const char (&tag)[5]) {
     WriteBytes(tag, 4);
     openChunks_.push_back(bytes_.size());
     WriteU32(0);
 }
 
-void A3dFileSaver::EndChunk() {
+void FileSaver::EndChunk() {
     if (openChunks_.empty()) return;
     std::size_t at = openChunks_.back();
     openChunks_.pop_back();
     PutU32(bytes_, at, static_cast<std::uint32_t>(bytes_.size() - at - 4));
 }
 
-void A3dFileSaver::WriteBytes(const void* data, std::size_t size) {
+void FileSaver::WriteBytes(const void* data, std::size_t size) {
     const auto* p = static_cast<const std::uint8_t*>(data);
     bytes_.insert(bytes_.end(), p, p + size);
 }
 
-void A3dFileSaver::WriteU32(std::uint32_t value) {
+void FileSaver::WriteU32(std::uint32_t value) {
     std::size_t at = bytes_.size();
     bytes_.resize(at + 4);
     PutU32(bytes_, at, value);
 }
 
-void A3dFileSaver::WriteString(const char* text) {
+void FileSaver::WriteString(const char* text) {
     std::size_t length = text ? std::strlen(text) : 0;
     WriteU32(static_cast<std::uint32_t>(length));
     WriteBytes(text, length);
 }
 
-bool A3dFileSaver::Close() {
+bool FileSaver::Close() {
     if (!file_) return false;
     while (!openChunks_.empty()) EndChunk();
     auto* f = static_cast<std::FILE*>(file_);
@@ -60,7 +62,7 @@ bool A3dFileSaver::Close() {
     return ok;
 }
 
-A3dFileLoader::A3dFileLoader(const char* path) {
+FileLoader::FileLoader(const char* path) {
     std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
     if (!f) return;
     std::uint8_t block[4096];
@@ -75,7 +77,7 @@ A3dFileLoader::A3dFileLoader(const char* path) {
     if (!open_) failed_ = true;
 }
 
-bool A3dFileLoader::Take(std::size_t size, const std::uint8_t*& where) {
+bool FileLoader::Take(std::size_t size, const std::uint8_t*& where) {
     std::size_t limit = chunkEnds_.empty() ? bytes_.size() : chunkEnds_.back();
     if (failed_ || position_ > limit || size > limit - position_) {
         failed_ = true;
@@ -86,21 +88,21 @@ bool A3dFileLoader::Take(std::size_t size, const std::uint8_t*& where) {
     return true;
 }
 
-bool A3dFileLoader::ReadBytes(void* out, std::size_t size) {
+bool FileLoader::ReadBytes(void* out, std::size_t size) {
     const std::uint8_t* where = nullptr;
     if (!Take(size, where)) return false;
     if (size) std::memcpy(out, where, size);
     return true;
 }
 
-bool A3dFileLoader::ReadU32(std::uint32_t& value) {
+bool FileLoader::ReadU32(std::uint32_t& value) {
     std::uint8_t b[4];
     if (!ReadBytes(b, 4)) return false;
     value = std::uint32_t{b[0]} | (std::uint32_t{b[1]} << 8) | (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[3]} << 24);
     return true;
 }
 
-bool A3dFileLoader::ReadString(char* out, std::size_t capacity) {
+bool FileLoader::ReadString(char* out, std::size_t capacity) {
     std::uint32_t length = 0;
     if (!ReadU32(length)) return false;
     if (length >= capacity) {
@@ -114,7 +116,7 @@ bool A3dFileLoader::ReadString(char* out, std::size_t capacity) {
     return true;
 }
 
-bool A3dFileLoader::BeginChunk(const char (&tag)[5]) {
+bool FileLoader::BeginChunk(const char (&tag)[5]) {
     char found[4];
     std::uint32_t size = 0;
     if (!open_ || !ReadBytes(found, 4) || !ReadU32(size)) return false;
@@ -127,9 +129,11 @@ bool A3dFileLoader::BeginChunk(const char (&tag)[5]) {
     return true;
 }
 
-bool A3dFileLoader::EndChunk() {
+bool FileLoader::EndChunk() {
     if (chunkEnds_.empty() || failed_) return false;
     position_ = chunkEnds_.back();
     chunkEnds_.pop_back();
     return true;
 }
+
+}  // namespace host

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include <a3d/api.h>
+#include "host/persistence.h"
 
 // The host's persistence files. A file is a header ("A3DF" and a format version) followed by
 // chunks; each chunk is a four-letter tag, a 32-bit little-endian byte count and that many bytes.
@@ -11,23 +11,22 @@
 // open and checks every read against what is left, so a truncated or foreign file reads as a
 // failure, never past its end.
 
-class A3D_API A3dFileSaver {
+namespace host {
+
+class FileSaver final : public A3dFileSaver {
 public:
     // Opens `path` for writing; IsOpen tells whether it worked.
-    explicit A3dFileSaver(const char* path);
-    ~A3dFileSaver();
-    A3dFileSaver(const A3dFileSaver&) = delete;
-    A3dFileSaver& operator=(const A3dFileSaver&) = delete;
+    explicit FileSaver(const char* path);
+    ~FileSaver();
+    FileSaver(const FileSaver&) = delete;
+    FileSaver& operator=(const FileSaver&) = delete;
 
-    bool IsOpen() const { return file_ != nullptr; }
-
-    // Starts a chunk with a four-letter tag; EndChunk fills in its byte count.
-    void BeginChunk(const char (&tag)[5]);
-    void EndChunk();
-    void WriteBytes(const void* data, std::size_t size);
-    void WriteU32(std::uint32_t value);
-    // A length (u32) followed by the characters, without a terminating zero.
-    void WriteString(const char* text);
+    bool IsOpen() const override { return file_ != nullptr; }
+    void BeginChunk(const char (&tag)[5]) override;
+    void EndChunk() override;
+    void WriteBytes(const void* data, std::size_t size) override;
+    void WriteU32(std::uint32_t value) override;
+    void WriteString(const char* text) override;
 
     // Writes everything to disk and closes; true when all of it reached the file.
     bool Close();
@@ -38,24 +37,23 @@ private:
     std::vector<std::size_t> openChunks_;
 };
 
-class A3D_API A3dFileLoader {
+class FileLoader final : public A3dFileLoader {
 public:
     // Reads the whole of `path`; IsOpen is false when it cannot be read or is not a host file.
-    explicit A3dFileLoader(const char* path);
+    explicit FileLoader(const char* path);
+    ~FileLoader() = default;
+    FileLoader(const FileLoader&) = delete;
+    FileLoader& operator=(const FileLoader&) = delete;
 
-    bool IsOpen() const { return open_; }
+    bool IsOpen() const override { return open_; }
     // True once any read has failed; every later read fails too.
     bool Failed() const { return failed_; }
 
-    // Enters the next chunk if it has `tag` and fits in the file; reads are then bounded by it.
-    bool BeginChunk(const char (&tag)[5]);
-    // Skips whatever the current chunk still holds and returns to the enclosing level.
-    bool EndChunk();
-    bool ReadBytes(void* out, std::size_t size);
-    bool ReadU32(std::uint32_t& value);
-    // Reads a string written by WriteString into `out`, NUL-terminated; one of `capacity`
-    // characters or more fails the read.
-    bool ReadString(char* out, std::size_t capacity);
+    bool BeginChunk(const char (&tag)[5]) override;
+    bool EndChunk() override;
+    bool ReadBytes(void* out, std::size_t size) override;
+    bool ReadU32(std::uint32_t& value) override;
+    bool ReadString(char* out, std::size_t capacity) override;
 
 private:
     bool Take(std::size_t size, const std::uint8_t*& where);
@@ -66,3 +64,5 @@ private:
     std::size_t position_ = 0;
     std::vector<std::size_t> chunkEnds_;
 };
+
+}  // namespace host

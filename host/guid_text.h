@@ -6,9 +6,9 @@ namespace host {
 
 // Registry form, upper case, without braces: "BE69CCC4-CFC1-4362-AC81-767D199BBFC3".
 // `out` receives 36 characters and a terminating zero.
-A3D_API void FormatGuid(const GUID& guid, char (&out)[37]);
+void FormatGuid(const GUID& guid, char (&out)[37]);
 
 // Reads the registry form (upper or lower case, braces optional). False for anything else.
-A3D_API bool ParseGuid(const char* text, GUID& out);
+bool ParseGuid(const char* text, GUID& out);
 
 }  // namespace host

@@ -7,39 +7,43 @@
 
 #include <a3d/sdk.h>
 
+#include "host/persistence.h"
+
+namespace host {
+
 // A list of library names.
-class A3D_API A3d_List {
+class DependencyList final : public A3d_List {
 public:
-    A3d_List();
-    ~A3d_List();
-    A3d_List(const A3d_List&) = delete;
-    A3d_List& operator=(const A3d_List&) = delete;
+    DependencyList() = default;
+    ~DependencyList() = default;
+    DependencyList(const DependencyList&) = delete;
+    DependencyList& operator=(const DependencyList&) = delete;
 
     // Adds a copy of `name` (null as empty).
-    void Add(const char* name);
+    void Add(const char* name) override;
     std::size_t Count() const;
     // The name at `index`, or null past the end; valid until the list changes.
     const char* At(std::size_t index) const;
 
 private:
-    struct Names;
-    Names* names_;
+    std::vector<std::string> names_;
 };
 
 // The group of channels a channel joins when it is loaded.
-class A3D_API A3d_ChannelGroup {
+class ChannelGroup final : public A3d_ChannelGroup {
 public:
-    A3d_ChannelGroup();
-    ~A3d_ChannelGroup();
-    A3d_ChannelGroup(const A3d_ChannelGroup&) = delete;
-    A3d_ChannelGroup& operator=(const A3d_ChannelGroup&) = delete;
+    ChannelGroup() = default;
+    ~ChannelGroup() = default;
+    ChannelGroup(const ChannelGroup&) = delete;
+    ChannelGroup& operator=(const ChannelGroup&) = delete;
 
-    void Add(A3d_Channel* channel);
+    void Add(A3d_Channel* channel) override;
     std::size_t Count() const;
     // The channel at `index`, or null past the end.
     A3d_Channel* At(std::size_t index) const;
 
 private:
-    struct Channels;
-    Channels* channels_;
+    std::vector<A3d_Channel*> channels_;
 };
+
+}  // namespace host

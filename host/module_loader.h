@@ -8,7 +8,7 @@
 // A plug-in library opened by path, with its two entry points found by name. The exported
 // operations take and give plain types only, so that a program built with another C++ library
 // can use them; the std::string conveniences below it are inline and compile into the caller.
-class A3D_API PluginModule {
+class PluginModule {
 public:
     using GetTypeFunction = ChannelType* (*)();
     using InitDllFunction = A3d_Channel* (*)();
@@ -39,7 +39,7 @@ private:
 };
 
 // The file name extension of a plug-in library on this platform, with its dot (".so", ".dll").
-A3D_API const char* PluginFileExtension();
+const char* PluginFileExtension();
 
 // PluginModule::OpenFile for callers that keep texts in std::string. Outside the class, so that
 // the host library exports nothing with a type of the C++ library.

@@ -12,18 +12,20 @@
 #include "frame/bounded_copy.h"
 #include "host/file_platform.h"
 
-A3d_Texture::~A3d_Texture() = default;
-
 namespace {
-std::int32_t BytesPerPixelOf(TextureFormat format) {
+std::int32_t BytesPerPixelOf(D3DFORMAT format) {
     switch (format) {
-        case textureFormatA8R8G8B8:
-        case textureFormatX8R8G8B8: return 4;
-        case textureFormatR5G6B5: return 2;
-        case textureFormatL8: return 1;
+        case D3DFMT_R5G6B5: return 2;
+        case D3DFMT_L8: return 1;
+        default: return 4;
     }
-    return 4;
 }
+
+// The four interfaces the texture is (Direct3D's identities of them).
+constexpr GUID unknownInterface{0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+constexpr GUID resourceInterface{0x05EEC05D, 0x8F7D, 0x4362, {0xB9, 0x99, 0xD1, 0xBA, 0xF3, 0x57, 0xC7, 0x04}};
+constexpr GUID baseTextureInterface{0x580CA87E, 0x1D3C, 0x4D54, {0x99, 0x1D, 0xB7, 0xD3, 0xE3, 0xC2, 0x98, 0xCE}};
+constexpr GUID textureInterface{0x85C31227, 0x3DE5, 0x4F00, {0x9B, 0x3A, 0xF1, 0x1A, 0xC3, 0x8C, 0x18, 0xB5}};
 
 std::int32_t BoundedSize(std::int32_t size) {
     if (size < 1) return 1;
@@ -39,7 +41,7 @@ constexpr std::uint8_t outsidePattern = 0xA5;
 
 namespace host {
 
-Texture::Texture(std::int32_t width, std::int32_t height, TextureFormat format)
+Texture::Texture(std::int32_t width, std::int32_t height, D3DFORMAT format)
     : width_(BoundedSize(width)),
       height_(BoundedSize(height)),
       bytesPerPixel_(BytesPerPixelOf(format)),
@@ -53,46 +55,100 @@ Texture::Texture(std::int32_t width, std::int32_t height, TextureFormat format)
     }
 }
 
-std::int32_t Texture::LockRect(std::uint32_t level, TextureLockedRect* locked, const TextureRect* rect,
-                                   std::uint32_t) {
-    TextureRect r = rect ? *rect : TextureRect{0, 0, width_, height_};
+Texture::~Texture() = default;
+
+HRESULT Texture::QueryInterface(REFIID riid, void** object) {
+    if (!object) return E_POINTER;
+    if (riid == unknownInterface || riid == resourceInterface || riid == baseTextureInterface || riid == textureInterface) {
+        *object = static_cast<IDirect3DTexture9*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG Texture::AddRef() { return ++references_; }
+
+ULONG Texture::Release() {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+}
+
+HRESULT Texture::GetDevice(IDirect3DDevice9** device) {
+    if (device) *device = nullptr;
+    return D3DERR_INVALIDCALL;
+}
+HRESULT Texture::SetPrivateData(REFGUID, const void*, DWORD, DWORD) { return D3DERR_INVALIDCALL; }
+HRESULT Texture::GetPrivateData(REFGUID, void*, DWORD*) { return D3DERR_INVALIDCALL; }
+HRESULT Texture::FreePrivateData(REFGUID) { return D3DERR_INVALIDCALL; }
+DWORD Texture::SetPriority(DWORD priority) {
+    const DWORD previous = priority_;
+    priority_ = priority;
+    return previous;
+}
+DWORD Texture::GetPriority() { return priority_; }
+void Texture::PreLoad() {}
+D3DRESOURCETYPE Texture::GetType() { return D3DRTYPE_TEXTURE; }
+
+DWORD Texture::SetLOD(DWORD) { return 0; }
+DWORD Texture::GetLOD() { return 0; }
+DWORD Texture::GetLevelCount() { return 1; }
+HRESULT Texture::SetAutoGenFilterType(D3DTEXTUREFILTERTYPE) { return D3DERR_INVALIDCALL; }
+D3DTEXTUREFILTERTYPE Texture::GetAutoGenFilterType() { return D3DTEXF_NONE; }
+void Texture::GenerateMipSubLevels() {}
+
+HRESULT Texture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
+    if (level != 0 || !desc) return D3DERR_INVALIDCALL;
+    *desc = LevelDesc(level);
+    return D3D_OK;
+}
+
+HRESULT Texture::GetSurfaceLevel(UINT, IDirect3DSurface9** surface) {
+    if (surface) *surface = nullptr;
+    return D3DERR_INVALIDCALL;
+}
+
+HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
+    RECT r = rect ? *rect : RECT{0, 0, width_, height_};
     bool inside = r.left >= 0 && r.top >= 0 && r.left < width_ && r.top < height_ && r.right >= r.left &&
                   r.bottom >= r.top && r.right <= width_ && r.bottom <= height_;
     if (level != 0 || !inside) {
         ++record_.refusedLocks;
         ++record_.outOfBounds;
-        return textureInvalidCall;
+        return D3DERR_INVALIDCALL;
     }
     if (!locked || locked_) {
         ++record_.refusedLocks;
-        return textureInvalidCall;
+        return D3DERR_INVALIDCALL;
     }
     locked_ = true;
     ++record_.locks;
     record_.lastLockRect = r;
     locked->Pitch = pitch_;
     locked->pBits = PixelAt(r.left, r.top);
-    return textureOk;
+    return D3D_OK;
 }
 
-std::int32_t Texture::UnlockRect(std::uint32_t level) {
+HRESULT Texture::UnlockRect(UINT level) {
     if (level != 0 || !locked_) {
         ++record_.unlocksWithoutLock;
-        return textureInvalidCall;
+        return D3DERR_INVALIDCALL;
     }
     locked_ = false;
     ++record_.unlocks;
-    return textureOk;
+    return D3D_OK;
 }
 
-std::int32_t Texture::AddDirtyRect(const TextureRect* rect) {
+HRESULT Texture::AddDirtyRect(const RECT* rect) {
     ++record_.dirtyMarks;
     if (!rect) ++record_.wholeDirtyMarks;
-    return textureOk;
+    return D3D_OK;
 }
 
-TextureSurfaceDesc Texture::GetLevelDesc(std::uint32_t level) const {
-    TextureSurfaceDesc d{};
+D3DSURFACE_DESC Texture::LevelDesc(UINT level) const {
+    D3DSURFACE_DESC d{};
     if (level != 0) return d;
     d.Format = format_;
     d.Width = static_cast<std::uint32_t>(width_);
@@ -141,14 +197,7 @@ bool Texture::WritePngFile(const char* path, char* error, std::size_t errorSize)
             const std::uint8_t* p = PixelAt(x, y);
             std::uint8_t* out = &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 4];
             switch (format_) {
-                case textureFormatA8R8G8B8:
-                case textureFormatX8R8G8B8:
-                    out[0] = p[2];
-                    out[1] = p[1];
-                    out[2] = p[0];
-                    out[3] = format_ == textureFormatA8R8G8B8 ? p[3] : 255;
-                    break;
-                case textureFormatR5G6B5: {
+                case D3DFMT_R5G6B5: {
                     unsigned v = static_cast<unsigned>(p[0] | (p[1] << 8));
                     out[0] = static_cast<std::uint8_t>(((v >> 11) & 31) * 255 / 31);
                     out[1] = static_cast<std::uint8_t>(((v >> 5) & 63) * 255 / 63);
@@ -156,9 +205,16 @@ bool Texture::WritePngFile(const char* path, char* error, std::size_t errorSize)
                     out[3] = 255;
                     break;
                 }
-                case textureFormatL8:
+                case D3DFMT_L8:
                     out[0] = out[1] = out[2] = p[0];
                     out[3] = 255;
+                    break;
+                default:
+                    // A8R8G8B8, and every other format of 4 bytes read as its X8R8G8B8 sibling.
+                    out[0] = p[2];
+                    out[1] = p[1];
+                    out[2] = p[0];
+                    out[3] = format_ == D3DFMT_A8R8G8B8 ? p[3] : 255;
                     break;
             }
         }
@@ -198,9 +254,9 @@ bool Texture::WritePngFile(const char* path, char* error, std::size_t errorSize)
     return true;
 }
 
-std::int32_t Texture::RefuseLock() {
+HRESULT Texture::RefuseLock() {
     ++record_.refusedLocks;
-    return textureInvalidCall;
+    return D3DERR_INVALIDCALL;
 }
 
 }  // namespace host

@@ -6,8 +6,8 @@
 
 #include <a3d/sdk.h>
 
-// A small in-memory stand-in for the 3D API's texture: one level of pixels that can be locked
-// a rectangle at a time, unlocked and marked dirty, with the result codes the platform gives.
+// A small in-memory stand-in for Direct3D 9's texture: one level of pixels that can be locked
+// a rectangle at a time, unlocked and marked dirty, with the result codes Direct3D gives.
 // It records what was done to it so that tests can check a channel's use of it.
 //
 // Like the platform's, its rows may be longer than their pixels: each row starts on a 16-byte
@@ -19,31 +19,65 @@ inline constexpr std::int32_t textureMaxSize = 8192;
 
 namespace host {
 
-class A3D_API Texture : public A3d_Texture {
+// Direct3D 9's texture interface, implemented in every slot: the three a pixel writer uses
+// (LockRect, UnlockRect, AddDirtyRect) as described below, GetLevelDesc for level 0, references
+// counted as COM counts them (the texture deletes itself when Release takes the count to 0; one
+// made on the stack must never be released that far), QueryInterface for the texture's four
+// interfaces, and every other operation answering D3DERR_INVALIDCALL or a neutral value (no
+// device, no private data, no surfaces, one level, no level of detail).
+class Texture : public IDirect3DTexture9 {
 public:
-    // A texture of `width` x `height` pixels, all pixel bytes zero. Sizes below 1 are taken as 1,
-    // sizes above textureMaxSize as textureMaxSize.
-    Texture(std::int32_t width, std::int32_t height, TextureFormat format = textureFormatA8R8G8B8);
+    // A texture of `width` x `height` pixels, all pixel bytes zero, with one reference. Sizes
+    // below 1 are taken as 1, sizes above textureMaxSize as textureMaxSize.
+    Texture(std::int32_t width, std::int32_t height, D3DFORMAT format = D3DFMT_A8R8G8B8);
+    virtual ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
 
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9** device) override;
+    HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID guid, const void* data, DWORD size, DWORD flags) override;
+    HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID guid, void* data, DWORD* size) override;
+    HRESULT STDMETHODCALLTYPE FreePrivateData(REFGUID guid) override;
+    DWORD STDMETHODCALLTYPE SetPriority(DWORD priority) override;
+    DWORD STDMETHODCALLTYPE GetPriority() override;
+    void STDMETHODCALLTYPE PreLoad() override;
+    D3DRESOURCETYPE STDMETHODCALLTYPE GetType() override;
+
+    DWORD STDMETHODCALLTYPE SetLOD(DWORD lod) override;
+    DWORD STDMETHODCALLTYPE GetLOD() override;
+    DWORD STDMETHODCALLTYPE GetLevelCount() override;
+    HRESULT STDMETHODCALLTYPE SetAutoGenFilterType(D3DTEXTUREFILTERTYPE filter) override;
+    D3DTEXTUREFILTERTYPE STDMETHODCALLTYPE GetAutoGenFilterType() override;
+    void STDMETHODCALLTYPE GenerateMipSubLevels() override;
+
+    // The description of level 0: format, width and height, the rest zero.
+    // D3DERR_INVALIDCALL for another level or without a place for it.
+    HRESULT STDMETHODCALLTYPE GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
+    HRESULT STDMETHODCALLTYPE GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override;
     // Locks `rect` of level 0 (the whole level for a null rect) and hands out the row pitch and
     // the address of its pixel (left, top); right and bottom may equal left and top (a single
-    // pixel) or reach one past the last pixel. Refused with textureInvalidCall: for another
+    // pixel) or reach one past the last pixel. Refused with D3DERR_INVALIDCALL: for another
     // level or a rectangle not inside the level (both also counted as out of bounds), without
     // a place for the result, or while a lock is outstanding.
-    std::int32_t LockRect(std::uint32_t level, TextureLockedRect* locked, const TextureRect* rect, std::uint32_t flags) override;
-    // Ends the outstanding lock of `level`; textureInvalidCall, and no harm, when none is.
-    std::int32_t UnlockRect(std::uint32_t level) override;
+    HRESULT STDMETHODCALLTYPE LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+    // Ends the outstanding lock of `level`; D3DERR_INVALIDCALL, and no harm, when none is.
+    HRESULT STDMETHODCALLTYPE UnlockRect(UINT level) override;
     // Marks `rect` as changed; a null rect marks the whole texture.
-    std::int32_t AddDirtyRect(const TextureRect* rect) override;
+    HRESULT STDMETHODCALLTYPE AddDirtyRect(const RECT* rect) override;
 
-    // The description of `level`: format, width and height of level 0; all zero for another.
-    TextureSurfaceDesc GetLevelDesc(std::uint32_t level) const override;
+    // GetLevelDesc by value: all zero for a level the texture does not have.
+    D3DSURFACE_DESC LevelDesc(UINT level) const;
+    ULONG References() const { return references_; }
 
     std::int32_t Width() const { return width_; }
     std::int32_t Height() const { return height_; }
     std::int32_t Pitch() const { return pitch_; }
     std::int32_t BytesPerPixel() const { return bytesPerPixel_; }
-    TextureFormat Format() const { return format_; }
+    D3DFORMAT Format() const { return format_; }
     // The bytes of pixel (x, y), or null outside the texture.
     const std::uint8_t* PixelAt(std::int32_t x, std::int32_t y) const;
     std::uint8_t* PixelAt(std::int32_t x, std::int32_t y);
@@ -60,7 +94,7 @@ public:
         std::int32_t unlocksWithoutLock = 0;
         std::int32_t dirtyMarks = 0;
         std::int32_t wholeDirtyMarks = 0;
-        TextureRect lastLockRect{0, 0, 0, 0};
+        RECT lastLockRect{0, 0, 0, 0};
     };
     const Record& GetRecord() const { return record_; }
     bool IsLocked() const { return locked_; }
@@ -76,22 +110,23 @@ public:
 protected:
     // A lock refused as the platform refuses one, counted as such (for textures that refuse on
     // purpose).
-    std::int32_t RefuseLock();
+    HRESULT RefuseLock();
 
 private:
     std::int32_t width_;
     std::int32_t height_;
     std::int32_t bytesPerPixel_;
     std::int32_t pitch_;
-    TextureFormat format_;
+    D3DFORMAT format_;
+    ULONG references_ = 1;
+    DWORD priority_ = 0;
     // Guard band, then height_ rows of pitch_ bytes, then another guard band.
     std::vector<std::uint8_t> storage_;
     bool locked_ = false;
     Record record_;
 };
 
-// Texture::WritePngFile for callers that keep texts in std::string. Outside the class, so that
-// the host library exports nothing with a type of the C++ library.
+// Texture::WritePngFile for callers that keep texts in std::string.
 inline bool WritePng(const Texture& texture, const std::string& path, std::string* error) {
     char reason[512];
     const bool written = texture.WritePngFile(path.c_str(), reason, sizeof reason);

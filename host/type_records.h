@@ -8,11 +8,11 @@
 
 namespace host {
 
-A3D_API ChannelType MakeHostType(const char* name, const GUID& typeGuid, const GUID& baseTypeGuid);
+ChannelType MakeHostType(const char* name, const GUID& typeGuid, const GUID& baseTypeGuid);
 
 // Defines slot `slot` of `channel`: one child of type `typeName`/`typeGuid`, or any number when
 // `repeating`, described by `description`. Texts too long for the record leave it empty.
-A3D_API void DefineHostSlot(A3d_Channel& channel, std::int32_t slot, bool repeating, const char* typeName,
+void DefineHostSlot(A3d_Channel& channel, std::int32_t slot, bool repeating, const char* typeName,
                             const GUID& typeGuid, const char* description);
 
 }  // namespace host

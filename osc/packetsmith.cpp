@@ -90,12 +90,12 @@ float Packetsmith::GetFloat() {
     // A stream just set up over the buffer is already clear.
     osc::OutboundPacketStream stream(message, sizeof message);
 
-    addressChild = A3d_TextChannel::From(GetChild(addressSlot));
+    addressChild = frame::TextChild::Of(GetChild(addressSlot));
     if (!addressChild) {
         debugSink(noAddressChildText);
         return currentValue = -1.0f;
     }
-    const char* address = addressChild->GetText();
+    const char* address = addressChild.Text();
     if (!address) {
         debugSink(noAddressText);
         return currentValue = -1.0f;
@@ -125,22 +125,22 @@ float Packetsmith::GetFloat() {
             const int kind = GetChildTypeIndex(n + argumentsBegin);
             // The kind is read at the overall index; the checked casts keep a host that lists
             // children otherwise from handing a child of another kind to the wrong reader.
-            Aco_FloatChannel* value = kind == valueKind ? Aco_FloatChannel::From(argumentChild) : nullptr;
-            A3d_VectorChannel* vector = kind == vectorKind ? A3d_VectorChannel::From(argumentChild) : nullptr;
-            A3d_TextChannel* text = kind == textKind ? A3d_TextChannel::From(argumentChild) : nullptr;
+            const frame::ValueChild value = kind == valueKind ? frame::ValueChild::Of(argumentChild) : frame::ValueChild();
+            const frame::VectorChild vector = kind == vectorKind ? frame::VectorChild::Of(argumentChild) : frame::VectorChild();
+            const frame::TextChild text = kind == textKind ? frame::TextChild::Of(argumentChild) : frame::TextChild();
             if (value) {
-                const float v = value->GetFloat();
+                const float v = value.Evaluate();
                 if (!budget.Take(1, 4)) return notFitting();
                 if (NamesInteger(first))
                     stream << static_cast<osc::int32>(oscwire::Int32Argument(v));
                 else
                     stream << v;
             } else if (vector) {
-                const A3d_Vector xyz = vector->GetVector();
+                const frame::Vector3 xyz = vector.Get();
                 if (!budget.Take(3, 12)) return notFitting();
                 stream << xyz.x << xyz.y << xyz.z;
             } else if (text) {
-                const char* content = text->GetText();
+                const char* content = text.Text();
                 if (!content) {
                     debugSink(emptyTextArgumentText);
                     content = "";
@@ -171,15 +171,15 @@ float Packetsmith::GetFloat() {
     const std::size_t tagLength = oscwire::MeasureString(message + typeTagOffset, available);
     oscwire::CopyMeasured(builtTypeTags, message + typeTagOffset, tagLength == oscwire::unterminated ? available : tagLength);
 
-    bufferChild = A3d_BufferChannel::From(GetChild(bufferSlot));
+    bufferChild = frame::BufferChild::Of(GetChild(bufferSlot));
     if (bufferChild) {
-        bufferChild->SetData(message, static_cast<std::int32_t>(size));
+        bufferChild.Set(message, static_cast<std::int32_t>(size));
     } else {
         debugSink(bufferMissingText);
         currentValue = -1.0f;
     }
-    typeTagChild = A3d_TextChannel::From(GetChildFromLinkPosition(typeTagSlot, 0));
-    if (typeTagChild) typeTagChild->SetText(builtTypeTags);
+    typeTagChild = frame::TextChild::Of(GetChildFromLinkPosition(typeTagSlot, 0));
+    if (typeTagChild) typeTagChild.Set(builtTypeTags);
     return currentValue = static_cast<float>(size);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <a3d/sdk.h>
 
+#include "frame/child_data.h"
 #include "frame/plugin_definition.h"
 #include "frame/plugin_exports.h"
 
@@ -60,8 +61,8 @@ private:
     // The type tag string of the message built last, which the type-tag child receives.
     inline static char builtTypeTags[30] = {};
 
-    A3d_BufferChannel* bufferChild = nullptr;
-    A3d_TextChannel* addressChild = nullptr;
+    frame::BufferChild bufferChild;
+    frame::TextChild addressChild;
     A3d_Channel* argumentChild = nullptr;
-    A3d_TextChannel* typeTagChild = nullptr;
+    frame::TextChild typeTagChild;
 };

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "frame/child_data.h"
 #include "frame/conversions.h"
 
 namespace {
@@ -61,8 +62,8 @@ std::int32_t DimensionOf(std::uint32_t size) {
 // A Value child's value truncated toward zero, 0 for a missing child; a value out of range or
 // not a number gives the most negative integer, which the clamp takes to 0.
 std::int32_t PositionOf(A3d_Channel* child) {
-    Aco_FloatChannel* value = Aco_FloatChannel::From(child);
-    return value ? frame::TruncateToInt32(static_cast<double>(value->GetFloat())) : 0;
+    const frame::ValueChild value = frame::ValueChild::Of(child);
+    return value ? frame::TruncateToInt32(static_cast<double>(value.Evaluate())) : 0;
 }
 
 std::int32_t Clamp(std::int32_t position, std::int32_t size) {
@@ -74,9 +75,9 @@ std::int32_t Clamp(std::int32_t position, std::int32_t size) {
 // A colour child's value as a byte: the value times 255 in double precision, truncated, low
 // 8 bits. No clamping: 1.5 wraps to 126. Out of range or not a number gives 0.
 std::uint8_t ByteOf(A3d_Channel* child, std::uint8_t missing) {
-    Aco_FloatChannel* value = Aco_FloatChannel::From(child);
+    const frame::ValueChild value = frame::ValueChild::Of(child);
     if (!value) return missing;
-    std::int32_t product = frame::TruncateToInt32(static_cast<double>(value->GetFloat()) * 255.0);
+    std::int32_t product = frame::TruncateToInt32(static_cast<double>(value.Evaluate()) * 255.0);
     return static_cast<std::uint8_t>(static_cast<std::uint32_t>(product) & 0xFFu);
 }
 }  // namespace
@@ -100,21 +101,21 @@ Dotdabber::Dotdabber() {
 Dotdabber::~Dotdabber() {
     A3d_Channel* child = GetChild(textureSlot);
     debugSink(destructorLine);
-    A3d_TextureChannel* textureChild = A3d_TextureChannel::From(child);
+    const frame::TextureChild textureChild = frame::TextureChild::Of(child);
     if (!textureChild) {
         debugSink(textureGoneLine);
         return;
     }
     debugSink(textureAvailableLine);
-    if (A3d_Texture* texture = textureChild->GetTexture()) {
-        debugSink(unlockLine, texture->UnlockRect(0));
+    if (IDirect3DTexture9* texture = textureChild.Texture()) {
+        debugSink(unlockLine, static_cast<std::int32_t>(texture->UnlockRect(0)));
     } else {
         debugSink(noUnlockLine);
     }
 }
 
-void Dotdabber::Measure(A3d_TextureChannel& textureChild, const A3d_Texture* texture) {
-    TextureSurfaceDesc desc = textureChild.GetLevelDesc(0);
+void Dotdabber::Measure(const frame::TextureChild& textureChild, const IDirect3DTexture9* texture) {
+    const D3DSURFACE_DESC desc = textureChild.LevelDesc(0);
     internWidth = DimensionOf(desc.Width);
     internHeight = DimensionOf(desc.Height);
     initialPending = false;
@@ -140,25 +141,25 @@ void Dotdabber::CallChannel() {
     A3d_Channel* children[childSlots];
     for (int i = 0; i < childSlots; ++i) children[i] = GetChild(i);
 
-    A3d_TextureChannel* textureChild = A3d_TextureChannel::From(children[textureSlot]);
-    const A3d_Texture* texture = textureChild ? textureChild->GetTexture() : nullptr;
+    const frame::TextureChild textureChild = frame::TextureChild::Of(children[textureSlot]);
+    const IDirect3DTexture9* texture = textureChild ? textureChild.Texture() : nullptr;
     if (!texture) {
         // Whatever texture comes next may sit where the old one did; it is measured anew.
         measuredTexture = nullptr;
         return;
     }
-    if (initialPending || texture != measuredTexture) Measure(*textureChild, texture);
+    if (initialPending || texture != measuredTexture) Measure(textureChild, texture);
     if (!textureUsable) return;
 
     std::int32_t row = Clamp(PositionOf(children[rowSlot]), internHeight);
     std::int32_t col = Clamp(PositionOf(children[columnSlot]), internWidth);
 
     // The row and column children ran in between; lock only the texture that was measured.
-    A3d_Texture* target = textureChild->GetTexture();
+    IDirect3DTexture9* target = textureChild.Texture();
     if (!target || target != measuredTexture) return;
-    TextureRect pixel{col, row, col, row};
-    TextureLockedRect locked{0, nullptr};
-    if (target->LockRect(0, &locked, &pixel, 0) != textureOk || !locked.pBits) return;
+    const RECT pixel{col, row, col, row};
+    D3DLOCKED_RECT locked{0, nullptr};
+    if (target->LockRect(0, &locked, &pixel, 0) != D3D_OK || !locked.pBits) return;
 
     // Evaluated inside the lock, in the order red, green, blue, alpha.
     std::uint8_t red = ByteOf(children[redSlot], 0);
@@ -168,7 +169,7 @@ void Dotdabber::CallChannel() {
 
     // A colour child that replaced the texture took the locked pixels with the old one: there is
     // nothing left to write into or to unlock.
-    if (textureChild->GetTexture() != target) return;
+    if (textureChild.Texture() != target) return;
     const std::uint8_t bytes[4] = {blue, green, red, alpha};
     std::memcpy(locked.pBits, bytes, sizeof bytes);
     target->UnlockRect(0);

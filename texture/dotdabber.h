@@ -3,6 +3,7 @@
 
 #include <a3d/sdk.h>
 
+#include "frame/child_data.h"
 #include "frame/plugin_definition.h"
 #include "frame/plugin_exports.h"
 
@@ -34,7 +35,7 @@ public:
 
 private:
     // Reads the size and format of level 0 of `texture`, the texture of `textureChild`.
-    void Measure(A3d_TextureChannel& textureChild, const A3d_Texture* texture);
+    void Measure(const frame::TextureChild& textureChild, const IDirect3DTexture9* texture);
 
     std::int32_t internWidth = 0;
     std::int32_t internHeight = 0;
@@ -43,7 +44,7 @@ private:
     // that replaces it has its own size, which must be read before anything is written into it.
     // A replacement that the host places at the very same address goes unseen; the lock, which
     // refuses a pixel outside the level, is then what keeps the write inside the texture.
-    const A3d_Texture* measuredTexture = nullptr;
+    const IDirect3DTexture9* measuredTexture = nullptr;
     // Whether the measured texture takes our 4-byte pixels and has any.
     bool textureUsable = false;
 };

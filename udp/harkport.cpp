@@ -118,8 +118,8 @@ float Harkport::GetFloat() {
 void Harkport::DecodeDatagram(std::int32_t n) {
     const std::uint8_t* area = endpoint.ReceiveArea();
     decodeMode = 0;
-    if (Aco_FloatChannel* modeChild = Aco_FloatChannel::From(GetChild(decodeModeSlot)))
-        decodeMode = frame::LowSigned16(modeChild->GetFloat());
+    if (const frame::ValueChild modeChild = frame::ValueChild::Of(GetChild(decodeModeSlot)))
+        decodeMode = frame::LowSigned16(modeChild.Evaluate());
 
     switch (decodeMode) {
     case oscMode:
@@ -127,9 +127,9 @@ void Harkport::DecodeDatagram(std::int32_t n) {
         break;
     case hexMode:
         debugSink(hexdump(area, n));
-        if (A3d_TextChannel* patternChild = A3d_TextChannel::From(GetChild(addressSlot))) patternChild->SetText(fields.hexText);
+        if (const frame::TextChild patternChild = frame::TextChild::Of(GetChild(addressSlot))) patternChild.Set(fields.hexText);
         frame::BoundedCopyFrom(fields.textData, area, static_cast<std::size_t>(n));
-        if (A3d_TextChannel* textChild = A3d_TextChannel::From(GetChild(textSlot))) textChild->SetText(fields.textData);
+        if (const frame::TextChild textChild = frame::TextChild::Of(GetChild(textSlot))) textChild.Set(fields.textData);
         endpoint.SetStatus(n);
         break;
     default:
@@ -142,7 +142,7 @@ void Harkport::DecodeDatagram(std::int32_t n) {
 void Harkport::Refuse(const char* line) {
     debugSink(line);
     // The address pattern was handed on before the message turned out unreadable.
-    if (A3d_TextChannel* patternChild = A3d_TextChannel::From(GetChild(addressSlot))) patternChild->SetText("");
+    if (const frame::TextChild patternChild = frame::TextChild::Of(GetChild(addressSlot))) patternChild.Set("");
     endpoint.SetStatus(-1);
 }
 
@@ -154,7 +154,7 @@ void Harkport::DecodeMessage(std::int32_t n) {
     // for tagText is refused, and the type tag string is then looked for right behind an
     // empty pattern.
     const std::size_t addressLength = CopyBounded(tagText, endpoint.ReceiveArea(), length);
-    if (A3d_TextChannel* patternChild = A3d_TextChannel::From(GetChild(addressSlot))) patternChild->SetText(tagText);
+    if (const frame::TextChild patternChild = frame::TextChild::Of(GetChild(addressSlot))) patternChild.Set(tagText);
     const std::size_t tagOffset = oscwire::StringSize(addressLength);
 
     const std::size_t tagLength = message.CopyText(tagText, tagOffset);
@@ -171,10 +171,10 @@ void Harkport::DecodeMessage(std::int32_t n) {
             const std::size_t word = tagOffset + 4;
             if (firstTag == 'f') {
                 fields.valueData = message.FloatWord(word);
-                if (Aco_FloatChannel* valueChild = Aco_FloatChannel::From(GetChild(valueSlot)))
-                    valueChild->SetFloat(fields.valueData);
-            } else if (Aco_FloatChannel* valueChild = Aco_FloatChannel::From(GetChild(valueSlot))) {
-                valueChild->SetFloat(message.IntWordAsFloat(word));
+                if (const frame::ValueChild valueChild = frame::ValueChild::Of(GetChild(valueSlot)))
+                    valueChild.Set(fields.valueData);
+            } else if (const frame::ValueChild valueChild = frame::ValueChild::Of(GetChild(valueSlot))) {
+                valueChild.Set(message.IntWordAsFloat(word));
             }
             endpoint.SetStatus(2);
             return;
@@ -188,8 +188,8 @@ void Harkport::DecodeMessage(std::int32_t n) {
             const std::size_t word = firstArgument + 4 * j;
             fields.vectorData[j] = tagText[j + 1] == 'f' ? message.FloatWord(word) : message.IntWordAsFloat(word);
         }
-        if (A3d_VectorChannel* vectorChild = A3d_VectorChannel::From(GetChild(vectorSlot)))
-            vectorChild->SetVector(A3d_Vector{fields.vectorData[0], fields.vectorData[1], fields.vectorData[2]});
+        if (const frame::VectorChild vectorChild = frame::VectorChild::Of(GetChild(vectorSlot)))
+            vectorChild.Set(frame::Vector3{fields.vectorData[0], fields.vectorData[1], fields.vectorData[2]});
         endpoint.SetStatus(3);
         return;
     }
@@ -197,7 +197,7 @@ void Harkport::DecodeMessage(std::int32_t n) {
     if (firstTag == 's') {
         // Only the first string is read; the status stays what the previous evaluation left.
         message.CopyText(fields.textData, firstArgument);
-        if (A3d_TextChannel* textChild = A3d_TextChannel::From(GetChild(textSlot))) textChild->SetText(fields.textData);
+        if (const frame::TextChild textChild = frame::TextChild::Of(GetChild(textSlot))) textChild.Set(fields.textData);
         return;
     }
 

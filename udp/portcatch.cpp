@@ -72,14 +72,14 @@ float Portcatch::GetFloat() {
 void Portcatch::DecodeText(std::int32_t n) {
     // The area is zero past the datagram, so the text ends at its first zero byte or at n.
     frame::BoundedCopyFrom(fields.textData, endpoint.ReceiveArea(), static_cast<std::size_t>(n));
-    if (A3d_TextChannel* textChild = A3d_TextChannel::From(GetChild(textSlot))) textChild->SetText(fields.textData);
+    if (const frame::TextChild textChild = frame::TextChild::Of(GetChild(textSlot))) textChild.Set(fields.textData);
 }
 
 void Portcatch::DecodeDatagram(std::int32_t n) {
     const std::uint8_t* area = endpoint.ReceiveArea();
     decodeMode = 0;
-    if (Aco_FloatChannel* modeChild = Aco_FloatChannel::From(GetChild(decodeModeSlot)))
-        decodeMode = frame::LowSigned16(modeChild->GetFloat());
+    if (const frame::ValueChild modeChild = frame::ValueChild::Of(GetChild(decodeModeSlot)))
+        decodeMode = frame::LowSigned16(modeChild.Evaluate());
 
     std::int32_t status = n;
     switch (decodeMode) {
@@ -92,7 +92,7 @@ void Portcatch::DecodeDatagram(std::int32_t n) {
             break;
         }
         std::memcpy(&fields.valueData, area, sizeof fields.valueData);
-        if (Aco_FloatChannel* valueChild = Aco_FloatChannel::From(GetChild(valueSlot))) valueChild->SetFloat(fields.valueData);
+        if (const frame::ValueChild valueChild = frame::ValueChild::Of(GetChild(valueSlot))) valueChild.Set(fields.valueData);
         break;
     case vectorMode:
         if (n != fields.vectorSize) {
@@ -100,8 +100,8 @@ void Portcatch::DecodeDatagram(std::int32_t n) {
             break;
         }
         std::memcpy(fields.vectorData, area, sizeof fields.vectorData);
-        if (A3d_VectorChannel* vectorChild = A3d_VectorChannel::From(GetChild(vectorSlot)))
-            vectorChild->SetVector(A3d_Vector{fields.vectorData[0], fields.vectorData[1], fields.vectorData[2]});
+        if (const frame::VectorChild vectorChild = frame::VectorChild::Of(GetChild(vectorSlot)))
+            vectorChild.Set(frame::Vector3{fields.vectorData[0], fields.vectorData[1], fields.vectorData[2]});
         break;
     case matrixMode:
         if (n != fields.matrixSize) {
@@ -109,10 +109,10 @@ void Portcatch::DecodeDatagram(std::int32_t n) {
             break;
         }
         std::memcpy(fields.matrixData, area, sizeof fields.matrixData);
-        if (A3d_MatrixChannel* matrixChild = A3d_MatrixChannel::From(GetChild(matrixSlot))) {
-            A3d_Matrix matrix;
+        if (const frame::MatrixChild matrixChild = frame::MatrixChild::Of(GetChild(matrixSlot))) {
+            frame::Matrix16 matrix;
             std::memcpy(matrix.m, fields.matrixData, sizeof matrix.m);
-            matrixChild->SetMatrix(matrix);
+            matrixChild.Set(matrix);
         }
         break;
     case oscMode:
@@ -123,7 +123,7 @@ void Portcatch::DecodeDatagram(std::int32_t n) {
         DecodeText(n);
         break;
     case bufferMode:
-        if (A3d_BufferChannel* bufferChild = A3d_BufferChannel::From(GetChild(bufferSlot))) bufferChild->SetData(area, n);
+        if (const frame::BufferChild bufferChild = frame::BufferChild::Of(GetChild(bufferSlot))) bufferChild.Set(area, n);
         break;
     default:
         debugSink(modeOutOfRangeLine, static_cast<std::int32_t>(decodeMode));

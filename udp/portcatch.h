@@ -3,6 +3,7 @@
 
 #include <a3d/sdk.h>
 
+#include "frame/child_data.h"
 #include "frame/plugin_definition.h"
 #include "frame/plugin_exports.h"
 #include "receive_endpoint.h"

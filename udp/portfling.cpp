@@ -76,19 +76,19 @@ void Portfling::TakeRemoteAddress() {
     addressChanged = false;
 
     // The IP text is taken over only when child 0's text has changed since it last was.
-    A3d_TextChannel* ipChild = A3d_TextChannel::From(GetChild(remoteIpSlot));
-    if (ipChild && (!ipTimeStampTaken || ipChild->GetTimeStamp() != ipTimeStamp) && ipChild->GetText()) {
-        frame::BoundedCopy(remoteIpText, ipChild->GetText());
+    const frame::TextChild ipChild = frame::TextChild::Of(GetChild(remoteIpSlot));
+    if (ipChild && (!ipTimeStampTaken || ipChild.Stamp() != ipTimeStamp) && ipChild.Text()) {
+        frame::BoundedCopy(remoteIpText, ipChild.Text());
         remoteIpRead = false;
         addressChanged = true;
-        ipTimeStamp = ipChild->GetTimeStamp();
+        ipTimeStamp = ipChild.Stamp();
         ipTimeStampTaken = true;
         infoSink(remoteIpLine, remoteIpText);
     }
 
-    if (Aco_FloatChannel* portChild = Aco_FloatChannel::From(GetChild(remotePortSlot))) {
+    if (const frame::ValueChild portChild = frame::ValueChild::Of(GetChild(remotePortSlot))) {
         previousRemotePort = remotePort;
-        remotePort = frame::LowUnsigned16(portChild->GetFloat());
+        remotePort = frame::LowUnsigned16(portChild.Evaluate());
         if (!remotePortTaken || remotePort != previousRemotePort) {
             addressChanged = true;
             infoSink(remotePortLine, static_cast<std::int32_t>(remotePort));
@@ -115,29 +115,29 @@ void Portfling::TakeRemoteAddress() {
 
 std::int32_t Portfling::BuildDatagram() {
     encodeMode = 0;
-    if (Aco_FloatChannel* modeChild = Aco_FloatChannel::From(GetChild(encodeModeSlot)))
-        encodeMode = frame::LowSigned16(modeChild->GetFloat());
+    if (const frame::ValueChild modeChild = frame::ValueChild::Of(GetChild(encodeModeSlot)))
+        encodeMode = frame::LowSigned16(modeChild.Evaluate());
 
     switch (encodeMode) {
     case textMode: {
-        A3d_TextChannel* textChild = A3d_TextChannel::From(GetChild(textSlot));
+        const frame::TextChild textChild = frame::TextChild::Of(GetChild(textSlot));
         if (!textChild) return 0;
-        frame::BoundedCopy(textData, textChild->GetText());
+        frame::BoundedCopy(textData, textChild.Text());
         std::size_t length = std::strlen(textData);
         std::memcpy(sendArea, textData, length);
         return static_cast<std::int32_t>(length);
     }
     case valueMode: {
-        Aco_FloatChannel* valueChild = Aco_FloatChannel::From(GetChild(valueSlot));
+        const frame::ValueChild valueChild = frame::ValueChild::Of(GetChild(valueSlot));
         if (!valueChild) return 0;
-        valueData = valueChild->GetFloat();
+        valueData = valueChild.Evaluate();
         std::memcpy(sendArea, &valueData, sizeof valueData);
         return sizeof valueData;
     }
     case vectorMode: {
-        A3d_VectorChannel* vectorChild = A3d_VectorChannel::From(GetChild(vectorSlot));
+        const frame::VectorChild vectorChild = frame::VectorChild::Of(GetChild(vectorSlot));
         if (!vectorChild) return 0;
-        A3d_Vector vector = vectorChild->GetVector();
+        frame::Vector3 vector = vectorChild.Get();
         vectorData[0] = vector.x;
         vectorData[1] = vector.y;
         vectorData[2] = vector.z;
@@ -145,27 +145,27 @@ std::int32_t Portfling::BuildDatagram() {
         return sizeof vectorData;
     }
     case matrixMode: {
-        A3d_MatrixChannel* matrixChild = A3d_MatrixChannel::From(GetChild(matrixSlot));
+        const frame::MatrixChild matrixChild = frame::MatrixChild::Of(GetChild(matrixSlot));
         if (!matrixChild) return 0;
-        A3d_Matrix matrix = matrixChild->GetMatrix();
+        frame::Matrix16 matrix = matrixChild.Get();
         std::memcpy(matrixData, matrix.m, sizeof matrixData);
         std::memcpy(sendArea, matrixData, sizeof matrixData);
         return sizeof matrixData;
     }
     case bufferMode: {
-        A3d_BufferChannel* bufferChild = A3d_BufferChannel::From(GetChild(bufferSlot));
+        const frame::BufferChild bufferChild = frame::BufferChild::Of(GetChild(bufferSlot));
         if (!bufferChild) {
             debugSink(bufferMissingLine);
             return 0;
         }
-        std::int32_t size = bufferChild->GetSize();
+        std::int32_t size = bufferChild.Size();
         if (size <= 0) return 0;
         if (size > sendAreaSize) {
             // A cut OSC packet would be corrupt data for the peer: nothing is sent.
             debugSink(bufferTooLargeLine, size);
             return -WSAEMSGSIZE;
         }
-        std::memcpy(sendArea, bufferChild->GetData(), static_cast<std::size_t>(size));
+        std::memcpy(sendArea, bufferChild.Data(), static_cast<std::size_t>(size));
         return size;
     }
     default:

@@ -5,6 +5,7 @@
 #include <a3d/sdk.h>
 
 #include "frame/bounded_copy.h"
+#include "frame/child_data.h"
 #include "frame/conversions.h"
 
 namespace udp {
@@ -58,16 +59,16 @@ const char* DatagramFields::HexDump(const void* data, std::int32_t length) {
 
 void ReceiveEndpoint::Configure(A3d_Channel& channel) {
     const ReaderPolicy& policy = *policy_;
-    A3d_TextChannel* ipChild = A3d_TextChannel::From(channel.GetChild(localIpSlot));
-    if (ipChild && ipChild->GetText()) {
-        frame::BoundedCopy(localIpText, ipChild->GetText());
+    const frame::TextChild ipChild = frame::TextChild::Of(channel.GetChild(localIpSlot));
+    if (ipChild && ipChild.Text()) {
+        frame::BoundedCopy(localIpText, ipChild.Text());
         if (Verbose() && policy.newIpLine) channel.debugSink(policy.newIpLine, localIpText);
     }
     channel.debugSink(ipLine, localIpText);
 
-    if (Aco_FloatChannel* portChild = Aco_FloatChannel::From(channel.GetChild(localPortSlot))) {
+    if (const frame::ValueChild portChild = frame::ValueChild::Of(channel.GetChild(localPortSlot))) {
         previousLocalPort = localPort;
-        localPort = frame::LowUnsigned16(portChild->GetFloat());
+        localPort = frame::LowUnsigned16(portChild.Evaluate());
         if (localPort != previousLocalPort && Verbose() && policy.newPortLine)
             channel.debugSink(policy.newPortLine, static_cast<std::int32_t>(localPort));
     }
@@ -171,10 +172,10 @@ ReceiveEndpoint::Exit ReceiveEndpoint::ReceiveFailed(A3d_Channel& channel) {
 }
 
 void ReceiveEndpoint::WriteSender(A3d_Channel& channel) {
-    if (A3d_TextChannel* addressChild = A3d_TextChannel::From(channel.GetChild(senderIpSlot)))
-        addressChild->SetText(udp::inet_ntoa(senderAddress.sin_addr));
-    if (Aco_FloatChannel* portChild = Aco_FloatChannel::From(channel.GetChild(senderPortSlot)))
-        portChild->SetFloat(static_cast<float>(udp::ntohs(senderAddress.sin_port)));
+    if (const frame::TextChild addressChild = frame::TextChild::Of(channel.GetChild(senderIpSlot)))
+        addressChild.Set(udp::inet_ntoa(senderAddress.sin_addr));
+    if (const frame::ValueChild portChild = frame::ValueChild::Of(channel.GetChild(senderPortSlot)))
+        portChild.Set(static_cast<float>(udp::ntohs(senderAddress.sin_port)));
 }
 
 void ReceiveEndpoint::Release() {

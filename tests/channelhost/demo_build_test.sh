@@ -16,7 +16,7 @@ for target in Packetsmith Harkport Portcatch Portfling Argsifter Bundlesieve Dot
   grep -q "Linking CXX shared module plugins/$target.so" <<<"$steps" || fail "the demo does not build $target"
 done
 grep -q "Linking CXX executable bin/channelhost$" <<<"$steps" || fail "the demo does not build channelhost"
-grep -q "libA3dHost.so" <<<"$steps" || fail "the demo does not build the host library"
+grep -q "libHighPoly.so" <<<"$steps" || fail "the demo does not build the host library"
 [ ! -e "$folder/build/bin/channelhost" ] || fail "a dry run built something"
 
 build_list="$("$source_dir/scripts/bootstrap" --list build)"

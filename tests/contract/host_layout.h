@@ -26,23 +26,21 @@ inline constexpr Field childCreationFields[] = {
     {"childType", 0},     {"childIndex", 132}, {"hostFlagA", 136},    {"hostFlagB", 137},
     {"description", 138}, {"spareGuid", 240},  {"spareInteger", 256}, {"slotMode", 260}};
 
-// The host base classes: the virtual table pointer, the three sinks, the A3d_ChannelLayout the
-// in-line look-ups read and the pointer to the host's state; Aco_FloatChannel adds the current
-// value. Their size is where a plug-in's own fields begin, and the current value is a field the
+// The host base classes: the virtual table pointer, the three sinks and what is the host's alone;
+// Aco_FloatChannel adds the current value. Their size is where a plug-in's own fields begin, and the current value is a field the
 // value channels write directly, so both are part of what a plug-in and the host must agree
 // on. The figures are those the SDK documents for 32-bit Windows, the same with either compiler;
 // a 64-bit build (Linux) has 8-byte pointers and its own.
 inline constexpr bool narrow = sizeof(void*) == 4;
-inline constexpr std::size_t channelSize = narrow ? 40 : 64;
-inline constexpr std::size_t floatChannelSize = narrow ? 44 : 72;
-inline constexpr std::size_t currentValueOffset = narrow ? 40 : 64;
-inline constexpr std::size_t channelLayoutSize = narrow ? 20 : 32;
+inline constexpr std::size_t channelSize = narrow ? 40 : 56;
+inline constexpr std::size_t floatChannelSize = narrow ? 44 : 56;
+inline constexpr std::size_t currentValueOffset = narrow ? 40 : 52;
 inline constexpr Field channelFields[] = {
     {"debugSink", narrow ? 4u : 8u}, {"infoSink", narrow ? 8u : 12u}, {"warningSink", narrow ? 12u : 16u}};
 // A plug-in's first own field, behind Aco_FloatChannel (64-bit builds place it in the tail
 // padding) and behind A3d_Channel.
-inline constexpr std::size_t valuePluginFieldOffset = narrow ? 44 : 68;
-inline constexpr std::size_t channelPluginFieldOffset = narrow ? 40 : 64;
+inline constexpr std::size_t valuePluginFieldOffset = narrow ? 44 : 56;
+inline constexpr std::size_t channelPluginFieldOffset = narrow ? 40 : 52;
 
 // The virtual operations of the host base, in the host's slot order: A3d_Channel's, then those
 // Aco_FloatChannel appends. The destructor takes one slot.

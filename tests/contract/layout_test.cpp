@@ -87,7 +87,6 @@ FIELD_TEST(ChildCreationRecord) {
 FIELD_TEST(HostBaseClasses) {
     FIELD_CHECK_EQ(sizeof(A3d_Channel), host_layout::channelSize);
     FIELD_CHECK_EQ(sizeof(Aco_FloatChannel), host_layout::floatChannelSize);
-    FIELD_CHECK_EQ(sizeof(A3d_ChannelLayout), host_layout::channelLayoutSize);
 
     ValuePlugin value;
     FIELD_CHECK_EQ(value.CurrentValueOffset(), host_layout::currentValueOffset);

@@ -5,5 +5,5 @@
 
 static_assert(sizeof(GUID) == 16, "a GUID is 16 bytes");
 static_assert(sizeof(ShowDebugMessage) == 4, "a sink is one 32-bit word");
-static_assert(sizeof(A3d_SlotSpan) == 8, "a slot span is two 32-bit integers");
-static_assert(sizeof(TextureSurfaceDesc) == 32, "a level description is eight 32-bit fields");
+static_assert(sizeof(D3DSURFACE_DESC) == 32, "a level description is eight 32-bit fields");
+static_assert(sizeof(RECT) == 16, "a rectangle is four 32-bit fields");

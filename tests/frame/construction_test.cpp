@@ -177,14 +177,14 @@ protected:
 
     template <typename Channel>
     bool Save(Channel& channel) {
-        A3dFileSaver saver(path_.c_str());
+        host::FileSaver saver(path_.c_str());
         bool saved = channel.SaveChannel(saver);
         return saver.Close() && saved;
     }
     template <typename Channel>
     bool Load(Channel& channel) {
-        A3dFileLoader loader(path_.c_str());
-        A3d_ChannelGroup group;
+        host::FileLoader loader(path_.c_str());
+        host::ChannelGroup group;
         return channel.LoadChannel(loader, &group);
     }
     std::vector<char> Bytes() {

@@ -179,7 +179,7 @@ TEST_P(PluginModules, DependenciesAreRegisteredInOrderOnEveryCall) {
     ASSERT_TRUE(module);
     testing_support::SinkCapture capture;
     std::unique_ptr<A3d_Channel> instance(module->CreateInstance());
-    A3d_List list;
+    host::DependencyList list;
     instance->DoDependencyInit(&list);
     instance->DoDependencyInit(&list);
     const char* names[] = {"MSVCR80.DLL", "MSVCP80.DLL", "MSVCM80.DLL", "Microsoft.VC80.CRT.manifest"};

@@ -13,8 +13,7 @@ public:
 
     void RefuseLocks(bool on) { refusing_ = on; }
 
-    std::int32_t LockRect(std::uint32_t level, TextureLockedRect* locked, const TextureRect* rect,
-                          std::uint32_t flags) override {
+    HRESULT STDMETHODCALLTYPE LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override {
         return refusing_ ? RefuseLock() : host::Texture::LockRect(level, locked, rect, flags);
     }
 

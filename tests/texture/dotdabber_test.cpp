@@ -37,7 +37,7 @@ public:
 
     float GetFloat() override {
         ++evaluations;
-        const host::Texture* texture = watched_->GetTexture();
+        const host::Texture* texture = watched_->StandIn();
         bool locked = texture && texture->IsLocked();
         log_->push_back(name_ + (locked ? " locked" : " unlocked"));
         if (action) action();
@@ -105,7 +105,7 @@ protected:
     }
 };
 
-bool SameRect(const TextureRect& a, const TextureRect& b) {
+bool SameRect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
@@ -136,7 +136,7 @@ TEST_F(DotdabberTest, RowAndColumnAreTruncatedAndClampedToTheTexture) {
         row.SetFloat(c.row);
         col.SetFloat(c.col);
         dab->CallChannel();
-        EXPECT_TRUE(SameRect(texture.GetRecord().lastLockRect, TextureRect{c.wantCol, c.wantRow, c.wantCol, c.wantRow}));
+        EXPECT_TRUE(SameRect(texture.GetRecord().lastLockRect, RECT{c.wantCol, c.wantRow, c.wantCol, c.wantRow}));
         EXPECT_EQ(PixelBytes(texture, c.wantCol, c.wantRow), (Bytes{0, 0, 0, 255}));
         EXPECT_EQ(TouchedPixels(texture), 1);
         EXPECT_EQ(texture.GetRecord().outOfBounds, 0);
@@ -250,7 +250,7 @@ TEST_F(DotdabberTest, DimensionsAreReadOnceWithTheirThreeLines) {
     EXPECT_EQ(DebugLines(), MeasureLines(5, 3));
     EXPECT_EQ(sinks.Lines().size(), 3u);
     EXPECT_EQ(texture.GetRecord().locks, 3);
-    EXPECT_TRUE(SameRect(texture.GetRecord().lastLockRect, TextureRect{4, 2, 4, 2}));
+    EXPECT_TRUE(SameRect(texture.GetRecord().lastLockRect, RECT{4, 2, 4, 2}));
 }
 
 TEST_F(DotdabberTest, ColourChildrenRunInsideTheLockAndTheLockEndsBeforeReturn) {
@@ -284,7 +284,7 @@ TEST_F(DotdabberTest, DestructorReportsTheTextureAndUnlocksIt) {
     const Case cases[] = {
         {noTextureChild, {destructor, "... Texture gone ..."}},
         {childWithoutTexture, {destructor, available, "... no unlock in destructor"}},
-        {textureNotLocked, {destructor, available, "... Unlock destructor " + std::to_string(textureInvalidCall)}},
+        {textureNotLocked, {destructor, available, "... Unlock destructor " + std::to_string(D3DERR_INVALIDCALL)}},
         {textureLockedElsewhere, {destructor, available, "... Unlock destructor 0"}},
     };
     for (const Case& c : cases) {
@@ -299,9 +299,9 @@ TEST_F(DotdabberTest, DestructorReportsTheTextureAndUnlocksIt) {
             texture = textureChild.CreateTexture(2, 2);
             channel->CallChannel();
         }
-        TextureLockedRect held{};
+        D3DLOCKED_RECT held{};
         if (c.situation == textureLockedElsewhere) {
-            ASSERT_EQ(texture->LockRect(0, &held, nullptr, 0), textureOk);
+            ASSERT_EQ(texture->LockRect(0, &held, nullptr, 0), D3D_OK);
         }
 
         sinks.Clear();
@@ -358,9 +358,9 @@ TEST_F(DotdabberTest, AFailedLockWritesNothingAndUnlocksNothing) {
         red.SetFloat(1.0f);
         auto& texture = *static_cast<testing_support::RefusingTexture*>(
             textureChild.AdoptTexture(new testing_support::RefusingTexture(2, 2)));
-        TextureLockedRect held{};
+        D3DLOCKED_RECT held{};
         if (failure == lockedElsewhere) {
-            ASSERT_EQ(texture.LockRect(0, &held, nullptr, 0), textureOk);
+            ASSERT_EQ(texture.LockRect(0, &held, nullptr, 0), D3D_OK);
         }
         if (failure == lockRefused) texture.RefuseLocks(true);
         int colourEvaluations = ColourEvaluations();
@@ -386,14 +386,14 @@ TEST_F(DotdabberTest, AFailedLockWritesNothingAndUnlocksNothing) {
 
 TEST_F(DotdabberTest, ATextureNotOfFourBytesPerPixelIsRefusedWithOneLine) {
     struct Case {
-        TextureFormat format;
+        D3DFORMAT format;
         bool written;
     };
     const Case cases[] = {
-        {textureFormatR5G6B5, false},
-        {textureFormatL8, false},
-        {textureFormatX8R8G8B8, true},
-        {textureFormatA8R8G8B8, true},
+        {D3DFMT_R5G6B5, false},
+        {D3DFMT_L8, false},
+        {D3DFMT_X8R8G8B8, true},
+        {D3DFMT_A8R8G8B8, true},
     };
     LinkAll();
     alpha.SetFloat(1.0f);

@@ -28,14 +28,14 @@ TEST(TextureStandIn, LockHandsOutTheAddressOfTheRectanglesFirstPixel) {
     EXPECT_EQ(texture.Pitch(), 16);
     EXPECT_EQ(texture.PixelAt(2, 1) - texture.PixelAt(0, 0), 16 + 2 * 4);
 
-    TextureLockedRect locked{};
-    TextureRect pixel{2, 1, 2, 1};
-    ASSERT_EQ(texture.LockRect(0, &locked, &pixel, 0), textureOk);
+    D3DLOCKED_RECT locked{};
+    RECT pixel{2, 1, 2, 1};
+    ASSERT_EQ(texture.LockRect(0, &locked, &pixel, 0), D3D_OK);
     EXPECT_TRUE(texture.IsLocked());
     EXPECT_EQ(locked.Pitch, 16);
     EXPECT_EQ(locked.pBits, texture.PixelAt(2, 1));
     std::memset(locked.pBits, 0x11, 4);
-    EXPECT_EQ(texture.UnlockRect(0), textureOk);
+    EXPECT_EQ(texture.UnlockRect(0), D3D_OK);
     EXPECT_FALSE(texture.IsLocked());
     EXPECT_TRUE(texture.OutsideBytesIntact());
 
@@ -49,7 +49,7 @@ TEST(TextureStandIn, LockHandsOutTheAddressOfTheRectanglesFirstPixel) {
 TEST(TextureStandIn, LocksOutsideThePixelsAreRefusedAndCounted) {
     struct Case {
         std::uint32_t level;
-        TextureRect rect;
+        RECT rect;
         bool inside;
     };
     const Case cases[] = {
@@ -66,9 +66,9 @@ TEST(TextureStandIn, LocksOutsideThePixelsAreRefusedAndCounted) {
         SCOPED_TRACE(testing::Message() << "level " << c.level << " rect " << c.rect.left << "," << c.rect.top << ","
                                         << c.rect.right << "," << c.rect.bottom);
         host::Texture texture(4, 4);
-        TextureLockedRect locked{0, nullptr};
+        D3DLOCKED_RECT locked{0, nullptr};
         std::int32_t result = texture.LockRect(c.level, &locked, &c.rect, 0);
-        EXPECT_EQ(result, c.inside ? textureOk : textureInvalidCall);
+        EXPECT_EQ(result, c.inside ? D3D_OK : D3DERR_INVALIDCALL);
         EXPECT_EQ(texture.IsLocked(), c.inside);
         EXPECT_EQ(texture.GetRecord().outOfBounds, c.inside ? 0 : 1);
         EXPECT_EQ(texture.GetRecord().refusedLocks, c.inside ? 0 : 1);
@@ -80,21 +80,21 @@ TEST(TextureStandIn, LocksOutsideThePixelsAreRefusedAndCounted) {
 
 TEST(TextureStandIn, RefusesASecondLockAndAnUnlockWithoutLock) {
     testing_support::RefusingTexture texture(2, 2);
-    TextureLockedRect locked{};
-    EXPECT_EQ(texture.UnlockRect(0), textureInvalidCall);
+    D3DLOCKED_RECT locked{};
+    EXPECT_EQ(texture.UnlockRect(0), D3DERR_INVALIDCALL);
     EXPECT_EQ(texture.GetRecord().unlocksWithoutLock, 1);
 
-    ASSERT_EQ(texture.LockRect(0, &locked, nullptr, 0), textureOk);
-    EXPECT_EQ(texture.LockRect(0, &locked, nullptr, 0), textureInvalidCall);
-    EXPECT_EQ(texture.UnlockRect(1), textureInvalidCall);
+    ASSERT_EQ(texture.LockRect(0, &locked, nullptr, 0), D3D_OK);
+    EXPECT_EQ(texture.LockRect(0, &locked, nullptr, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(texture.UnlockRect(1), D3DERR_INVALIDCALL);
     EXPECT_TRUE(texture.IsLocked());
-    EXPECT_EQ(texture.UnlockRect(0), textureOk);
+    EXPECT_EQ(texture.UnlockRect(0), D3D_OK);
 
     texture.RefuseLocks(true);
-    EXPECT_EQ(texture.LockRect(0, &locked, nullptr, 0), textureInvalidCall);
+    EXPECT_EQ(texture.LockRect(0, &locked, nullptr, 0), D3DERR_INVALIDCALL);
     EXPECT_FALSE(texture.IsLocked());
     texture.RefuseLocks(false);
-    EXPECT_EQ(texture.LockRect(0, &locked, nullptr, 0), textureOk);
+    EXPECT_EQ(texture.LockRect(0, &locked, nullptr, 0), D3D_OK);
 
     const host::Texture::Record& record = texture.GetRecord();
     EXPECT_EQ(record.locks, 2);
@@ -106,9 +106,9 @@ TEST(TextureStandIn, RefusesASecondLockAndAnUnlockWithoutLock) {
 
 TEST(TextureStandIn, DirtyMarksAreRecorded) {
     host::Texture texture(2, 2);
-    TextureRect part{0, 0, 1, 1};
-    EXPECT_EQ(texture.AddDirtyRect(&part), textureOk);
-    EXPECT_EQ(texture.AddDirtyRect(nullptr), textureOk);
+    RECT part{0, 0, 1, 1};
+    EXPECT_EQ(texture.AddDirtyRect(&part), D3D_OK);
+    EXPECT_EQ(texture.AddDirtyRect(nullptr), D3D_OK);
     EXPECT_EQ(texture.GetRecord().dirtyMarks, 2);
     EXPECT_EQ(texture.GetRecord().wholeDirtyMarks, 1);
 }
@@ -132,13 +132,13 @@ TEST(TextureStandIn, AWriteBesideThePixelsIsNoticed) {
 }
 
 TEST(TextureStandIn, DescribesItsLevelAndBoundsItsSize) {
-    host::Texture texture(5, 3, textureFormatR5G6B5);
-    TextureSurfaceDesc desc = texture.GetLevelDesc(0);
-    EXPECT_EQ(desc.Format, static_cast<std::uint32_t>(textureFormatR5G6B5));
+    host::Texture texture(5, 3, D3DFMT_R5G6B5);
+    D3DSURFACE_DESC desc = texture.LevelDesc(0);
+    EXPECT_EQ(desc.Format, static_cast<std::uint32_t>(D3DFMT_R5G6B5));
     EXPECT_EQ(desc.Width, 5u);
     EXPECT_EQ(desc.Height, 3u);
     EXPECT_EQ(texture.BytesPerPixel(), 2);
-    TextureSurfaceDesc other = texture.GetLevelDesc(1);
+    D3DSURFACE_DESC other = texture.LevelDesc(1);
     EXPECT_EQ(other.Width + other.Height + other.Format, 0u);
 
     host::Texture small(0, -5);
@@ -151,15 +151,15 @@ TEST(TextureStandIn, DescribesItsLevelAndBoundsItsSize) {
 
 TEST(TextureStandIn, PngHoldsRedGreenBlueAlphaOfEachFormat) {
     struct Case {
-        TextureFormat format;
+        D3DFORMAT format;
         std::vector<std::uint8_t> bytes;  // pixel (1, 0) in memory
         Rgba want;
     };
     const Case cases[] = {
-        {textureFormatA8R8G8B8, {10, 20, 30, 40}, {30, 20, 10, 40}},
-        {textureFormatX8R8G8B8, {10, 20, 30, 40}, {30, 20, 10, 255}},
-        {textureFormatR5G6B5, {0x1F, 0xF8}, {255, 0, 255, 255}},  // red and blue full, green none
-        {textureFormatL8, {77}, {77, 77, 77, 255}},
+        {D3DFMT_A8R8G8B8, {10, 20, 30, 40}, {30, 20, 10, 40}},
+        {D3DFMT_X8R8G8B8, {10, 20, 30, 40}, {30, 20, 10, 255}},
+        {D3DFMT_R5G6B5, {0x1F, 0xF8}, {255, 0, 255, 255}},  // red and blue full, green none
+        {D3DFMT_L8, {77}, {77, 77, 77, 255}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "format " << c.format);

@@ -178,7 +178,9 @@ TEST_P(PluginImage, ExportsItsChannelClass) {
 
 TEST_P(PluginImage, ImportsOnlySystemLibrariesAndTheHost) {
     // Linked with -static: no compiler run-time DLL (libstdc++, libgcc, winpthread) is needed.
-    const std::set<std::string> allowed = {"kernel32.dll", "msvcrt.dll", "ws2_32.dll", "a3dhost.dll"};
+    // The host's classes come from its two libraries.
+    const std::set<std::string> allowed = {"kernel32.dll", "msvcrt.dll", "ws2_32.dll", Lower(HIGHPOLY_FILE),
+                                           Lower(VALUE_LIBRARY_FILE)};
     bool importsSockets = false;
     for (const auto& [library, functions] : dll.Imports()) {
         EXPECT_TRUE(allowed.count(library)) << GetParam().name << " imports " << library;

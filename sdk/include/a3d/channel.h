@@ -19,41 +19,8 @@ class A3d_List;
 // The host's state of one channel; the host's alone.
 struct A3d_HostState;
 
-// The interfaces a channel may offer beyond A3d_Channel, for the checked casts (From) of the
-// child interfaces.
-enum A3d_Interface : uint32_t {
-    A3d_FloatInterface = 1u << 0,
-    A3d_TextInterface = 1u << 1,
-    A3d_BufferInterface = 1u << 2,
-    A3d_VectorInterface = 1u << 3,
-    A3d_MatrixInterface = 1u << 4,
-    A3d_TextureInterface = 1u << 5,
-};
-
-// Where one slot's children stand in the channel's child list: `count` entries from `first`.
-struct A3d_SlotSpan {
-    int32_t first;
-    int32_t count;
-};
-
-// What the in-line operations of A3d_Channel read, and all they read: part of the contract,
-// so that a child look-up costs a bounds check and a load. The host fills it when the channel
-// is constructed and keeps it current whenever a child is linked or unlinked; a plug-in never
-// writes it. Pointers and 32-bit integers only, 20 bytes on 32-bit Windows.
-struct A3d_ChannelLayout {
-    // The child list: every slot in slot order, an ordinary slot taking one position (null
-    // while nothing is linked there), a repeating slot one per child in link order.
-    A3d_Channel* const* children;
-    int32_t childCount;
-    // Indexed by slot number: the slot's children in that list.
-    const A3d_SlotSpan* slots;
-    int32_t slotCount;
-    // The A3d_Interface bits of the channel itself.
-    uint32_t interfaces;
-};
-
 // The root of the host's class tree; its one operation is the virtual destructor.
-class A3D_API DllInterface {
+class A3D_HIGHPOLY_API DllInterface {
 public:
     virtual ~DllInterface();
 };
@@ -62,9 +29,10 @@ public:
 // message sinks. Every call comes on the host's thread, one at a time.
 //
 // Layout on 32-bit Windows (40 bytes): the virtual table pointer at 0, debugSink at 4, infoSink
-// at 8, warningSink at 12, the A3d_ChannelLayout at 16, the host's state pointer at 36. A derived
-// class's own fields begin at 40.
-class A3D_API A3d_Channel : public DllInterface {
+// at 8, warningSink at 12, then 24 bytes that are the host's alone. A derived class's own fields
+// begin at 40. That size and the sinks' places are all a plug-in takes from the layout: every
+// other operation, the child look-ups included, is a call into the host.
+class A3D_HIGHPOLY_API A3d_Channel : public DllInterface {
 public:
     // A channel without name, type, slots or children.
     A3d_Channel();
@@ -132,19 +100,15 @@ public:
     void SetChildCreateType(ChildCreation definition, int32_t slot);
 
     // The child at overall index `index` of the child list now, or null (an empty slot, or an
-    // index outside the list). The host owns it; keep it no longer than this evaluation.
-    A3d_Channel* GetChild(int32_t index) const {
-        return index >= 0 && index < layout_.childCount ? layout_.children[index] : nullptr;
-    }
+    // index outside the list). The child list holds every slot in slot order, an ordinary slot
+    // taking one position and a repeating slot one per child in link order. The host owns the
+    // child; keep it no longer than this evaluation.
+    A3d_Channel* GetChild(int32_t index) const;
     // The number of positions in the child list.
-    int32_t GetChildCount() const { return layout_.childCount; }
+    int32_t GetChildCount() const;
     // The n-th child (from 0) linked at `slot`, or null. The host owns it; keep it no longer
     // than this evaluation.
-    A3d_Channel* GetChildFromLinkPosition(int32_t slot, int32_t n) const {
-        if (slot < 0 || slot >= layout_.slotCount) return nullptr;
-        const A3d_SlotSpan span = layout_.slots[slot];
-        return n >= 0 && n < span.count ? layout_.children[span.first + n] : nullptr;
-    }
+    A3d_Channel* GetChildFromLinkPosition(int32_t slot, int32_t n) const;
 
     // Adds the library name `name` to `list` (DoDependencyInit's list); null list: nothing.
     void AddDLLDepend(const char* name, A3d_List* list);
@@ -153,19 +117,25 @@ public:
     // already called in the current frame. Call it once per evaluation, at its start.
     bool CheckRenderCount();
 
-    // Whether the channel offers `which` (the checked casts use it).
-    bool Offers(A3d_Interface which) const { return (layout_.interfaces & which) != 0; }
-
     // The host's message sinks.
     ShowDebugMessage debugSink{SinkLevel::Debug};
     ShowDebugMessage infoSink{SinkLevel::Info};
     ShowDebugMessage warningSink{SinkLevel::Warning};
 
 private:
-    friend struct A3d_HostSide;  // the host's own code, which keeps the two below
+    friend struct A3d_HostSide;  // the host's own code, which keeps what follows
 
-    A3d_ChannelLayout layout_;
     A3d_HostState* host_;
+    uint32_t hostReserved_[5];
 };
 
 static_assert(sizeof(void*) != 4 || sizeof(A3d_Channel) == 40, "A3d_Channel is 40 bytes on 32-bit hosts");
+
+// Whether `channel` offers the interface of the host type `typeGuid`: its type GUID or its base
+// type GUID is that type's, as the host's GetChannelType tells (a slot of that type accepts it).
+// The checked casts (From) of the child interfaces rest on it. False for null.
+inline bool A3d_OffersType(A3d_Channel* channel, const GUID& typeGuid) {
+    if (!channel) return false;
+    const ChannelType type = channel->GetChannelType();
+    return type.baseTypeGuid == typeGuid || type.typeGuid == typeGuid;
+}

@@ -2,7 +2,8 @@
 // What a plug-in sees of the host's Text, Buffer, Value Vector and Matrix children. Only the
 // host creates such channels; a plug-in reaches them through its slots and the checked casts
 // (From), which give null for a channel of another kind. Every "set" copies at once, so the
-// caller's data need live only for the call.
+// caller's data need live only for the call. The operations are virtual, appended behind
+// A3d_Channel's in the order given here, so a plug-in links none of them.
 #include <stdint.h>
 
 #include "a3d/api.h"
@@ -10,7 +11,7 @@
 
 // A NUL-terminated text, or none at all, with a time stamp (GetTimeStamp) that changes whenever
 // the text does.
-class A3D_API A3d_TextChannel : public A3d_Channel {
+class A3d_TextChannel : public A3d_Channel {
 public:
     // The current text, or null when there is none. The host owns it; valid until the next
     // SetText of this channel.
@@ -20,16 +21,16 @@ public:
     virtual void SetText(const char* text) = 0;
 
     static A3d_TextChannel* From(A3d_Channel* channel) {
-        return channel && channel->Offers(A3d_TextInterface) ? static_cast<A3d_TextChannel*>(channel) : nullptr;
+        return A3d_OffersType(channel, textTypeGuid) ? static_cast<A3d_TextChannel*>(channel) : nullptr;
     }
 
 protected:
-    A3d_TextChannel();
-    ~A3d_TextChannel() override;
+    A3d_TextChannel() = default;
+    ~A3d_TextChannel() override = default;
 };
 
 // A byte string.
-class A3D_API A3d_BufferChannel : public A3d_Channel {
+class A3d_BufferChannel : public A3d_Channel {
 public:
     // The byte count, 0 or more.
     virtual int32_t GetSize() const = 0;
@@ -41,12 +42,12 @@ public:
     virtual void SetData(const void* data, int32_t size) = 0;
 
     static A3d_BufferChannel* From(A3d_Channel* channel) {
-        return channel && channel->Offers(A3d_BufferInterface) ? static_cast<A3d_BufferChannel*>(channel) : nullptr;
+        return A3d_OffersType(channel, bufferTypeGuid) ? static_cast<A3d_BufferChannel*>(channel) : nullptr;
     }
 
 protected:
-    A3d_BufferChannel();
-    ~A3d_BufferChannel() override;
+    A3d_BufferChannel() = default;
+    ~A3d_BufferChannel() override = default;
 };
 
 // Three floats x, y, z.
@@ -56,18 +57,18 @@ struct A3d_Vector {
     float z;
 };
 
-class A3D_API A3d_VectorChannel : public A3d_Channel {
+class A3d_VectorChannel : public A3d_Channel {
 public:
     virtual A3d_Vector GetVector() const = 0;
     virtual void SetVector(A3d_Vector vector) = 0;
 
     static A3d_VectorChannel* From(A3d_Channel* channel) {
-        return channel && channel->Offers(A3d_VectorInterface) ? static_cast<A3d_VectorChannel*>(channel) : nullptr;
+        return A3d_OffersType(channel, vectorTypeGuid) ? static_cast<A3d_VectorChannel*>(channel) : nullptr;
     }
 
 protected:
-    A3d_VectorChannel();
-    ~A3d_VectorChannel() override;
+    A3d_VectorChannel() = default;
+    ~A3d_VectorChannel() override = default;
 };
 
 // Sixteen floats in the host's order.
@@ -75,16 +76,16 @@ struct A3d_Matrix {
     float m[16];
 };
 
-class A3D_API A3d_MatrixChannel : public A3d_Channel {
+class A3d_MatrixChannel : public A3d_Channel {
 public:
     virtual A3d_Matrix GetMatrix() const = 0;
     virtual void SetMatrix(const A3d_Matrix& matrix) = 0;
 
     static A3d_MatrixChannel* From(A3d_Channel* channel) {
-        return channel && channel->Offers(A3d_MatrixInterface) ? static_cast<A3d_MatrixChannel*>(channel) : nullptr;
+        return A3d_OffersType(channel, matrixTypeGuid) ? static_cast<A3d_MatrixChannel*>(channel) : nullptr;
     }
 
 protected:
-    A3d_MatrixChannel();
-    ~A3d_MatrixChannel() override;
+    A3d_MatrixChannel() = default;
+    ~A3d_MatrixChannel() override = default;
 };

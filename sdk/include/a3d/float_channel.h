@@ -1,5 +1,6 @@
 #pragma once
 // The host's value channel, the base of every value channel and the interface of a Value child.
+// It comes from the Value-channel library, whose file is named after the Value type GUID.
 #include <stdint.h>
 
 #include "a3d/api.h"
@@ -7,7 +8,7 @@
 
 // An A3d_Channel that holds a current float. 44 bytes on 32-bit Windows: currentValue at 40,
 // a derived class's own fields from 44.
-class A3D_API Aco_FloatChannel : public A3d_Channel {
+class A3D_VALUE_API Aco_FloatChannel : public A3d_Channel {
 public:
     // Current, previous and default value 0; the default setting off.
     Aco_FloatChannel();
@@ -34,7 +35,7 @@ public:
 
     // `channel` as a value channel, or null when it is none (or null).
     static Aco_FloatChannel* From(A3d_Channel* channel) {
-        return channel && channel->Offers(A3d_FloatInterface) ? static_cast<Aco_FloatChannel*>(channel) : nullptr;
+        return A3d_OffersType(channel, valueTypeGuid) ? static_cast<Aco_FloatChannel*>(channel) : nullptr;
     }
 
 protected:

@@ -12,7 +12,7 @@ enum class SinkLevel : int32_t { Debug, Info, Warning };
 // second text as it is, an integer in decimal, a float in its shortest round-trip form). Any
 // text may be null (taken as empty); the sink copies what it needs before it returns, so the
 // caller's texts need live only for the call. Allocates nothing. 4 bytes.
-class A3D_API ShowDebugMessage {
+class A3D_HIGHPOLY_API ShowDebugMessage {
 public:
     explicit ShowDebugMessage(SinkLevel level) : level_(level) {}
 

@@ -1,7 +1,8 @@
 #pragma once
 // The host's state of a channel, behind the one pointer every A3d_Channel holds, and the host
-// code's access to it and to the channel's published layout. Only the host library's own
-// sources include this header.
+// code's access to it. Only the two libraries that make up the host's classes (HighPoly and the
+// Value-channel library) include this header; everything else reaches the state through their
+// operations.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,13 +15,20 @@ struct A3d_HostState {
         ChildCreation definition;
         std::vector<A3d_Channel*> links;
     };
+    // Where one slot's children stand in the child list: `count` entries from `first`.
+    struct Span {
+        std::int32_t first = 0;
+        std::int32_t count = 0;
+    };
 
     std::string name;
     ChannelType type;
     std::vector<Slot> slots;
-    // What the channel's A3d_ChannelLayout points into.
+    // The child list GetChild indexes (every slot in slot order, an ordinary slot taking one
+    // position, null while nothing is linked there, a repeating slot one per child in link
+    // order) and each slot's place in it, rebuilt from `slots` whenever a link changes.
     std::vector<A3d_Channel*> children;
-    std::vector<A3d_SlotSpan> spans;
+    std::vector<Span> spans;
     // Channels that have this one linked, once per link.
     std::vector<A3d_Channel*> parents;
     std::uint32_t timeStamp = 0;
@@ -39,10 +47,8 @@ struct A3d_HostState {
 struct A3d_HostSide {
     static A3d_HostState& State(A3d_Channel& channel) { return *channel.host_; }
     static const A3d_HostState& State(const A3d_Channel& channel) { return *channel.host_; }
-    static void AddInterface(A3d_Channel& channel, A3d_Interface which) { channel.layout_.interfaces |= which; }
-    static std::uint32_t Interfaces(const A3d_Channel& channel) { return channel.layout_.interfaces; }
 
-    // Rebuilds the child list and the slot spans from the slots, and points the layout at them.
+    // Rebuilds the child list and the slot spans from the slots.
     static void Publish(A3d_Channel& channel);
 
     // Links `child` as the last child of `slot` (no checks) and registers the parent with it.

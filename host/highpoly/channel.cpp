@@ -1,28 +1,27 @@
-// The host's channel classes: A3d_Channel (and DllInterface above it) and Aco_FloatChannel.
+// HighPoly's channel class: A3d_Channel (and DllInterface above it).
 #include <algorithm>
 #include <new>
 
 #include <a3d/sdk.h>
 
-#include "host/channel_ops.h"
-#include "host/file_io.h"
-#include "host/host_state.h"
-#include "host/lists.h"
+#include "host/highpoly/channel_state.h"
+#include "host/highpoly/render_count.h"
+#include "host/persistence.h"
 
 namespace {
 // The longest name a saved channel may carry back; a longer one marks a foreign file.
 constexpr std::size_t maxSavedNameLength = 4096;
 }  // namespace
 
-// ---- The published layout ----
+// ---- The child list ----
 
 void A3d_HostSide::Publish(A3d_Channel& channel) {
     A3d_HostState& s = State(channel);
     s.children.clear();
-    s.spans.assign(s.slots.size(), A3d_SlotSpan{0, 0});
+    s.spans.assign(s.slots.size(), A3d_HostState::Span{});
     for (std::size_t i = 0; i < s.slots.size(); ++i) {
         const A3d_HostState::Slot& slot = s.slots[i];
-        A3d_SlotSpan& span = s.spans[i];
+        A3d_HostState::Span& span = s.spans[i];
         span.first = static_cast<std::int32_t>(s.children.size());
         if (!slot.defined) continue;
         if (slot.definition.childIndex == -1) {
@@ -33,11 +32,6 @@ void A3d_HostSide::Publish(A3d_Channel& channel) {
             span.count = slot.links.empty() ? 0 : 1;
         }
     }
-    A3d_ChannelLayout& layout = channel.layout_;
-    layout.children = s.children.data();
-    layout.childCount = static_cast<std::int32_t>(s.children.size());
-    layout.slots = s.spans.data();
-    layout.slotCount = static_cast<std::int32_t>(s.spans.size());
 }
 
 void A3d_HostSide::AddLink(A3d_Channel& parent, std::size_t slot, A3d_Channel* child) {
@@ -82,15 +76,15 @@ void A3d_HostSide::UnlinkAll(A3d_Channel& channel) {
 
 DllInterface::~DllInterface() = default;
 
-A3d_Channel::A3d_Channel() : layout_{nullptr, 0, nullptr, 0, 0}, host_(new A3d_HostState()) {}
+A3d_Channel::A3d_Channel() : host_(new A3d_HostState()), hostReserved_{} {}
 
 A3d_Channel::A3d_Channel(const A3d_Channel& other)
     : DllInterface(other),
       debugSink(other.debugSink),
       infoSink(other.infoSink),
       warningSink(other.warningSink),
-      layout_{nullptr, 0, nullptr, 0, other.layout_.interfaces},
-      host_(new A3d_HostState(*other.host_)) {
+      host_(new A3d_HostState(*other.host_)),
+      hostReserved_{} {
     // The copy's own links and parents, not the original's.
     host_->parents.clear();
     A3d_HostSide::CopyLinksFrom(*this, other);
@@ -104,7 +98,6 @@ A3d_Channel& A3d_Channel::operator=(const A3d_Channel& other) {
     std::vector<A3d_Channel*> parents = std::move(host_->parents);
     *host_ = *other.host_;
     host_->parents = std::move(parents);
-    layout_.interfaces = other.layout_.interfaces;
     A3d_HostSide::CopyLinksFrom(*this, other);
     return *this;
 }
@@ -145,6 +138,20 @@ bool A3d_Channel::LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) {
 
 void A3d_Channel::SetChannelInterfaceType(const ChannelType& type) { host_->type = type; }
 A3d_Channel* A3d_Channel::GetChannelFromChannel(std::int32_t index) { return GetChild(index); }
+
+A3d_Channel* A3d_Channel::GetChild(std::int32_t index) const {
+    const std::vector<A3d_Channel*>& children = host_->children;
+    return index >= 0 && static_cast<std::size_t>(index) < children.size() ? children[static_cast<std::size_t>(index)] : nullptr;
+}
+
+std::int32_t A3d_Channel::GetChildCount() const { return static_cast<std::int32_t>(host_->children.size()); }
+
+A3d_Channel* A3d_Channel::GetChildFromLinkPosition(std::int32_t slot, std::int32_t n) const {
+    const std::vector<A3d_HostState::Span>& spans = host_->spans;
+    if (slot < 0 || static_cast<std::size_t>(slot) >= spans.size()) return nullptr;
+    const A3d_HostState::Span span = spans[static_cast<std::size_t>(slot)];
+    return n >= 0 && n < span.count ? host_->children[static_cast<std::size_t>(span.first + n)] : nullptr;
+}
 std::uint32_t A3d_Channel::GetTimeStamp() { return host_->timeStamp; }
 void A3d_Channel::SetTimeStamp(std::uint32_t stamp) { host_->timeStamp = stamp; }
 void A3d_Channel::DoDependencyInit(A3d_List*) {}
@@ -185,29 +192,8 @@ void A3d_Channel::AddDLLDepend(const char* name, A3d_List* list) {
 
 bool A3d_Channel::CheckRenderCount() {
     if (!host_->oncePerFrame) return true;
-    const std::uint64_t now = host::CurrentRenderCount();
+    const std::uint64_t now = highpoly::CurrentRenderCount();
     if (host_->lastRenderCount == now) return false;
     host_->lastRenderCount = now;
     return true;
 }
-
-// ---- Aco_FloatChannel ----
-
-Aco_FloatChannel::Aco_FloatChannel() { A3d_HostSide::AddInterface(*this, A3d_FloatInterface); }
-Aco_FloatChannel::Aco_FloatChannel(const Aco_FloatChannel& other) = default;
-Aco_FloatChannel& Aco_FloatChannel::operator=(const Aco_FloatChannel& other) = default;
-Aco_FloatChannel::~Aco_FloatChannel() = default;
-
-void Aco_FloatChannel::CallChannel() { GetFloat(); }
-float Aco_FloatChannel::GetFloat() { return currentValue; }
-float Aco_FloatChannel::GetOldFloat() { return A3d_HostSide::State(*this).oldValue; }
-
-void Aco_FloatChannel::SetFloat(float value) {
-    A3d_HostSide::State(*this).oldValue = currentValue;
-    currentValue = value;
-}
-
-float Aco_FloatChannel::GetDefaultFloat() { return A3d_HostSide::State(*this).defaultValue; }
-void Aco_FloatChannel::SetDefaultFloat(float value) { A3d_HostSide::State(*this).defaultValue = value; }
-bool Aco_FloatChannel::GetDefaultFloatSetting() { return A3d_HostSide::State(*this).defaultSetting; }
-void Aco_FloatChannel::SetDefaultFloatSetting(bool on) { A3d_HostSide::State(*this).defaultSetting = on; }

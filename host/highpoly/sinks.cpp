@@ -1,28 +1,31 @@
-#include "host/sinks.h"
-
+// The message sinks: each line goes to the handler the embedding program set.
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 
-namespace host {
+#include <a3d/sdk.h>
+
+#include "host/highpoly/render_count.h"
+
+namespace highpoly {
 namespace {
 
-void DefaultHandler(void*, const DebugLine& line) {
+void DefaultHandler(void*, const host::DebugLine& line) {
     const char* level = line.level == SinkLevel::Debug ? "debug" : line.level == SinkLevel::Info ? "info" : "warning";
     std::fprintf(stderr, "%s: %s%s\n", level, line.text, line.second);
 }
 
-DebugMessageHandler currentHandler = DefaultHandler;
+host::DebugMessageHandler currentHandler = DefaultHandler;
 void* currentContext = nullptr;
 
 void Emit(SinkLevel level, const char* text, const char* second) {
-    DebugLine line{level, text ? text : "", second ? second : ""};
+    host::DebugLine line{level, text ? text : "", second ? second : ""};
     currentHandler(currentContext, line);
 }
 
 }  // namespace
 
-void SetDebugMessageHandler(DebugMessageHandler handler, void* context, DebugMessageHandler* previous,
+void SetDebugMessageHandler(host::DebugMessageHandler handler, void* context, host::DebugMessageHandler* previous,
                             void** previousContext) {
     if (previous) *previous = currentHandler == DefaultHandler ? nullptr : currentHandler;
     if (previousContext) *previousContext = currentContext;
@@ -30,9 +33,9 @@ void SetDebugMessageHandler(DebugMessageHandler handler, void* context, DebugMes
     currentContext = handler ? context : nullptr;
 }
 
-}  // namespace host
+}  // namespace highpoly
 
-using host::Emit;
+using highpoly::Emit;
 
 void ShowDebugMessage::operator()(const char* text) const { Emit(level_, text, ""); }
 
