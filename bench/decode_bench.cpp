@@ -180,7 +180,7 @@ struct SifterRig {
         std::string error;
         channel = bench::CreatePlugin("Argsifter", &error);
         if (!channel) return error;
-        sifter = Aco_FloatChannel::From(channel.get());
+        sifter = A3d_As<Aco_FloatChannel>(channel.get());
         if (!sifter) return "Argsifter is not a value channel";
         address = children.Text(nullptr);
         bool linked = bench::Link(*channel, Argsifter::bufferSlot, input) && bench::Link(*channel, Argsifter::addressSlot, address);
@@ -274,7 +274,7 @@ void BundleBundlesieve(benchmark::State& state) {
 
     bench::ChannelPtr channel = bench::CreatePlugin("Bundlesieve", &error);
     if (!channel) return bench::Fail(state, error);
-    Aco_FloatChannel* sieve = Aco_FloatChannel::From(channel.get());
+    Aco_FloatChannel* sieve = A3d_As<Aco_FloatChannel>(channel.get());
     A3d_BufferChannel* packet = rig.children.Buffer(bytes.data(), static_cast<std::int32_t>(bytes.size()));
     if (!sieve || !bench::Link(*channel, Bundlesieve::packetSlot, packet) || !bench::Link(*channel, Bundlesieve::messageSlot, message) ||
         !bench::Link(*channel, Bundlesieve::decoderSlot, rig.channel.get()) || !bench::Link(*channel, Bundlesieve::treeSlot, rig.children.Plain()))

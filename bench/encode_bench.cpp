@@ -81,7 +81,7 @@ void EncodePacketsmith(benchmark::State& state) {
     std::string error;
     bench::ChannelPtr channel = bench::CreatePlugin("Packetsmith", &error);
     if (!channel) return bench::Fail(state, error);
-    Aco_FloatChannel* smith = Aco_FloatChannel::From(channel.get());
+    Aco_FloatChannel* smith = A3d_As<Aco_FloatChannel>(channel.get());
     A3d_BufferChannel* output = children.Buffer();
     if (!smith || !bench::Link(*channel, Packetsmith::bufferSlot, output) || !bench::Link(*channel, Packetsmith::addressSlot, children.Text("/pos")) ||
         !bench::Link(*channel, Packetsmith::argumentSlot, children.Value(1.0f, "x")) || !bench::Link(*channel, Packetsmith::argumentSlot, children.Value(2.0f, "y")) ||

@@ -145,7 +145,7 @@ struct ReceiverRig {
         std::string error;
         channel = bench::CreatePlugin(typeName, &error);
         if (!channel) return error;
-        receiver = Aco_FloatChannel::From(channel.get());
+        receiver = A3d_As<Aco_FloatChannel>(channel.get());
         port = testing_support::FreeUdpPort();
         if (!receiver || port == 0) return "no free port";
         // Slots 0 to 2 are the same in both readers: local IP, local port, decode mode.
@@ -263,7 +263,7 @@ void SendPortfling(benchmark::State& state) {
     std::string error;
     bench::ChannelPtr channel = bench::CreatePlugin("Portfling", &error);
     if (!channel) return bench::Fail(state, error);
-    Aco_FloatChannel* fling = Aco_FloatChannel::From(channel.get());
+    Aco_FloatChannel* fling = A3d_As<Aco_FloatChannel>(channel.get());
     if (!fling || !bench::Link(*channel, Portcatch::localIpSlot, children.Text("127.0.0.1")) ||
         !bench::Link(*channel, Portcatch::localPortSlot, children.Value(static_cast<float>(sink.LocalPort()))) ||
         !bench::Link(*channel, Portcatch::decodeModeSlot, children.Value(4.0f)) ||

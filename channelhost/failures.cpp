@@ -45,7 +45,7 @@ constexpr WinsockError winsockErrors[] = {
 };
 
 std::string PortOf(A3d_Channel& channel) {
-    Aco_FloatChannel* port = Aco_FloatChannel::From(channel.GetChildFromLinkPosition(udpPortSlot, 0));
+    Aco_FloatChannel* port = A3d_As<Aco_FloatChannel>(channel.GetChildFromLinkPosition(udpPortSlot, 0));
     if (!port) return udpDefaultPort;
     std::string out;
     AppendFloat(out, port->Aco_FloatChannel::GetFloat());
@@ -53,7 +53,7 @@ std::string PortOf(A3d_Channel& channel) {
 }
 
 std::string IpOf(A3d_Channel& channel, const char* fallback) {
-    A3d_TextChannel* ip = A3d_TextChannel::From(channel.GetChildFromLinkPosition(udpIpSlot, 0));
+    A3d_TextChannel* ip = A3d_As<A3d_TextChannel>(channel.GetChildFromLinkPosition(udpIpSlot, 0));
     if (!ip || !ip->GetText()) return fallback;
     return Quoted(ip->GetText());
 }

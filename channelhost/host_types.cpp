@@ -67,7 +67,7 @@ void SetEvaluationObserver(EvaluationObserver observer, void* context) {
 }
 
 bool EvaluateChannel(A3d_Channel& channel, float& value) {
-    if (Aco_FloatChannel* v = Aco_FloatChannel::From(&channel)) {
+    if (Aco_FloatChannel* v = A3d_As<Aco_FloatChannel>(&channel)) {
         value = v->GetFloat();
         if (evaluationObserver) evaluationObserver(evaluationObserverContext, channel, value);
         return true;
@@ -77,17 +77,17 @@ bool EvaluateChannel(A3d_Channel& channel, float& value) {
 }
 
 void AppendChannelValue(std::string& out, A3d_Channel& channel) {
-    if (Aco_FloatChannel* v = Aco_FloatChannel::From(&channel)) {
+    if (Aco_FloatChannel* v = A3d_As<Aco_FloatChannel>(&channel)) {
         // The base's GetFloat reads the stored value; the channel's own would evaluate it.
         AppendFloat(out, v->Aco_FloatChannel::GetFloat());
-    } else if (A3d_TextChannel* t = A3d_TextChannel::From(&channel)) {
+    } else if (A3d_TextChannel* t = A3d_As<A3d_TextChannel>(&channel)) {
         if (const char* text = t->GetText())
             AppendJsonString(out, text);
         else
             Append(out, "null");
-    } else if (A3d_BufferChannel* b = A3d_BufferChannel::From(&channel)) {
+    } else if (A3d_BufferChannel* b = A3d_As<A3d_BufferChannel>(&channel)) {
         AppendHex(out, b->GetData(), b->GetSize());
-    } else if (A3d_VectorChannel* vc = A3d_VectorChannel::From(&channel)) {
+    } else if (A3d_VectorChannel* vc = A3d_As<A3d_VectorChannel>(&channel)) {
         A3d_Vector vector = vc->GetVector();
         out.push_back('(');
         AppendFloat(out, vector.x);
@@ -96,7 +96,7 @@ void AppendChannelValue(std::string& out, A3d_Channel& channel) {
         Append(out, ", ");
         AppendFloat(out, vector.z);
         out.push_back(')');
-    } else if (A3d_MatrixChannel* m = A3d_MatrixChannel::From(&channel)) {
+    } else if (A3d_MatrixChannel* m = A3d_As<A3d_MatrixChannel>(&channel)) {
         A3d_Matrix matrix = m->GetMatrix();
         out.push_back('[');
         for (int i = 0; i < 16; ++i) {
@@ -185,7 +185,7 @@ void Trace::CallChannel() {
         AppendLinked(tagsSlot, 1);
         std::int32_t numbers = 0;
         std::int32_t strings = 0;
-        const A3d_TextChannel* tags = A3d_TextChannel::From(tagsChild);
+        const A3d_TextChannel* tags = A3d_As<A3d_TextChannel>(tagsChild);
         // The first character is the ',' that begins a type tag string; the decoder skips it
         // whatever it is, so the count does too.
         if (const char* text = tags ? tags->GetText() : nullptr; text && *text) {
@@ -267,7 +267,7 @@ float Drain::GetFloat() {
     if (!CheckRenderCount()) return currentValue;
     std::int32_t taken = 0;
     if (A3d_Channel* child = GetChildFromLinkPosition(bodySlot, 0)) {
-        Aco_FloatChannel* arrival = Aco_FloatChannel::From(GetChildFromLinkPosition(arrivalSlot, 0));
+        Aco_FloatChannel* arrival = A3d_As<Aco_FloatChannel>(GetChildFromLinkPosition(arrivalSlot, 0));
         while (taken < max_ && TakeOne(*child, arrival)) ++taken;
     }
     currentValue = static_cast<float>(taken);
@@ -282,7 +282,7 @@ Match::Match(std::string pattern) : pattern_(std::move(pattern)) {
 
 float Match::GetFloat() {
     if (!CheckRenderCount()) return currentValue;
-    const A3d_TextChannel* address = A3d_TextChannel::From(GetChildFromLinkPosition(0, 0));
+    const A3d_TextChannel* address = A3d_As<A3d_TextChannel>(GetChildFromLinkPosition(0, 0));
     const char* text = address ? address->GetText() : nullptr;
     currentValue = text && MatchesAddressPattern(pattern_, text) ? 1.0f : 0.0f;
     return currentValue;

@@ -41,7 +41,7 @@ RunEnd RunFrames(Graph& graph, const RunSettings& settings, OutputWriter& output
     std::vector<StatusEntry> statuses;
     std::vector<std::size_t> statusOf(graph.run.size(), SIZE_MAX);
     for (std::size_t i = 0; i < graph.run.size(); ++i) {
-        Aco_FloatChannel* v = Aco_FloatChannel::From(graph.run[i]);
+        Aco_FloatChannel* v = A3d_As<Aco_FloatChannel>(graph.run[i]);
         if (!v) continue;
         auto same = std::find_if(statuses.begin(), statuses.end(), [v](const StatusEntry& s) { return s.channel == v; });
         statusOf[i] = static_cast<std::size_t>(same - statuses.begin());

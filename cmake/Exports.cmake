@@ -6,9 +6,6 @@
 # names what may leave the library: the given C functions, the given classes (their members,
 # virtual tables and type information) and everything in the given namespaces.
 
-# The classes of the contract in sdk/ with operations in the host libraries.
-set(TOOLKIT_SDK_CLASSES DllInterface A3d_Channel Aco_FloatChannel ChannelType ShowDebugMessage)
-
 # toolkit_export_only(<target> [classes...] [NAMESPACES names...] [C_FUNCTIONS names...]
 #                     [VERSION_NODE name] [HIDDEN_NODES names...])
 #

@@ -103,7 +103,7 @@ public:
     // The checked cast for the host's own code: every Texture channel of this host is one of
     // these.
     static TextureChannel* From(A3d_Channel* channel) {
-        return static_cast<TextureChannel*>(A3d_TextureChannel::From(channel));
+        return static_cast<TextureChannel*>(A3d_As<A3d_TextureChannel>(channel));
     }
 
 private:

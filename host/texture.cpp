@@ -57,7 +57,7 @@ Texture::Texture(std::int32_t width, std::int32_t height, D3DFORMAT format)
 
 Texture::~Texture() = default;
 
-HRESULT Texture::QueryInterface(REFIID riid, void** object) {
+HRESULT Texture::QueryInterface(REFIID riid, void** object) noexcept {
     if (!object) return E_POINTER;
     if (riid == unknownInterface || riid == resourceInterface || riid == baseTextureInterface || riid == textureInterface) {
         *object = static_cast<IDirect3DTexture9*>(this);
@@ -68,49 +68,49 @@ HRESULT Texture::QueryInterface(REFIID riid, void** object) {
     return E_NOINTERFACE;
 }
 
-ULONG Texture::AddRef() { return ++references_; }
+ULONG Texture::AddRef() noexcept { return ++references_; }
 
-ULONG Texture::Release() {
+ULONG Texture::Release() noexcept {
     const ULONG left = --references_;
     if (left == 0) delete this;
     return left;
 }
 
-HRESULT Texture::GetDevice(IDirect3DDevice9** device) {
+HRESULT Texture::GetDevice(IDirect3DDevice9** device) noexcept {
     if (device) *device = nullptr;
     return D3DERR_INVALIDCALL;
 }
-HRESULT Texture::SetPrivateData(REFGUID, const void*, DWORD, DWORD) { return D3DERR_INVALIDCALL; }
-HRESULT Texture::GetPrivateData(REFGUID, void*, DWORD*) { return D3DERR_INVALIDCALL; }
-HRESULT Texture::FreePrivateData(REFGUID) { return D3DERR_INVALIDCALL; }
-DWORD Texture::SetPriority(DWORD priority) {
+HRESULT Texture::SetPrivateData(REFGUID, const void*, DWORD, DWORD) noexcept { return D3DERR_INVALIDCALL; }
+HRESULT Texture::GetPrivateData(REFGUID, void*, DWORD*) noexcept { return D3DERR_INVALIDCALL; }
+HRESULT Texture::FreePrivateData(REFGUID) noexcept { return D3DERR_INVALIDCALL; }
+DWORD Texture::SetPriority(DWORD priority) noexcept {
     const DWORD previous = priority_;
     priority_ = priority;
     return previous;
 }
-DWORD Texture::GetPriority() { return priority_; }
-void Texture::PreLoad() {}
-D3DRESOURCETYPE Texture::GetType() { return D3DRTYPE_TEXTURE; }
+DWORD Texture::GetPriority() noexcept { return priority_; }
+void Texture::PreLoad() noexcept {}
+D3DRESOURCETYPE Texture::GetType() noexcept { return D3DRTYPE_TEXTURE; }
 
-DWORD Texture::SetLOD(DWORD) { return 0; }
-DWORD Texture::GetLOD() { return 0; }
-DWORD Texture::GetLevelCount() { return 1; }
-HRESULT Texture::SetAutoGenFilterType(D3DTEXTUREFILTERTYPE) { return D3DERR_INVALIDCALL; }
-D3DTEXTUREFILTERTYPE Texture::GetAutoGenFilterType() { return D3DTEXF_NONE; }
-void Texture::GenerateMipSubLevels() {}
+DWORD Texture::SetLOD(DWORD) noexcept { return 0; }
+DWORD Texture::GetLOD() noexcept { return 0; }
+DWORD Texture::GetLevelCount() noexcept { return 1; }
+HRESULT Texture::SetAutoGenFilterType(D3DTEXTUREFILTERTYPE) noexcept { return D3DERR_INVALIDCALL; }
+D3DTEXTUREFILTERTYPE Texture::GetAutoGenFilterType() noexcept { return D3DTEXF_NONE; }
+void Texture::GenerateMipSubLevels() noexcept {}
 
-HRESULT Texture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
+HRESULT Texture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) noexcept {
     if (level != 0 || !desc) return D3DERR_INVALIDCALL;
     *desc = LevelDesc(level);
     return D3D_OK;
 }
 
-HRESULT Texture::GetSurfaceLevel(UINT, IDirect3DSurface9** surface) {
+HRESULT Texture::GetSurfaceLevel(UINT, IDirect3DSurface9** surface) noexcept {
     if (surface) *surface = nullptr;
     return D3DERR_INVALIDCALL;
 }
 
-HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
+HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD) noexcept {
     RECT r = rect ? *rect : RECT{0, 0, width_, height_};
     bool inside = r.left >= 0 && r.top >= 0 && r.left < width_ && r.top < height_ && r.right >= r.left &&
                   r.bottom >= r.top && r.right <= width_ && r.bottom <= height_;
@@ -131,7 +131,7 @@ HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, 
     return D3D_OK;
 }
 
-HRESULT Texture::UnlockRect(UINT level) {
+HRESULT Texture::UnlockRect(UINT level) noexcept {
     if (level != 0 || !locked_) {
         ++record_.unlocksWithoutLock;
         return D3DERR_INVALIDCALL;
@@ -141,7 +141,7 @@ HRESULT Texture::UnlockRect(UINT level) {
     return D3D_OK;
 }
 
-HRESULT Texture::AddDirtyRect(const RECT* rect) {
+HRESULT Texture::AddDirtyRect(const RECT* rect) noexcept {
     ++record_.dirtyMarks;
     if (!rect) ++record_.wholeDirtyMarks;
     return D3D_OK;

@@ -24,7 +24,8 @@ namespace host {
 // counted as COM counts them (the texture deletes itself when Release takes the count to 0; one
 // made on the stack must never be released that far), QueryInterface for the texture's four
 // interfaces, and every other operation answering D3DERR_INVALIDCALL or a neutral value (no
-// device, no private data, no surfaces, one level, no level of detail).
+// device, no private data, no surfaces, one level, no level of detail). As COM's operations,
+// none throws.
 class Texture : public IDirect3DTexture9 {
 public:
     // A texture of `width` x `height` pixels, all pixel bytes zero, with one reference. Sizes
@@ -34,40 +35,40 @@ public:
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) noexcept override;
+    ULONG STDMETHODCALLTYPE AddRef() noexcept override;
+    ULONG STDMETHODCALLTYPE Release() noexcept override;
 
-    HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9** device) override;
-    HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID guid, const void* data, DWORD size, DWORD flags) override;
-    HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID guid, void* data, DWORD* size) override;
-    HRESULT STDMETHODCALLTYPE FreePrivateData(REFGUID guid) override;
-    DWORD STDMETHODCALLTYPE SetPriority(DWORD priority) override;
-    DWORD STDMETHODCALLTYPE GetPriority() override;
-    void STDMETHODCALLTYPE PreLoad() override;
-    D3DRESOURCETYPE STDMETHODCALLTYPE GetType() override;
+    HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9** device) noexcept override;
+    HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID guid, const void* data, DWORD size, DWORD flags) noexcept override;
+    HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID guid, void* data, DWORD* size) noexcept override;
+    HRESULT STDMETHODCALLTYPE FreePrivateData(REFGUID guid) noexcept override;
+    DWORD STDMETHODCALLTYPE SetPriority(DWORD priority) noexcept override;
+    DWORD STDMETHODCALLTYPE GetPriority() noexcept override;
+    void STDMETHODCALLTYPE PreLoad() noexcept override;
+    D3DRESOURCETYPE STDMETHODCALLTYPE GetType() noexcept override;
 
-    DWORD STDMETHODCALLTYPE SetLOD(DWORD lod) override;
-    DWORD STDMETHODCALLTYPE GetLOD() override;
-    DWORD STDMETHODCALLTYPE GetLevelCount() override;
-    HRESULT STDMETHODCALLTYPE SetAutoGenFilterType(D3DTEXTUREFILTERTYPE filter) override;
-    D3DTEXTUREFILTERTYPE STDMETHODCALLTYPE GetAutoGenFilterType() override;
-    void STDMETHODCALLTYPE GenerateMipSubLevels() override;
+    DWORD STDMETHODCALLTYPE SetLOD(DWORD lod) noexcept override;
+    DWORD STDMETHODCALLTYPE GetLOD() noexcept override;
+    DWORD STDMETHODCALLTYPE GetLevelCount() noexcept override;
+    HRESULT STDMETHODCALLTYPE SetAutoGenFilterType(D3DTEXTUREFILTERTYPE filter) noexcept override;
+    D3DTEXTUREFILTERTYPE STDMETHODCALLTYPE GetAutoGenFilterType() noexcept override;
+    void STDMETHODCALLTYPE GenerateMipSubLevels() noexcept override;
 
     // The description of level 0: format, width and height, the rest zero.
     // D3DERR_INVALIDCALL for another level or without a place for it.
-    HRESULT STDMETHODCALLTYPE GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
-    HRESULT STDMETHODCALLTYPE GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override;
+    HRESULT STDMETHODCALLTYPE GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) noexcept override;
+    HRESULT STDMETHODCALLTYPE GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) noexcept override;
     // Locks `rect` of level 0 (the whole level for a null rect) and hands out the row pitch and
     // the address of its pixel (left, top); right and bottom may equal left and top (a single
     // pixel) or reach one past the last pixel. Refused with D3DERR_INVALIDCALL: for another
     // level or a rectangle not inside the level (both also counted as out of bounds), without
     // a place for the result, or while a lock is outstanding.
-    HRESULT STDMETHODCALLTYPE LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+    HRESULT STDMETHODCALLTYPE LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) noexcept override;
     // Ends the outstanding lock of `level`; D3DERR_INVALIDCALL, and no harm, when none is.
-    HRESULT STDMETHODCALLTYPE UnlockRect(UINT level) override;
+    HRESULT STDMETHODCALLTYPE UnlockRect(UINT level) noexcept override;
     // Marks `rect` as changed; a null rect marks the whole texture.
-    HRESULT STDMETHODCALLTYPE AddDirtyRect(const RECT* rect) override;
+    HRESULT STDMETHODCALLTYPE AddDirtyRect(const RECT* rect) noexcept override;
 
     // GetLevelDesc by value: all zero for a level the texture does not have.
     D3DSURFACE_DESC LevelDesc(UINT level) const;

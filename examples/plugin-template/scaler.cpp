@@ -61,10 +61,10 @@ public:
     // A missing input counts as 0, a missing factor as 1; without an output only the status
     // tells the product.
     float GetFloat() override {
-        Aco_FloatChannel* input = Aco_FloatChannel::From(GetChild(inputSlot));
-        Aco_FloatChannel* factor = Aco_FloatChannel::From(GetChild(factorSlot));
+        Aco_FloatChannel* input = A3d_As<Aco_FloatChannel>(GetChild(inputSlot));
+        Aco_FloatChannel* factor = A3d_As<Aco_FloatChannel>(GetChild(factorSlot));
         const float product = (input ? input->GetFloat() : 0.0f) * (factor ? factor->GetFloat() : 1.0f);
-        if (Aco_FloatChannel* result = Aco_FloatChannel::From(GetChild(resultSlot))) result->SetFloat(product);
+        if (Aco_FloatChannel* result = A3d_As<Aco_FloatChannel>(GetChild(resultSlot))) result->SetFloat(product);
         return currentValue = product;
     }
 };

@@ -29,13 +29,24 @@ std::string ErrorText(DWORD code) {
 }  // namespace
 
 void* OpenLibrary(const char* path, char* error, std::size_t errorSize) {
-    // The loader wants backslashes; a path with a folder also lets the library's own
-    // dependencies be found beside it rather than beside the program.
+    // The loader wants backslashes. A plug-in's own dependencies are found beside it, and the
+    // host's libraries beside the program, as a host that keeps its plug-ins in a folder of
+    // their own needs: the library's folder, then the default folders (the program's among
+    // them). A Windows without those search flags refuses them; it then looks in the library's
+    // folder and the classic places.
     std::string windowsPath = path;
     for (char& c : windowsPath)
         if (c == '/') c = '\\';
-    DWORD flags = windowsPath.find('\\') != std::string::npos ? LOAD_WITH_ALTERED_SEARCH_PATH : 0;
-    HMODULE module = LoadLibraryExA(windowsPath.c_str(), nullptr, flags);
+    const bool inFolder = windowsPath.find('\\') != std::string::npos;
+    HMODULE module = nullptr;
+    if (inFolder) {
+        module = LoadLibraryExA(windowsPath.c_str(), nullptr,
+                                LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+        if (!module && GetLastError() == ERROR_INVALID_PARAMETER)
+            module = LoadLibraryExA(windowsPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    } else {
+        module = LoadLibraryExA(windowsPath.c_str(), nullptr, 0);
+    }
     if (!module && error)
         frame::CuttingCopy(error, errorSize, ("LoadLibrary failed: " + ErrorText(GetLastError())).c_str());
     return module;

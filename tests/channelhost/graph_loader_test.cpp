@@ -109,18 +109,18 @@ TEST_F(LoaderTest, HostTypesTakeTheirFields) {
         {"name": "once", "type": "Value", "oncePerFrame": true, "comment": "any text"}],
       "run": [], "description": "host types"})");
     ASSERT_TRUE(graph) << ::testing::PrintToString(problems);
-    EXPECT_EQ(Aco_FloatChannel::From(graph->Find("v"))->GetFloat(), -2.5f);
-    EXPECT_STREQ(A3d_TextChannel::From(graph->Find("t"))->GetText(), "hello");
-    EXPECT_EQ(A3d_TextChannel::From(graph->Find("n"))->GetText(), nullptr);
-    A3d_BufferChannel* b = A3d_BufferChannel::From(graph->Find("b"));
+    EXPECT_EQ(A3d_As<Aco_FloatChannel>(graph->Find("v"))->GetFloat(), -2.5f);
+    EXPECT_STREQ(A3d_As<A3d_TextChannel>(graph->Find("t"))->GetText(), "hello");
+    EXPECT_EQ(A3d_As<A3d_TextChannel>(graph->Find("n"))->GetText(), nullptr);
+    A3d_BufferChannel* b = A3d_As<A3d_BufferChannel>(graph->Find("b"));
     ASSERT_EQ(b->GetSize(), 4);
     EXPECT_EQ(std::vector<std::uint8_t>(b->GetData(), b->GetData() + 4), (std::vector<std::uint8_t>{0x2F, 0x67, 0x6F, 0x00}));
-    EXPECT_EQ(A3d_BufferChannel::From(graph->Find("e"))->GetSize(), 0);
-    A3d_Vector v = A3d_VectorChannel::From(graph->Find("vec"))->GetVector();
+    EXPECT_EQ(A3d_As<A3d_BufferChannel>(graph->Find("e"))->GetSize(), 0);
+    A3d_Vector v = A3d_As<A3d_VectorChannel>(graph->Find("vec"))->GetVector();
     EXPECT_EQ(v.x, 1.0f);
     EXPECT_EQ(v.y, 2.0f);
     EXPECT_EQ(v.z, 0.5f);
-    A3d_Matrix m = A3d_MatrixChannel::From(graph->Find("m"))->GetMatrix();
+    A3d_Matrix m = A3d_As<A3d_MatrixChannel>(graph->Find("m"))->GetMatrix();
     EXPECT_EQ(m.m[0], 1.0f);
     EXPECT_EQ(m.m[1], 0.0f);
     EXPECT_EQ(m.m[15], 1.0f);
@@ -191,26 +191,26 @@ TEST_F(LoaderTest, SteppingValuesAreCollected) {
     for (int frame = 0; frame < 5; ++frame) {
         graph->StepValues();
         const char* names[] = {"up", "saw", "down"};
-        for (int i = 0; i < 3; ++i) seen[i].push_back(Aco_FloatChannel::From(graph->Find(names[i]))->GetFloat());
+        for (int i = 0; i < 3; ++i) seen[i].push_back(A3d_As<Aco_FloatChannel>(graph->Find(names[i]))->GetFloat());
     }
     EXPECT_EQ(seen[0], (std::vector<float>{1.5f, 2.0f, 2.5f, 3.0f, 3.5f}));
     EXPECT_EQ(seen[1], (std::vector<float>{0.25f, 0.5f, 0.75f, 0.0f, 0.25f}));
     EXPECT_EQ(seen[2], (std::vector<float>{2.0f, 1.0f, 0.0f, 0.0f, 0.0f}));
-    EXPECT_EQ(Aco_FloatChannel::From(graph->Find("still"))->GetFloat(), 3.0f);
+    EXPECT_EQ(A3d_As<Aco_FloatChannel>(graph->Find("still"))->GetFloat(), 3.0f);
 }
 
 TEST_F(LoaderTest, ANegativeStepWrapsIntoTheRange) {
     auto graph = Load(R"({"channels": [{"name": "w", "type": "Value", "value": 0.5, "step": -1, "wrap": 2}], "run": []})");
     ASSERT_TRUE(graph) << ::testing::PrintToString(problems);
     graph->StepValues();
-    EXPECT_EQ(Aco_FloatChannel::From(graph->Find("w"))->GetFloat(), 1.5f);
+    EXPECT_EQ(A3d_As<Aco_FloatChannel>(graph->Find("w"))->GetFloat(), 1.5f);
 }
 
 TEST_F(LoaderTest, AStepJustBelowZeroWrapsToZeroNotToTheLimit) {
     auto graph = Load(R"({"channels": [{"name": "w", "type": "Value", "value": 1e-8, "step": -2e-8, "wrap": 128}], "run": []})");
     ASSERT_TRUE(graph) << ::testing::PrintToString(problems);
     graph->StepValues();
-    const float value = Aco_FloatChannel::From(graph->Find("w"))->GetFloat();
+    const float value = A3d_As<Aco_FloatChannel>(graph->Find("w"))->GetFloat();
     EXPECT_GE(value, 0.0f);
     EXPECT_LT(value, 128.0f);
 }
@@ -221,7 +221,7 @@ TEST_F(LoaderTest, AnUntilOvershotByTheStepStopsOnIt) {
     graph->StepValues();
     graph->StepValues();
     graph->StepValues();
-    EXPECT_EQ(Aco_FloatChannel::From(graph->Find("u"))->GetFloat(), 1.0f);
+    EXPECT_EQ(A3d_As<Aco_FloatChannel>(graph->Find("u"))->GetFloat(), 1.0f);
 }
 
 // Each bad file gives exactly one problem line, naming what is wrong where.
@@ -485,15 +485,15 @@ TEST_F(LoaderTest, DrainMatchAndScaleTakeTheirChildAndFields) {
     A3d_Channel* d = graph->Find("d");
     EXPECT_EQ(d->GetChild(0), graph->Find("m"));
     EXPECT_EQ(graph->Find("m")->GetChild(0), graph->Find("addr"));
-    A3d_TextChannel::From(graph->Find("addr"))->SetText("/1/fader2");
+    A3d_As<A3d_TextChannel>(graph->Find("addr"))->SetText("/1/fader2");
     host::AdvanceRenderCount();
     // A Match answers 1 for as long as its text matches: the bound of 7 ends the drain.
-    EXPECT_EQ(Aco_FloatChannel::From(d)->GetFloat(), 7.0f);
-    EXPECT_EQ(Aco_FloatChannel::From(graph->Find("plain"))->GetFloat(), 1000.0f) << "the default bound";
-    A3d_TextChannel::From(graph->Find("addr"))->SetText("/1/fader3");
-    EXPECT_EQ(Aco_FloatChannel::From(d)->GetFloat(), 0.0f);
-    EXPECT_EQ(Aco_FloatChannel::From(graph->Find("volume"))->GetFloat(), 900001.0f);
-    EXPECT_EQ(Aco_FloatChannel::From(graph->Find("same"))->GetFloat(), 9000.0f) << "times 1 plus 0 by default";
+    EXPECT_EQ(A3d_As<Aco_FloatChannel>(d)->GetFloat(), 7.0f);
+    EXPECT_EQ(A3d_As<Aco_FloatChannel>(graph->Find("plain"))->GetFloat(), 1000.0f) << "the default bound";
+    A3d_As<A3d_TextChannel>(graph->Find("addr"))->SetText("/1/fader3");
+    EXPECT_EQ(A3d_As<Aco_FloatChannel>(d)->GetFloat(), 0.0f);
+    EXPECT_EQ(A3d_As<Aco_FloatChannel>(graph->Find("volume"))->GetFloat(), 900001.0f);
+    EXPECT_EQ(A3d_As<Aco_FloatChannel>(graph->Find("same"))->GetFloat(), 9000.0f) << "times 1 plus 0 by default";
 }
 
 // The fields that name channels are linked at their slots (one name stands for a list of one, as
@@ -510,8 +510,8 @@ TEST_F(LoaderTest, TraceArgumentsAndDrainArrivalAreLinkedAtTheirSlots) {
         {"name": "drain", "type": "Drain", "children": ["decode"], "arrived": "port"})"));
     ASSERT_TRUE(graph) << ::testing::PrintToString(problems);
     EXPECT_EQ(graph->Find("drain")->GetChildFromLinkPosition(1, 0), graph->Find("port"));
-    auto* message = A3d_BufferChannel::From(graph->Find("message"));
-    auto* decode = Aco_FloatChannel::From(graph->Find("decode"));
+    auto* message = A3d_As<A3d_BufferChannel>(graph->Find("message"));
+    auto* decode = A3d_As<Aco_FloatChannel>(graph->Find("decode"));
     const testing_support::Bytes four =
         testing_support::OscBytes().String("/four").String(",fffi").Float(1).Float(2).Float(3).Int32(4);
     const testing_support::Bytes one = testing_support::OscBytes().String("/one").String(",sf").String("x").Float(9);

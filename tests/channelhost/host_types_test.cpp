@@ -415,7 +415,7 @@ TEST(HostTypesTest, TypeRecordsNameTheTypesAndSequenceAndIfOfferTheValueInterfac
     Trace trace(out, false);
     EXPECT_EQ(trace.GetChannelType().typeGuid, channelhost::TraceChannelType().typeGuid);
     EXPECT_TRUE(host::IsRepeatingSlot(trace, 0));
-    EXPECT_EQ(Aco_FloatChannel::From(&trace), nullptr);
+    EXPECT_EQ(A3d_As<Aco_FloatChannel>(&trace), nullptr);
 }
 
 // A value channel that answers the values of a script in turn, then 0 for ever.

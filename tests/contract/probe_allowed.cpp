@@ -2,6 +2,7 @@
 #include <a3d/sdk.h>
 
 #include "frame/bounded_copy.h"
+#include "frame/child_data.h"
 #include "frame/plugin_exports.h"
 #include "frame/plugin_frame.h"
 

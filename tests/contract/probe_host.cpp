@@ -1,3 +1,3 @@
 // The stand-in host's own headers are not for plug-ins: with a plug-in's include directories
 // this must not compile.
-#include "host/host_state.h"
+#include "host/channel_ops.h"

@@ -2,13 +2,14 @@
 # The field build's DLLs as a host's loader and linker read them:
 #  - each plug-in exports GetType and InitDLL undecorated and its channel class under MSVC
 #    names (constructor, virtual table, its evaluation);
-#  - each image imports only KERNEL32, MSVCR80, the host library, WS2_32 (the UDP plug-ins)
-#    and ntdll, and names Microsoft.VC80.CRT in its embedded manifest;
+#  - each image imports only KERNEL32, MSVCR80, the host's two libraries, WS2_32 (the UDP
+#    plug-ins) and ntdll, and names Microsoft.VC80.CRT in its embedded manifest;
 #  - each image has a load configuration with a table of safe exception handlers.
-# Usage: check_images.sh LLVM_BIN PLUGIN_DIR HOST_DLL PLUGIN...
+# Usage: check_images.sh LLVM_BIN PLUGIN_DIR HIGHPOLY_DLL VALUE_DLL PLUGIN...
 set -uo pipefail
-llvm="$1" plugin_dir="$2" host_dll="$3"
-shift 3
+llvm="$1" plugin_dir="$2" highpoly_dll="$3" value_dll="$4"
+shift 4
+host_names="$(basename "$highpoly_dll" | tr 'A-Z' 'a-z')"$'\n'"$(basename "$value_dll" | tr 'A-Z' 'a-z')"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -16,7 +17,7 @@ passed=0 failed=0
 fail() { echo "$image: $*"; ok=0; }
 
 check_common() {
-  local image="$1" allowed="$2" dump
+  local image="$1" allowed="$2" handlers="${3:-some}" dump
   dump="$("$llvm/llvm-objdump" -p "$image")"
   local imports
   imports="$(echo "$dump" | sed -n 's/^ *DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)"
@@ -27,7 +28,12 @@ check_common() {
   local config count
   config="$("$llvm/llvm-readobj" --coff-load-config "$image")"
   count="$(echo "$config" | sed -n 's/^ *SEHandlerCount: //p')"
-  [ -n "$count" ] && [ "$count" -gt 0 ] || fail "no safe exception handler table (SEHandlerCount '${count}')"
+  # A library without exception handling of its own registers none, but has the table.
+  if [ "$handlers" = none ]; then
+    [ -n "$count" ] || fail "no safe exception handler table"
+  else
+    [ -n "$count" ] && [ "$count" -gt 0 ] || fail "no safe exception handler table (SEHandlerCount '${count}')"
+  fi
   # The manifest resource holds the dependency as text.
   local resources
   resources="$("$llvm/llvm-readobj" --coff-resources "$image")"
@@ -41,7 +47,7 @@ check_common() {
 
 for name in "$@"; do
   image="$plugin_dir/$name.dll" ok=1
-  allowed=$'kernel32.dll\nmsvcr80.dll\na3dhost.dll\nntdll.dll'
+  allowed=$'kernel32.dll\nmsvcr80.dll\nntdll.dll\n'"$host_names"
   case "$name" in Harkport|Portcatch|Portfling) allowed+=$'\nws2_32.dll' ;; esac
   check_common "$image" "$allowed"
   evaluation="?GetFloat@$name@@UAEMXZ"
@@ -56,10 +62,17 @@ for name in "$@"; do
   [ $ok -eq 1 ] && passed=$((passed + 1)) || failed=$((failed + 1))
 done
 
-image="$host_dll" ok=1
+image="$highpoly_dll" ok=1
 check_common "$image" $'kernel32.dll\nmsvcr80.dll\nntdll.dll'
-for symbol in "??_7A3d_Channel@@6B@" "??_7Aco_FloatChannel@@6B@" "?GetFloat@Aco_FloatChannel@@UAEMXZ" \
+for symbol in "??_7A3d_Channel@@6B@" "??0ChannelType@@QAE@XZ" "?GetChild@A3d_Channel@@QBEPAV1@H@Z" \
     "?SetChildCreateType@A3d_Channel@@QAEXUChildCreation@@H@Z"; do
+  grep -qxF -- "$symbol" <<<"$exports" || fail "does not export $symbol"
+done
+[ $ok -eq 1 ] && passed=$((passed + 1)) || failed=$((failed + 1))
+
+image="$value_dll" ok=1
+check_common "$image" $'kernel32.dll\nmsvcr80.dll\nntdll.dll\n'"$(basename "$highpoly_dll" | tr 'A-Z' 'a-z')" none
+for symbol in "??_7Aco_FloatChannel@@6B@" "??0Aco_FloatChannel@@QAE@XZ" "?GetFloat@Aco_FloatChannel@@UAEMXZ"; do
   grep -qxF -- "$symbol" <<<"$exports" || fail "does not export $symbol"
 done
 [ $ok -eq 1 ] && passed=$((passed + 1)) || failed=$((failed + 1))

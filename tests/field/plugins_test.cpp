@@ -50,7 +50,7 @@ public:
     A3d_Channel* operator->() const { return channel_; }
     A3d_Channel* Get() const { return channel_; }
     float Evaluate() const {
-        Aco_FloatChannel* value = Aco_FloatChannel::From(channel_);
+        Aco_FloatChannel* value = A3d_As<Aco_FloatChannel>(channel_);
         return value ? value->GetFloat() : -1000.0f;
     }
     void Link(std::int32_t slot, A3d_Channel* child) const {
@@ -101,7 +101,7 @@ FIELD_TEST(EachPluginTellsItsTypeAndMakesNamedInstances) {
         FIELD_CHECK(instance.Get() != nullptr);
         if (!instance.Get()) continue;
         FIELD_CHECK_EQ(std::string(instance->GetChannelName()), std::string(plugin.name));
-        FIELD_CHECK_EQ(Aco_FloatChannel::From(instance.Get()) != nullptr, plugin.valueChannel);
+        FIELD_CHECK_EQ(A3d_As<Aco_FloatChannel>(instance.Get()) != nullptr, plugin.valueChannel);
         // The banner of a value channel; Dotdabber opens with lines of its own.
         if (plugin.valueChannel) FIELD_CHECK(sinks.Contains(std::string("Plug-in ") + plugin.name));
     }

@@ -28,7 +28,7 @@ public:
     // 1 when oscpack's out-of-room exception was caught by its own type, 2 when a misuse was
     // caught as std::exception, with what() on the debug sink; 0 when nothing was thrown.
     float GetFloat() override {
-        Aco_FloatChannel* which = Aco_FloatChannel::From(GetChild(0));
+        Aco_FloatChannel* which = A3d_As<Aco_FloatChannel>(GetChild(0));
         char area[16];
         osc::OutboundPacketStream stream(area, sizeof area);
         try {

@@ -110,12 +110,12 @@ TEST(ChildList, AChannelThatGoesIsUnlinkedFromBothSides) {
 TEST(DataChannels, ChecketCastsGiveNullForOtherKinds) {
     host::TextChannel text;
     host::ValueChannel value(2.5f);
-    EXPECT_EQ(&text, A3d_TextChannel::From(&text));
-    EXPECT_EQ(nullptr, A3d_BufferChannel::From(&text));
-    EXPECT_EQ(nullptr, Aco_FloatChannel::From(&text));
-    EXPECT_EQ(nullptr, A3d_TextChannel::From(nullptr));
-    ASSERT_EQ(&value, Aco_FloatChannel::From(&value));
-    EXPECT_EQ(2.5f, Aco_FloatChannel::From(&value)->GetFloat());
+    EXPECT_EQ(&text, A3d_As<A3d_TextChannel>(&text));
+    EXPECT_EQ(nullptr, A3d_As<A3d_BufferChannel>(&text));
+    EXPECT_EQ(nullptr, A3d_As<Aco_FloatChannel>(&text));
+    EXPECT_EQ(nullptr, A3d_As<A3d_TextChannel>(nullptr));
+    ASSERT_EQ(&value, A3d_As<Aco_FloatChannel>(&value));
+    EXPECT_EQ(2.5f, A3d_As<Aco_FloatChannel>(&value)->GetFloat());
     EXPECT_STREQ("Value", value.GetChannelType().typeName);
     EXPECT_EQ(textTypeGuid, text.GetChannelType().typeGuid);
 }

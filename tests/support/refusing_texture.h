@@ -13,7 +13,7 @@ public:
 
     void RefuseLocks(bool on) { refusing_ = on; }
 
-    HRESULT STDMETHODCALLTYPE LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override {
+    HRESULT STDMETHODCALLTYPE LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) noexcept override {
         return refusing_ ? RefuseLock() : host::Texture::LockRect(level, locked, rect, flags);
     }
 

@@ -176,8 +176,8 @@ TEST_F(CrossPlatform, WindowsPacketsmithAndPortflingReachALinuxPortcatchGraph) {
     const std::string heard = R"(trace heard: from="127.0.0.1" address="/cross/wine" count=7 word="from wine")";
     bool arrived = false;
     for (auto deadline = Clock::now() + exchangeBound; !arrived && Clock::now() < deadline;) {
-        ASSERT_EQ(Aco_FloatChannel::From(smith.get())->GetFloat(), 32.0f);
-        ASSERT_EQ(Aco_FloatChannel::From(fling.get())->GetFloat(), 32.0f);
+        ASSERT_EQ(A3d_As<Aco_FloatChannel>(smith.get())->GetFloat(), 32.0f);
+        ASSERT_EQ(A3d_As<Aco_FloatChannel>(fling.get())->GetFloat(), 32.0f);
         Sleep(20);
         arrived = linux.Says(heard);
     }
@@ -211,7 +211,7 @@ TEST_F(CrossPlatform, ALinuxGraphReachesWindowsPortcatchAndArgsifter) {
     host::LinkChild(*sifter, Argsifter::textSlot, &word);
     host::LinkChild(*sifter, Argsifter::valueSlot, &count);
     // The first evaluation binds the port, before the Linux side sends anything.
-    ASSERT_EQ(Aco_FloatChannel::From(catcher.get())->GetFloat(), 0.0f);
+    ASSERT_EQ(A3d_As<Aco_FloatChannel>(catcher.get())->GetFloat(), 0.0f);
 
     const std::string p = std::to_string(port);
     LinuxGraphRun linux("to-windows", R"({ "channels": [
@@ -228,13 +228,13 @@ TEST_F(CrossPlatform, ALinuxGraphReachesWindowsPortcatchAndArgsifter) {
 
     float status = 0.0f;
     for (auto deadline = Clock::now() + exchangeBound; status == 0.0f && Clock::now() < deadline;) {
-        status = Aco_FloatChannel::From(catcher.get())->GetFloat();
+        status = A3d_As<Aco_FloatChannel>(catcher.get())->GetFloat();
         if (status == 0.0f) Sleep(10);
     }
     // /cross/linux with a float and a string: 36 bytes.
     ASSERT_EQ(status, 36.0f) << linux.Output();
     EXPECT_STREQ(senderIp.GetText(), "127.0.0.1");
-    EXPECT_EQ(Aco_FloatChannel::From(sifter.get())->GetFloat(), 2.0f);
+    EXPECT_EQ(A3d_As<Aco_FloatChannel>(sifter.get())->GetFloat(), 2.0f);
     EXPECT_STREQ(address.GetText(), "/cross/linux");
     EXPECT_STREQ(word.GetText(), "from linux");
     EXPECT_GE(count.GetFloat(), 1.0f);

@@ -30,7 +30,7 @@ struct Matrix16 {
 class ValueChild {
 public:
     ValueChild() = default;
-    static ValueChild Of(A3d_Channel* child) { return ValueChild(Aco_FloatChannel::From(child)); }
+    static ValueChild Of(A3d_Channel* child) { return ValueChild(A3d_As<Aco_FloatChannel>(child)); }
 
     explicit operator bool() const { return channel_ != nullptr; }
     // Evaluates the child now and returns its value.
@@ -47,7 +47,7 @@ private:
 class TextChild {
 public:
     TextChild() = default;
-    static TextChild Of(A3d_Channel* child) { return TextChild(A3d_TextChannel::From(child)); }
+    static TextChild Of(A3d_Channel* child) { return TextChild(A3d_As<A3d_TextChannel>(child)); }
 
     explicit operator bool() const { return channel_ != nullptr; }
     // The current text, or null when there is none; the host's, valid until the text changes.
@@ -65,7 +65,7 @@ private:
 class BufferChild {
 public:
     BufferChild() = default;
-    static BufferChild Of(A3d_Channel* child) { return BufferChild(A3d_BufferChannel::From(child)); }
+    static BufferChild Of(A3d_Channel* child) { return BufferChild(A3d_As<A3d_BufferChannel>(child)); }
 
     explicit operator bool() const { return channel_ != nullptr; }
     // The byte count, and the bytes, readable for that count; the host's, valid until they
@@ -84,7 +84,7 @@ private:
 class VectorChild {
 public:
     VectorChild() = default;
-    static VectorChild Of(A3d_Channel* child) { return VectorChild(A3d_VectorChannel::From(child)); }
+    static VectorChild Of(A3d_Channel* child) { return VectorChild(A3d_As<A3d_VectorChannel>(child)); }
 
     explicit operator bool() const { return channel_ != nullptr; }
     Vector3 Get() const {
@@ -102,7 +102,7 @@ private:
 class MatrixChild {
 public:
     MatrixChild() = default;
-    static MatrixChild Of(A3d_Channel* child) { return MatrixChild(A3d_MatrixChannel::From(child)); }
+    static MatrixChild Of(A3d_Channel* child) { return MatrixChild(A3d_As<A3d_MatrixChannel>(child)); }
 
     explicit operator bool() const { return channel_ != nullptr; }
     Matrix16 Get() const {
@@ -126,7 +126,7 @@ private:
 class TextureChild {
 public:
     TextureChild() = default;
-    static TextureChild Of(A3d_Channel* child) { return TextureChild(A3d_TextureChannel::From(child)); }
+    static TextureChild Of(A3d_Channel* child) { return TextureChild(A3d_As<A3d_TextureChannel>(child)); }
 
     explicit operator bool() const { return channel_ != nullptr; }
     // The texture object or null; the child's, for this evaluation, and asked afresh each time

@@ -133,9 +133,22 @@ static_assert(sizeof(void*) != 4 || sizeof(A3d_Channel) == 40, "A3d_Channel is 4
 
 // Whether `channel` offers the interface of the host type `typeGuid`: its type GUID or its base
 // type GUID is that type's, as the host's GetChannelType tells (a slot of that type accepts it).
-// The checked casts (From) of the child interfaces rest on it. False for null.
+// False for null.
 inline bool A3d_OffersType(A3d_Channel* channel, const GUID& typeGuid) {
     if (!channel) return false;
     const ChannelType type = channel->GetChannelType();
     return type.baseTypeGuid == typeGuid || type.typeGuid == typeGuid;
+}
+
+// The host type whose GUID marks a channel offering `Interface` (Aco_FloatChannel or one of the
+// data channels' interfaces), each given beside its interface.
+template <typename Interface>
+struct A3d_InterfaceType;
+
+// The checked cast to a child interface: `channel` as an `Interface` when it offers that
+// interface, else null (null included). A free function in line, so that a plug-in takes it
+// from no library.
+template <typename Interface>
+inline Interface* A3d_As(A3d_Channel* channel) {
+    return A3d_OffersType(channel, A3d_InterfaceType<Interface>::Guid()) ? static_cast<Interface*>(channel) : nullptr;
 }

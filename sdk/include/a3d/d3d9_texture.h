@@ -13,7 +13,8 @@
 //   IDirect3DTexture9      17 GetLevelDesc  18 GetSurfaceLevel  19 LockRect  20 UnlockRect
 //                          21 AddDirtyRect
 //
-// On 32-bit Windows every operation is __stdcall with `this` as its first argument.
+// On 32-bit Windows every operation is __stdcall with `this` as its first argument. As COM's
+// operations, none throws.
 #if defined(_WIN32)
 #  include <d3d9.h>
 #else
@@ -121,46 +122,46 @@ struct IDirect3DDevice9;
 struct IDirect3DSurface9;
 
 struct IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) = 0;
-    virtual ULONG STDMETHODCALLTYPE AddRef() = 0;
-    virtual ULONG STDMETHODCALLTYPE Release() = 0;
+    virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) noexcept = 0;
+    virtual ULONG STDMETHODCALLTYPE AddRef() noexcept = 0;
+    virtual ULONG STDMETHODCALLTYPE Release() noexcept = 0;
 
 protected:
     ~IUnknown() = default;
 };
 
 struct IDirect3DResource9 : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9** device) = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID guid, const void* data, DWORD size, DWORD flags) = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID guid, void* data, DWORD* size) = 0;
-    virtual HRESULT STDMETHODCALLTYPE FreePrivateData(REFGUID guid) = 0;
-    virtual DWORD STDMETHODCALLTYPE SetPriority(DWORD priority) = 0;
-    virtual DWORD STDMETHODCALLTYPE GetPriority() = 0;
-    virtual void STDMETHODCALLTYPE PreLoad() = 0;
-    virtual D3DRESOURCETYPE STDMETHODCALLTYPE GetType() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9** device) noexcept = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID guid, const void* data, DWORD size, DWORD flags) noexcept = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID guid, void* data, DWORD* size) noexcept = 0;
+    virtual HRESULT STDMETHODCALLTYPE FreePrivateData(REFGUID guid) noexcept = 0;
+    virtual DWORD STDMETHODCALLTYPE SetPriority(DWORD priority) noexcept = 0;
+    virtual DWORD STDMETHODCALLTYPE GetPriority() noexcept = 0;
+    virtual void STDMETHODCALLTYPE PreLoad() noexcept = 0;
+    virtual D3DRESOURCETYPE STDMETHODCALLTYPE GetType() noexcept = 0;
 
 protected:
     ~IDirect3DResource9() = default;
 };
 
 struct IDirect3DBaseTexture9 : public IDirect3DResource9 {
-    virtual DWORD STDMETHODCALLTYPE SetLOD(DWORD lod) = 0;
-    virtual DWORD STDMETHODCALLTYPE GetLOD() = 0;
-    virtual DWORD STDMETHODCALLTYPE GetLevelCount() = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetAutoGenFilterType(D3DTEXTUREFILTERTYPE filter) = 0;
-    virtual D3DTEXTUREFILTERTYPE STDMETHODCALLTYPE GetAutoGenFilterType() = 0;
-    virtual void STDMETHODCALLTYPE GenerateMipSubLevels() = 0;
+    virtual DWORD STDMETHODCALLTYPE SetLOD(DWORD lod) noexcept = 0;
+    virtual DWORD STDMETHODCALLTYPE GetLOD() noexcept = 0;
+    virtual DWORD STDMETHODCALLTYPE GetLevelCount() noexcept = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetAutoGenFilterType(D3DTEXTUREFILTERTYPE filter) noexcept = 0;
+    virtual D3DTEXTUREFILTERTYPE STDMETHODCALLTYPE GetAutoGenFilterType() noexcept = 0;
+    virtual void STDMETHODCALLTYPE GenerateMipSubLevels() noexcept = 0;
 
 protected:
     ~IDirect3DBaseTexture9() = default;
 };
 
 struct IDirect3DTexture9 : public IDirect3DBaseTexture9 {
-    virtual HRESULT STDMETHODCALLTYPE GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) = 0;
-    virtual HRESULT STDMETHODCALLTYPE LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) = 0;
-    virtual HRESULT STDMETHODCALLTYPE UnlockRect(UINT level) = 0;
-    virtual HRESULT STDMETHODCALLTYPE AddDirtyRect(const RECT* rect) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) noexcept = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) noexcept = 0;
+    virtual HRESULT STDMETHODCALLTYPE LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) noexcept = 0;
+    virtual HRESULT STDMETHODCALLTYPE UnlockRect(UINT level) noexcept = 0;
+    virtual HRESULT STDMETHODCALLTYPE AddDirtyRect(const RECT* rect) noexcept = 0;
 
 protected:
     ~IDirect3DTexture9() = default;

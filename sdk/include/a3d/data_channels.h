@@ -1,7 +1,7 @@
 #pragma once
 // What a plug-in sees of the host's Text, Buffer, Value Vector and Matrix children. Only the
-// host creates such channels; a plug-in reaches them through its slots and the checked casts
-// (From), which give null for a channel of another kind. Every "set" copies at once, so the
+// host creates such channels; a plug-in reaches them through its slots and the checked cast
+// A3d_As, which gives null for a channel of another kind. Every "set" copies at once, so the
 // caller's data need live only for the call. The operations are virtual, appended behind
 // A3d_Channel's in the order given here, so a plug-in links none of them.
 #include <stdint.h>
@@ -20,9 +20,6 @@ public:
     // its time stamp included.
     virtual void SetText(const char* text) = 0;
 
-    static A3d_TextChannel* From(A3d_Channel* channel) {
-        return A3d_OffersType(channel, textTypeGuid) ? static_cast<A3d_TextChannel*>(channel) : nullptr;
-    }
 
 protected:
     A3d_TextChannel() = default;
@@ -41,9 +38,6 @@ public:
     // less, or null data, leaves the buffer empty.
     virtual void SetData(const void* data, int32_t size) = 0;
 
-    static A3d_BufferChannel* From(A3d_Channel* channel) {
-        return A3d_OffersType(channel, bufferTypeGuid) ? static_cast<A3d_BufferChannel*>(channel) : nullptr;
-    }
 
 protected:
     A3d_BufferChannel() = default;
@@ -62,9 +56,6 @@ public:
     virtual A3d_Vector GetVector() const = 0;
     virtual void SetVector(A3d_Vector vector) = 0;
 
-    static A3d_VectorChannel* From(A3d_Channel* channel) {
-        return A3d_OffersType(channel, vectorTypeGuid) ? static_cast<A3d_VectorChannel*>(channel) : nullptr;
-    }
 
 protected:
     A3d_VectorChannel() = default;
@@ -81,11 +72,28 @@ public:
     virtual A3d_Matrix GetMatrix() const = 0;
     virtual void SetMatrix(const A3d_Matrix& matrix) = 0;
 
-    static A3d_MatrixChannel* From(A3d_Channel* channel) {
-        return A3d_OffersType(channel, matrixTypeGuid) ? static_cast<A3d_MatrixChannel*>(channel) : nullptr;
-    }
 
 protected:
     A3d_MatrixChannel() = default;
     ~A3d_MatrixChannel() override = default;
+};
+
+template <>
+struct A3d_InterfaceType<A3d_TextChannel> {
+    static const GUID& Guid() { return textTypeGuid; }
+};
+
+template <>
+struct A3d_InterfaceType<A3d_BufferChannel> {
+    static const GUID& Guid() { return bufferTypeGuid; }
+};
+
+template <>
+struct A3d_InterfaceType<A3d_VectorChannel> {
+    static const GUID& Guid() { return vectorTypeGuid; }
+};
+
+template <>
+struct A3d_InterfaceType<A3d_MatrixChannel> {
+    static const GUID& Guid() { return matrixTypeGuid; }
 };

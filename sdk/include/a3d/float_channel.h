@@ -33,14 +33,14 @@ public:
     virtual bool GetDefaultFloatSetting();
     virtual void SetDefaultFloatSetting(bool on);
 
-    // `channel` as a value channel, or null when it is none (or null).
-    static Aco_FloatChannel* From(A3d_Channel* channel) {
-        return A3d_OffersType(channel, valueTypeGuid) ? static_cast<Aco_FloatChannel*>(channel) : nullptr;
-    }
-
 protected:
     // The current value, which a value channel sets directly.
     float currentValue = 0.0f;
 };
 
 static_assert(sizeof(void*) != 4 || sizeof(Aco_FloatChannel) == 44, "Aco_FloatChannel is 44 bytes on 32-bit hosts");
+
+template <>
+struct A3d_InterfaceType<Aco_FloatChannel> {
+    static const GUID& Guid() { return valueTypeGuid; }
+};

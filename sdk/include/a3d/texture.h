@@ -19,11 +19,13 @@ public:
     // level the texture does not have.
     virtual D3DSURFACE_DESC GetLevelDesc(uint32_t level) const = 0;
 
-    static A3d_TextureChannel* From(A3d_Channel* channel) {
-        return A3d_OffersType(channel, textureTypeGuid) ? static_cast<A3d_TextureChannel*>(channel) : nullptr;
-    }
 
 protected:
     A3d_TextureChannel() = default;
     ~A3d_TextureChannel() override = default;
+};
+
+template <>
+struct A3d_InterfaceType<A3d_TextureChannel> {
+    static const GUID& Guid() { return textureTypeGuid; }
 };

@@ -1,0 +1,67 @@
+# Run as: cmake -DNM=... -DCXXFILT=... -DHOSTS=<host libraries> -P check_exports.cmake
+#     or, for Windows DLLs: cmake -DOBJDUMP=... -DCXXFILT=... -DHOSTS=... -P check_exports.cmake
+#
+# The host's libraries export no function whose signature names a type of the C++ library, so
+# that a plug-in built with another one can use all they offer.
+
+# The exports of a shared library: nm's defined dynamic symbols, or a DLL's export table.
+function(symbols out file)
+  if(OBJDUMP)
+    execute_process(COMMAND ${OBJDUMP} -p ${file} OUTPUT_VARIABLE listing RESULT_VARIABLE result ERROR_VARIABLE error)
+    if(NOT result EQUAL 0)
+      message(FATAL_ERROR "${OBJDUMP} failed on ${file}: ${error}")
+    endif()
+    string(REPLACE "\n" ";" lines "${listing}")
+    set(names "")
+    set(section "")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "^\\[Ordinal/Name Pointer\\] Table")
+        set(section exports)
+      elseif(line MATCHES "^[ \t]*$")
+        set(section "")
+      elseif(section STREQUAL "exports" AND "${ARGN}" STREQUAL "--defined-only" AND line MATCHES "^[ \t]*\\[ *[0-9]+\\] (.+)$")
+        list(APPEND names "${CMAKE_MATCH_1}")
+      endif()
+    endforeach()
+    set(${out} ${names} PARENT_SCOPE)
+    return()
+  endif()
+  execute_process(COMMAND ${NM} -D --format=posix ${ARGN} ${file}
+    OUTPUT_VARIABLE listing RESULT_VARIABLE result ERROR_VARIABLE error)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${NM} failed on ${file}: ${error}")
+  endif()
+  string(REGEX REPLACE "\n$" "" listing "${listing}")
+  string(REPLACE "\n" ";" lines "${listing}")
+  set(names "")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE " .*" "" name "${line}")
+    string(REGEX REPLACE "@.*" "" name "${name}")
+    list(APPEND names ${name})
+  endforeach()
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
+function(demangled out names)
+  string(REPLACE ";" "\n" input "${names}")
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/check_imports_names.txt "${input}\n")
+  execute_process(COMMAND ${CXXFILT} INPUT_FILE ${CMAKE_CURRENT_BINARY_DIR}/check_imports_names.txt
+    OUTPUT_VARIABLE text)
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+set(failures "")
+foreach(host IN LISTS HOSTS)
+  symbols(exported ${host} --defined-only)
+  demangled(exported_text "${exported}")
+  string(REGEX MATCHALL "[^\n]*(std::|@std@@)[^\n]*" with_std "${exported_text}")
+  get_filename_component(file ${host} NAME)
+  foreach(line IN LISTS with_std)
+    string(APPEND failures "${file} exports ${line}\n")
+  endforeach()
+endforeach()
+
+if(failures)
+  message(FATAL_ERROR "${failures}")
+endif()
+message(STATUS "the host's libraries export no C++ library type")
