@@ -133,8 +133,9 @@ protected:
         ASSERT_TRUE(host.Module());
         ASSERT_TRUE(dll.Module()) << "LoadLibrary failed: " << GetLastError();
     }
-    // The host library is in the process before any plug-in, as in a real host.
+    // The host's two libraries are in the process before any plug-in, as in a real host.
     Loaded host{HOST_LIBRARY_PATH};
+    Loaded values{VALUE_LIBRARY_PATH};
     Loaded dll{PathOf(GetParam().name)};
 };
 
@@ -205,6 +206,7 @@ TEST(PluginImageSockets, UdpChannelsCallWindowsSocketsDirectly) {
                                           "closesocket", "inet_addr", "htons"};
     const std::set<std::string> receiving = {"bind", "ioctlsocket", "recvfrom", "inet_ntoa", "ntohs"};
     Loaded host(HOST_LIBRARY_PATH);
+    Loaded values(VALUE_LIBRARY_PATH);
     for (const char* name : {"Harkport", "Portcatch", "Portfling"}) {
         Loaded dll(PathOf(name));
         ASSERT_TRUE(dll.Module()) << name;
