@@ -22,5 +22,6 @@ function(toolkit_plugin name)
   toolkit_warnings(${name})
   # The same exports as the Windows DLL: the two entry points and the channel class.
   toolkit_export_only(${name} ${name} C_FUNCTIONS GetType InitDLL)
+  toolkit_vc8_image(${name})
   set_property(GLOBAL APPEND PROPERTY TOOLKIT_PLUGINS ${name})
 endfunction()

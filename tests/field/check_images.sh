@@ -4,7 +4,9 @@
 #    names (constructor, virtual table, its evaluation);
 #  - each image imports only KERNEL32, MSVCR80, the host's two libraries, WS2_32 (the UDP
 #    plug-ins) and ntdll, and names Microsoft.VC80.CRT in its embedded manifest;
-#  - each image has a load configuration with a table of safe exception handlers.
+#  - each image has a load configuration with a table of safe exception handlers, declared in
+#    the header as 64 bytes, and operating system and subsystem version 4.0: what the loaders of
+#    VC8's time read.
 # Usage: check_images.sh LLVM_BIN PLUGIN_DIR HIGHPOLY_DLL VALUE_DLL PLUGIN...
 set -uo pipefail
 llvm="$1" plugin_dir="$2" highpoly_dll="$3" value_dll="$4"
@@ -25,7 +27,13 @@ check_common() {
     grep -qx "$dll" <<<"$allowed" || fail "imports $dll"
   done
   grep -qx msvcr80.dll <<<"$imports" || fail "does not import MSVCR80.dll"
-  local config count
+  local config count headers
+  headers="$("$llvm/llvm-readobj" --file-headers "$image")"
+  for field in MajorOperatingSystemVersion:4 MinorOperatingSystemVersion:0 MajorSubsystemVersion:4 \
+      MinorSubsystemVersion:0 LoadConfigTableSize:0x40; do
+    grep -qE "^ *${field%%:*}: ${field#*:}\$" <<<"$headers" ||
+      fail "${field%%:*} is $(sed -n "s/^ *${field%%:*}: //p" <<<"$headers"), not ${field#*:}"
+  done
   config="$("$llvm/llvm-readobj" --coff-load-config "$image")"
   count="$(echo "$config" | sed -n 's/^ *SEHandlerCount: //p')"
   # A library without exception handling of its own registers none, but has the table.
