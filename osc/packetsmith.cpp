@@ -125,9 +125,9 @@ float Packetsmith::GetFloat() {
             const int kind = GetChildTypeIndex(n + argumentsBegin);
             // The kind is read at the overall index; the checked casts keep a host that lists
             // children otherwise from handing a child of another kind to the wrong reader.
-            const frame::ValueChild value = kind == valueKind ? frame::ValueChild::Of(argumentChild) : frame::ValueChild();
-            const frame::VectorChild vector = kind == vectorKind ? frame::VectorChild::Of(argumentChild) : frame::VectorChild();
-            const frame::TextChild text = kind == textKind ? frame::TextChild::Of(argumentChild) : frame::TextChild();
+            const frame::ValueChild value = kind == valueKind ? frame::ValueChild::Checked(argumentChild) : frame::ValueChild();
+            const frame::VectorChild vector = kind == vectorKind ? frame::VectorChild::Checked(argumentChild) : frame::VectorChild();
+            const frame::TextChild text = kind == textKind ? frame::TextChild::Checked(argumentChild) : frame::TextChild();
             if (value) {
                 const float v = value.Evaluate();
                 if (!budget.Take(1, 4)) return notFitting();

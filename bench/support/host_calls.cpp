@@ -22,24 +22,24 @@ float DecoderHostCalls::GetFloat() {
     const OscSample& message = *messages_[next_];
     next_ = next_ + 1 == messages_.size() ? 0 : next_ + 1;
 
-    A3d_BufferChannel* buffer = A3d_As<A3d_BufferChannel>(GetChild(Argsifter::bufferSlot));
+    A3d_BufferChannel* buffer = static_cast<A3d_BufferChannel*>(GetChild(Argsifter::bufferSlot));
     if (!buffer) return -1.0f;
     std::int32_t size = buffer->GetSize();
     const std::uint8_t* data = buffer->GetData();
     benchmark::DoNotOptimize(size);
     benchmark::DoNotOptimize(data);
-    if (A3d_TextChannel* address = A3d_As<A3d_TextChannel>(GetChild(Argsifter::addressSlot))) address->SetText(message.address.c_str());
-    if (A3d_TextChannel* tags = A3d_As<A3d_TextChannel>(GetChildFromLinkPosition(Argsifter::typeTagSlot, 0)))
+    if (A3d_TextChannel* address = static_cast<A3d_TextChannel*>(GetChild(Argsifter::addressSlot))) address->SetText(message.address.c_str());
+    if (A3d_TextChannel* tags = static_cast<A3d_TextChannel*>(GetChildFromLinkPosition(Argsifter::typeTagSlot, 0)))
         tags->SetText(message.typeTags.c_str());
     std::int32_t j = 0;
     std::int32_t k = 0;
     for (std::size_t t = 1; t < message.typeTags.size(); ++t) {
         if (message.typeTags[t] == 's') {
-            if (A3d_TextChannel* text = A3d_As<A3d_TextChannel>(GetChildFromLinkPosition(Argsifter::textSlot, k)))
+            if (A3d_TextChannel* text = static_cast<A3d_TextChannel*>(GetChildFromLinkPosition(Argsifter::textSlot, k)))
                 text->SetText(message.strings[static_cast<std::size_t>(k)].c_str());
             ++k;
         } else {
-            if (Aco_FloatChannel* value = A3d_As<Aco_FloatChannel>(GetChildFromLinkPosition(Argsifter::valueSlot, j)))
+            if (Aco_FloatChannel* value = static_cast<Aco_FloatChannel*>(GetChildFromLinkPosition(Argsifter::valueSlot, j)))
                 value->SetFloat(message.numbers[static_cast<std::size_t>(j)]);
             ++j;
         }
@@ -54,14 +54,14 @@ SieveHostCalls::SieveHostCalls(std::vector<std::pair<std::size_t, std::int32_t>>
 }
 
 float SieveHostCalls::GetFloat() {
-    A3d_BufferChannel* packet = A3d_As<A3d_BufferChannel>(GetChild(Bundlesieve::packetSlot));
+    A3d_BufferChannel* packet = static_cast<A3d_BufferChannel*>(GetChild(Bundlesieve::packetSlot));
     if (!packet) return -1.0f;
     std::int32_t size = packet->GetSize();
     const std::uint8_t* data = packet->GetData();
     benchmark::DoNotOptimize(size);
-    Aco_FloatChannel* timeStamp = A3d_As<Aco_FloatChannel>(GetChild(Bundlesieve::timeStampSlot));
-    A3d_BufferChannel* message = A3d_As<A3d_BufferChannel>(GetChild(Bundlesieve::messageSlot));
-    Aco_FloatChannel* decoder = A3d_As<Aco_FloatChannel>(GetChild(Bundlesieve::decoderSlot));
+    Aco_FloatChannel* timeStamp = static_cast<Aco_FloatChannel*>(GetChild(Bundlesieve::timeStampSlot));
+    A3d_BufferChannel* message = static_cast<A3d_BufferChannel*>(GetChild(Bundlesieve::messageSlot));
+    Aco_FloatChannel* decoder = static_cast<Aco_FloatChannel*>(GetChild(Bundlesieve::decoderSlot));
     A3d_Channel* tree = GetChild(Bundlesieve::treeSlot);
     benchmark::DoNotOptimize(timeStamp);
     std::int32_t count = 0;
@@ -80,7 +80,7 @@ EncoderHostCalls::EncoderHostCalls(const OscSample* message) : message_(message)
 }
 
 float EncoderHostCalls::GetFloat() {
-    A3d_TextChannel* address = A3d_As<A3d_TextChannel>(GetChild(Packetsmith::addressSlot));
+    A3d_TextChannel* address = static_cast<A3d_TextChannel*>(GetChild(Packetsmith::addressSlot));
     if (!address) return -1.0f;
     const char* pattern = address->GetText();
     benchmark::DoNotOptimize(pattern);
@@ -96,7 +96,7 @@ float EncoderHostCalls::GetFloat() {
         benchmark::DoNotOptimize(type);
         if (Aco_FloatChannel* value = A3d_As<Aco_FloatChannel>(argument)) benchmark::DoNotOptimize(value->GetFloat());
     }
-    if (A3d_BufferChannel* buffer = A3d_As<A3d_BufferChannel>(GetChild(Packetsmith::bufferSlot)))
+    if (A3d_BufferChannel* buffer = static_cast<A3d_BufferChannel*>(GetChild(Packetsmith::bufferSlot)))
         buffer->SetData(message_->bytes.data(), static_cast<std::int32_t>(message_->bytes.size()));
     benchmark::DoNotOptimize(GetChildFromLinkPosition(Packetsmith::typeTagSlot, 0));
     return currentValue = static_cast<float>(message_->bytes.size());

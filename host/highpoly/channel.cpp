@@ -32,6 +32,11 @@ void A3d_HostSide::Publish(A3d_Channel& channel) {
             span.count = slot.links.empty() ? 0 : 1;
         }
     }
+    Lookup& lookup = LookupOf(channel);
+    lookup.children = s.children.data();
+    lookup.childCount = static_cast<std::intptr_t>(s.children.size());
+    lookup.spans = s.spans.data();
+    lookup.slotCount = static_cast<std::intptr_t>(s.spans.size());
 }
 
 void A3d_HostSide::AddLink(A3d_Channel& parent, std::size_t slot, A3d_Channel* child) {
@@ -76,7 +81,7 @@ void A3d_HostSide::UnlinkAll(A3d_Channel& channel) {
 
 DllInterface::~DllInterface() = default;
 
-A3d_Channel::A3d_Channel() : host_(new A3d_HostState()), hostReserved_{} {}
+A3d_Channel::A3d_Channel() : host_(new A3d_HostState()), hostReserved_{} { A3d_HostSide::Publish(*this); }
 
 A3d_Channel::A3d_Channel(const A3d_Channel& other)
     : DllInterface(other),
@@ -140,17 +145,17 @@ void A3d_Channel::SetChannelInterfaceType(const ChannelType& type) { host_->type
 A3d_Channel* A3d_Channel::GetChannelFromChannel(std::int32_t index) { return GetChild(index); }
 
 A3d_Channel* A3d_Channel::GetChild(std::int32_t index) const {
-    const std::vector<A3d_Channel*>& children = host_->children;
-    return index >= 0 && static_cast<std::size_t>(index) < children.size() ? children[static_cast<std::size_t>(index)] : nullptr;
+    const A3d_HostSide::Lookup& lookup = A3d_HostSide::LookupOf(*this);
+    return index >= 0 && index < lookup.childCount ? lookup.children[index] : nullptr;
 }
 
-std::int32_t A3d_Channel::GetChildCount() const { return static_cast<std::int32_t>(host_->children.size()); }
+std::int32_t A3d_Channel::GetChildCount() const { return static_cast<std::int32_t>(A3d_HostSide::LookupOf(*this).childCount); }
 
 A3d_Channel* A3d_Channel::GetChildFromLinkPosition(std::int32_t slot, std::int32_t n) const {
-    const std::vector<A3d_HostState::Span>& spans = host_->spans;
-    if (slot < 0 || static_cast<std::size_t>(slot) >= spans.size()) return nullptr;
-    const A3d_HostState::Span span = spans[static_cast<std::size_t>(slot)];
-    return n >= 0 && n < span.count ? host_->children[static_cast<std::size_t>(span.first + n)] : nullptr;
+    const A3d_HostSide::Lookup& lookup = A3d_HostSide::LookupOf(*this);
+    if (slot < 0 || slot >= lookup.slotCount) return nullptr;
+    const A3d_HostState::Span span = lookup.spans[slot];
+    return n >= 0 && n < span.count ? lookup.children[span.first + n] : nullptr;
 }
 std::uint32_t A3d_Channel::GetTimeStamp() { return host_->timeStamp; }
 void A3d_Channel::SetTimeStamp(std::uint32_t stamp) { host_->timeStamp = stamp; }

@@ -48,7 +48,22 @@ struct A3d_HostSide {
     static A3d_HostState& State(A3d_Channel& channel) { return *channel.host_; }
     static const A3d_HostState& State(const A3d_Channel& channel) { return *channel.host_; }
 
-    // Rebuilds the child list and the slot spans from the slots.
+    // The child list as the look-ups read it, kept in the channel's own words (the host's alone)
+    // so that a look-up reads the channel and the list, not the state behind the pointer first.
+    struct Lookup {
+        A3d_Channel* const* children;
+        std::intptr_t childCount;
+        const A3d_HostState::Span* spans;
+        std::intptr_t slotCount;
+        void* unused;
+    };
+    static_assert(sizeof(Lookup) == sizeof(A3d_Channel::hostReserved_), "the look-up fills the channel's own words");
+    static Lookup& LookupOf(A3d_Channel& channel) { return *reinterpret_cast<Lookup*>(channel.hostReserved_); }
+    static const Lookup& LookupOf(const A3d_Channel& channel) {
+        return *reinterpret_cast<const Lookup*>(channel.hostReserved_);
+    }
+
+    // Rebuilds the child list and the slot spans from the slots, and the look-up over them.
     static void Publish(A3d_Channel& channel);
 
     // Links `child` as the last child of `slot` (no checks) and registers the parent with it.

@@ -32,15 +32,15 @@ inline constexpr Field childCreationFields[] = {
 // on. The figures are those the SDK documents for 32-bit Windows, the same with either compiler;
 // a 64-bit build (Linux) has 8-byte pointers and its own.
 inline constexpr bool narrow = sizeof(void*) == 4;
-inline constexpr std::size_t channelSize = narrow ? 40 : 56;
-inline constexpr std::size_t floatChannelSize = narrow ? 44 : 56;
-inline constexpr std::size_t currentValueOffset = narrow ? 40 : 52;
+inline constexpr std::size_t channelSize = narrow ? 40 : 72;
+inline constexpr std::size_t floatChannelSize = narrow ? 44 : 80;
+inline constexpr std::size_t currentValueOffset = narrow ? 40 : 72;
 inline constexpr Field channelFields[] = {
     {"debugSink", narrow ? 4u : 8u}, {"infoSink", narrow ? 8u : 12u}, {"warningSink", narrow ? 12u : 16u}};
 // A plug-in's first own field, behind Aco_FloatChannel (64-bit builds place it in the tail
 // padding) and behind A3d_Channel.
-inline constexpr std::size_t valuePluginFieldOffset = narrow ? 44 : 56;
-inline constexpr std::size_t channelPluginFieldOffset = narrow ? 40 : 52;
+inline constexpr std::size_t valuePluginFieldOffset = narrow ? 44 : 76;
+inline constexpr std::size_t channelPluginFieldOffset = narrow ? 40 : 72;
 
 // The virtual operations of the host base, in the host's slot order: A3d_Channel's, then those
 // Aco_FloatChannel appends. The destructor takes one slot.

@@ -6,9 +6,12 @@
 // the handles below, so building them against another host's headers means rewriting this file
 // and nothing in the plug-ins.
 //
-// A handle is a child seen as one of the host's data types: empty (false) when the child is
-// missing or of another type, as the child's own type record tells (GetChannelType). It costs
-// one pointer, holds no reference, and is good for the evaluation it was made in.
+// A handle is a child seen as one of the host's data types, empty (false) when the child is
+// missing. It costs one pointer, holds no reference, and is good for the evaluation it was made
+// in. Of takes a child of a slot of that very type: a slot names the host type it accepts and
+// the host links nothing else there, so the child is taken as that type without asking. Checked
+// is for a child of a slot that accepts any type: it asks the child's type record
+// (GetChannelType) and is empty for a child of another type.
 #include <cstdint>
 #include <cstring>
 
@@ -30,7 +33,8 @@ struct Matrix16 {
 class ValueChild {
 public:
     ValueChild() = default;
-    static ValueChild Of(A3d_Channel* child) { return ValueChild(A3d_As<Aco_FloatChannel>(child)); }
+    static ValueChild Of(A3d_Channel* child) { return ValueChild(static_cast<Aco_FloatChannel*>(child)); }
+    static ValueChild Checked(A3d_Channel* child) { return ValueChild(A3d_As<Aco_FloatChannel>(child)); }
 
     explicit operator bool() const { return channel_ != nullptr; }
     // Evaluates the child now and returns its value.
@@ -47,7 +51,8 @@ private:
 class TextChild {
 public:
     TextChild() = default;
-    static TextChild Of(A3d_Channel* child) { return TextChild(A3d_As<A3d_TextChannel>(child)); }
+    static TextChild Of(A3d_Channel* child) { return TextChild(static_cast<A3d_TextChannel*>(child)); }
+    static TextChild Checked(A3d_Channel* child) { return TextChild(A3d_As<A3d_TextChannel>(child)); }
 
     explicit operator bool() const { return channel_ != nullptr; }
     // The current text, or null when there is none; the host's, valid until the text changes.
@@ -65,7 +70,8 @@ private:
 class BufferChild {
 public:
     BufferChild() = default;
-    static BufferChild Of(A3d_Channel* child) { return BufferChild(A3d_As<A3d_BufferChannel>(child)); }
+    static BufferChild Of(A3d_Channel* child) { return BufferChild(static_cast<A3d_BufferChannel*>(child)); }
+    static BufferChild Checked(A3d_Channel* child) { return BufferChild(A3d_As<A3d_BufferChannel>(child)); }
 
     explicit operator bool() const { return channel_ != nullptr; }
     // The byte count, and the bytes, readable for that count; the host's, valid until they
@@ -84,7 +90,8 @@ private:
 class VectorChild {
 public:
     VectorChild() = default;
-    static VectorChild Of(A3d_Channel* child) { return VectorChild(A3d_As<A3d_VectorChannel>(child)); }
+    static VectorChild Of(A3d_Channel* child) { return VectorChild(static_cast<A3d_VectorChannel*>(child)); }
+    static VectorChild Checked(A3d_Channel* child) { return VectorChild(A3d_As<A3d_VectorChannel>(child)); }
 
     explicit operator bool() const { return channel_ != nullptr; }
     Vector3 Get() const {
@@ -102,7 +109,8 @@ private:
 class MatrixChild {
 public:
     MatrixChild() = default;
-    static MatrixChild Of(A3d_Channel* child) { return MatrixChild(A3d_As<A3d_MatrixChannel>(child)); }
+    static MatrixChild Of(A3d_Channel* child) { return MatrixChild(static_cast<A3d_MatrixChannel*>(child)); }
+    static MatrixChild Checked(A3d_Channel* child) { return MatrixChild(A3d_As<A3d_MatrixChannel>(child)); }
 
     explicit operator bool() const { return channel_ != nullptr; }
     Matrix16 Get() const {
@@ -126,7 +134,8 @@ private:
 class TextureChild {
 public:
     TextureChild() = default;
-    static TextureChild Of(A3d_Channel* child) { return TextureChild(A3d_As<A3d_TextureChannel>(child)); }
+    static TextureChild Of(A3d_Channel* child) { return TextureChild(static_cast<A3d_TextureChannel*>(child)); }
+    static TextureChild Checked(A3d_Channel* child) { return TextureChild(A3d_As<A3d_TextureChannel>(child)); }
 
     explicit operator bool() const { return channel_ != nullptr; }
     // The texture object or null; the child's, for this evaluation, and asked afresh each time

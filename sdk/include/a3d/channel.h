@@ -126,7 +126,7 @@ private:
     friend struct A3d_HostSide;  // the host's own code, which keeps what follows
 
     A3d_HostState* host_;
-    uint32_t hostReserved_[5];
+    void* hostReserved_[5];
 };
 
 static_assert(sizeof(void*) != 4 || sizeof(A3d_Channel) == 40, "A3d_Channel is 40 bytes on 32-bit hosts");
