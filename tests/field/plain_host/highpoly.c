@@ -228,7 +228,7 @@ ChannelType* HOST_MEMBER A3d_Channel_GetChannelType(A3d_Channel* self, ChannelTy
 /* What the host saves of every channel: a mark, its type GUID, its name. */
 static const uint8_t savedMark[4] = {'A', '3', 'D', 'C'};
 
-HostBool HOST_MEMBER A3d_Channel_SaveChannel(A3d_Channel* self, A3dFileSaver* saver) {
+static int Save(A3d_Channel* self, A3dFileSaver* saver) {
     const HostChannelState* state = StateOf(self);
     if (!state || !saver) return 0;
     int32_t nameLength = (int32_t)strlen(state->name);
@@ -243,7 +243,7 @@ HostBool HOST_MEMBER A3d_Channel_SaveChannel(A3d_Channel* self, A3dFileSaver* sa
     return 1;
 }
 
-HostBool HOST_MEMBER A3d_Channel_LoadChannel(A3d_Channel* self, A3dFileLoader* loader, A3d_ChannelGroup* group) {
+static int Load(A3d_Channel* self, A3dFileLoader* loader, A3d_ChannelGroup* group) {
     HostChannelState* state = StateOf(self);
     if (!state || !loader || !loader->bytes || loader->position < 0 || loader->size < loader->position) return 0;
     const uint8_t* in = loader->bytes + loader->position;
@@ -264,6 +264,12 @@ HostBool HOST_MEMBER A3d_Channel_LoadChannel(A3d_Channel* self, A3dFileLoader* l
         state->group = group;
     }
     return 1;
+}
+
+HostBool HOST_MEMBER A3d_Channel_SaveChannel(A3d_Channel* self, A3dFileSaver* saver) { return HOST_BOOL(Save(self, saver)); }
+
+HostBool HOST_MEMBER A3d_Channel_LoadChannel(A3d_Channel* self, A3dFileLoader* loader, A3d_ChannelGroup* group) {
+    return HOST_BOOL(Load(self, loader, group));
 }
 
 void HOST_MEMBER A3d_Channel_SetChannelInterfaceType(A3d_Channel* self, const ChannelType* type) {
@@ -293,7 +299,7 @@ void HOST_MEMBER A3d_Channel_DoDependencyInit(A3d_Channel* self, A3d_List* list)
 HostBool HOST_MEMBER A3d_Channel_CheckIndexNrRemoval(A3d_Channel* self, int32_t index) {
     (void)self;
     (void)index;
-    return 1;
+    return HOST_BOOL(1);
 }
 
 A3d_Channel* HOST_MEMBER A3d_Channel_GetInternalChild(A3d_Channel* self, int32_t index) {
@@ -305,7 +311,7 @@ A3d_Channel* HOST_MEMBER A3d_Channel_GetInternalChild(A3d_Channel* self, int32_t
 HostBool HOST_MEMBER A3d_Channel_CheckPublicChannelInstanceRemoval(A3d_Channel* self, A3d_Channel* instance) {
     (void)self;
     (void)instance;
-    return 1;
+    return HOST_BOOL(1);
 }
 
 void HOST_MEMBER A3d_Channel_AddMetaData(A3d_Channel* self, const char* key, const char* value) {
@@ -420,11 +426,11 @@ void HOST_MEMBER A3d_Channel_AddDLLDepend(A3d_Channel* self, const char* name, A
 
 HostBool HOST_MEMBER A3d_Channel_CheckRenderCount(A3d_Channel* self) {
     HostChannelState* state = StateOf(self);
-    if (!state || !state->oncePerFrame) return 1;
-    if (state->ranInFrame && state->lastFrame == theHost.frame) return 0;
+    if (!state || !state->oncePerFrame) return HOST_BOOL(1);
+    if (state->ranInFrame && state->lastFrame == theHost.frame) return HOST_BOOL(0);
     state->ranInFrame = 1;
     state->lastFrame = theHost.frame;
-    return 1;
+    return HOST_BOOL(1);
 }
 
 /* ---- The sinks ---- */

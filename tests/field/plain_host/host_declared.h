@@ -90,9 +90,12 @@ typedef struct Aco_FloatChannel {
     float currentValue;
 } Aco_FloatChannel;
 
-/* A bool argument or result: only the low byte means anything. */
+/* A bool argument or result: only the low byte means anything. The host's own results carry a
+ * pattern in the other three, as a compiler that sets AL alone may leave there, so that a caller
+ * reading more than AL reads it wrong. */
 typedef uint32_t HostBool;
 #define HOST_TRUE(word) (((word) & 0xFFu) != 0)
+#define HOST_BOOL(condition) ((condition) ? 0xA5A5A501u : 0xA5A5A500u)
 
 /* A3d_Channel's virtual table: slot 0 the deleting destructor, then the operations in the
  * host's order. */

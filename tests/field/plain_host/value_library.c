@@ -113,7 +113,7 @@ void HOST_MEMBER Aco_FloatChannel_SetDefaultFloat(A3d_Channel* self, float value
 
 HostBool HOST_MEMBER Aco_FloatChannel_GetDefaultFloatSetting(A3d_Channel* self) {
     const HostChannelState* state = StateOf(self);
-    return state && state->defaultSetting ? 1 : 0;
+    return HOST_BOOL(state && state->defaultSetting);
 }
 
 void HOST_MEMBER Aco_FloatChannel_SetDefaultFloatSetting(A3d_Channel* self, HostBool on) {
