@@ -5,6 +5,7 @@
  * "N passed, N failed" line; exits non-zero when a test failed. */
 #include <stdio.h>
 
+#include "peer.h"
 #include "plain_host_tests.h"
 #include "test_host.h"
 
@@ -20,6 +21,13 @@ static const TestCase tests[] = {
     {"DependenciesAndPersistenceGoThroughTheBase", DependenciesAndPersistenceGoThroughTheBase},
     {"UnoverriddenSlotsReachTheHost", UnoverriddenSlotsReachTheHost},
     {"OperationsOfTheirOwnFollowTheHostsSlots", OperationsOfTheirOwnFollowTheHostsSlots},
+    {"PacketsmithBuildsMessagesIntoABuffer", PacketsmithBuildsMessagesIntoABuffer},
+    {"ArgsifterDecodesAMessageIntoItsChildren", ArgsifterDecodesAMessageIntoItsChildren},
+    {"BundlesieveHandsEachElementToArgsifter", BundlesieveHandsEachElementToArgsifter},
+    {"PortcatchPresentsDatagramsInItsChildren", PortcatchPresentsDatagramsInItsChildren},
+    {"HarkportReadsOscDatagrams", HarkportReadsOscDatagrams},
+    {"PortflingSendsDatagrams", PortflingSendsDatagrams},
+    {"DotdabberWritesOnePixelWhileLocked", DotdabberWritesOnePixelWhileLocked},
 };
 
 static int32_t liveBefore = 0;
@@ -38,9 +46,14 @@ static void AfterTest(int failed) {
 }
 
 int main(int argc, char** argv) {
+    if (PeerStartup() != 0) {
+        printf("Windows Sockets did not start\n0 passed, 1 failed\n");
+        return 1;
+    }
     FindHost();
     pluginsLoaded = LoadPlugins();
     int failed = RunTests(tests, sizeof tests / sizeof tests[0], argc - 1, argv + 1, BeforeTest, AfterTest);
     UnloadPlugins();
+    PeerCleanup();
     return failed ? 1 : 0;
 }

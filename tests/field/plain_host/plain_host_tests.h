@@ -8,3 +8,12 @@ void InstancesWriteBannerAndNumber(void);
 void DependenciesAndPersistenceGoThroughTheBase(void);
 void UnoverriddenSlotsReachTheHost(void);
 void OperationsOfTheirOwnFollowTheHostsSlots(void);
+
+/* channel_tests.c: each plug-in's own job. */
+void PacketsmithBuildsMessagesIntoABuffer(void);
+void ArgsifterDecodesAMessageIntoItsChildren(void);
+void BundlesieveHandsEachElementToArgsifter(void);
+void PortcatchPresentsDatagramsInItsChildren(void);
+void HarkportReadsOscDatagrams(void);
+void PortflingSendsDatagrams(void);
+void DotdabberWritesOnePixelWhileLocked(void);
