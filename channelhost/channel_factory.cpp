@@ -197,12 +197,12 @@ void ChannelFactory::CheckAddress(A3d_Channel& channel, const std::string& typeN
                                       "\": warning: " + warning);
     };
     // Only the host's own Text and Value: what other channels give is known at run time only.
-    A3d_Channel* ip = channel.GetChildFromLinkPosition(udpIpSlot, 0);
+    A3d_Channel* ip = channel.GetChildFromLinkPosition(udp::ipSlot, 0);
     if (ip && ip->GetChannelType().typeGuid == textTypeGuid)
-        if (const char* text = A3d_TextChannel::From(ip)->GetText()) warn(udpIpSlot, IpWarning(text));
-    A3d_Channel* port = channel.GetChildFromLinkPosition(udpPortSlot, 0);
+        if (const char* text = A3d_TextChannel::From(ip)->GetText()) warn(udp::ipSlot, IpWarning(text));
+    A3d_Channel* port = channel.GetChildFromLinkPosition(udp::portSlot, 0);
     if (port && port->GetChannelType().typeGuid == valueTypeGuid)
-        warn(udpPortSlot, PortWarning(Aco_FloatChannel::From(port)->Aco_FloatChannel::GetFloat()));
+        warn(udp::portSlot, PortWarning(Aco_FloatChannel::From(port)->Aco_FloatChannel::GetFloat()));
 }
 
 std::optional<SlotInfo> ChannelFactory::Slot(const A3d_Channel& channel, std::int32_t slot) const {

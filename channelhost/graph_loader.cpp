@@ -14,7 +14,7 @@
 #include <variant>
 
 #include "channelhost/channel_factory.h"
-#include "channelhost/commands.h"
+#include "channelhost/frame_rate.h"
 #include "channelhost/evaluation_paths.h"
 #include "channelhost/host_type_schema.h"
 #include "channelhost/json_fields.h"

@@ -1,6 +1,5 @@
 #include "channelhost/host_types.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -8,7 +7,7 @@
 #include <a3d/sdk.h>
 
 #include "channelhost/address_match.h"
-#include "channelhost/json_text.h"
+#include "channelhost/text_format.h"
 #include "host/channel_ops.h"
 #include "host/data_channels.h"
 #include "host/guid_text.h"
@@ -30,31 +29,7 @@ constexpr const char* anyTypeName = "Any";
 
 void Append(std::string& out, const char* text) { out.append(text); }
 
-void AppendHex(std::string& out, const std::uint8_t* data, std::int32_t size) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    if (size <= 0) {
-        Append(out, "\"\"");
-        return;
-    }
-    for (std::int32_t i = 0; i < size; ++i) {
-        out.push_back(digits[data[i] >> 4]);
-        out.push_back(digits[data[i] & 0xF]);
-    }
-}
-
-void AppendInteger(std::string& out, std::uint32_t value) {
-    char digits[16];
-    auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, result.ptr);
-}
-
 }  // namespace
-
-void AppendFloat(std::string& out, float value) {
-    char digits[48];
-    auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, result.ptr);
-}
 
 namespace {
 EvaluationObserver evaluationObserver = nullptr;
@@ -79,37 +54,40 @@ bool EvaluateChannel(A3d_Channel& channel, float& value) {
 void AppendChannelValue(std::string& out, A3d_Channel& channel) {
     if (Aco_FloatChannel* v = Aco_FloatChannel::From(&channel)) {
         // The base's GetFloat reads the stored value; the channel's own would evaluate it.
-        AppendFloat(out, v->Aco_FloatChannel::GetFloat());
+        AppendNumber(out, v->Aco_FloatChannel::GetFloat());
     } else if (A3d_TextChannel* t = A3d_TextChannel::From(&channel)) {
         if (const char* text = t->GetText())
             AppendJsonString(out, text);
         else
             Append(out, "null");
     } else if (A3d_BufferChannel* b = A3d_BufferChannel::From(&channel)) {
-        AppendHex(out, b->GetData(), b->GetSize());
+        if (b->GetSize() > 0)
+            AppendHex(out, b->GetData(), static_cast<std::size_t>(b->GetSize()));
+        else
+            Append(out, "\"\"");
     } else if (A3d_VectorChannel* vc = A3d_VectorChannel::From(&channel)) {
         A3d_Vector vector = vc->GetVector();
         out.push_back('(');
-        AppendFloat(out, vector.x);
+        AppendNumber(out, vector.x);
         Append(out, ", ");
-        AppendFloat(out, vector.y);
+        AppendNumber(out, vector.y);
         Append(out, ", ");
-        AppendFloat(out, vector.z);
+        AppendNumber(out, vector.z);
         out.push_back(')');
     } else if (A3d_MatrixChannel* m = A3d_MatrixChannel::From(&channel)) {
         A3d_Matrix matrix = m->GetMatrix();
         out.push_back('[');
         for (int i = 0; i < 16; ++i) {
             if (i > 0) Append(out, ", ");
-            AppendFloat(out, matrix.m[i]);
+            AppendNumber(out, matrix.m[i]);
         }
         out.push_back(']');
     } else if (host::TextureChannel* tc = host::TextureChannel::From(&channel)) {
         if (const host::Texture* texture = tc->GetTexture()) {
             Append(out, "<texture ");
-            AppendInteger(out, static_cast<std::uint32_t>(texture->Width()));
+            AppendNumber(out, texture->Width());
             out.push_back('x');
-            AppendInteger(out, static_cast<std::uint32_t>(texture->Height()));
+            AppendNumber(out, texture->Height());
             out.push_back('>');
         } else {
             Append(out, "<no texture>");

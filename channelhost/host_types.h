@@ -39,9 +39,6 @@ void SetEvaluationObserver(EvaluationObserver observer, void* context);
 // `out` grows only when its capacity is too small, so a steady trace reuses its storage.
 void AppendChannelValue(std::string& out, A3d_Channel& channel);
 
-// Appends the shortest text that reads back as `value`.
-void AppendFloat(std::string& out, float value);
-
 const ChannelType& TraceChannelType();
 const ChannelType& SequenceChannelType();
 const ChannelType& IfChannelType();

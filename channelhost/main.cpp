@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "channelhost/commands.h"
+#include "channelhost/frame_rate.h"
 #include "channelhost/host_type_schema.h"
 #include "channelhost/plugin_catalog.h"
 #include "channelhost/tools/tools.h"

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "channelhost/commands.h"
+#include "channelhost/frame_rate.h"
 #include "channelhost/host_types.h"
 
 namespace channelhost {

@@ -6,6 +6,7 @@
 
 #include "frame/bounded_copy.h"
 #include "frame/conversions.h"
+#include "hex_text.h"
 
 namespace udp {
 namespace {
@@ -44,14 +45,9 @@ void DatagramFields::ClearNumbers() {
 }
 
 const char* DatagramFields::HexDump(const void* data, std::int32_t length) {
-    static const char digits[] = "0123456789ABCDEF";
     std::size_t count = length > 0 ? static_cast<std::size_t>(length) : 0;
     if (count > (sizeof hexText - 1) / 2) count = (sizeof hexText - 1) / 2;
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    for (std::size_t i = 0; i < count; ++i) {
-        hexText[2 * i] = digits[bytes[i] >> 4];
-        hexText[2 * i + 1] = digits[bytes[i] & 0x0F];
-    }
+    WriteHex(hexText, static_cast<const std::uint8_t*>(data), count);
     hexText[2 * count] = '\0';
     return hexText;
 }

@@ -11,23 +11,16 @@
 
 #include "socket_hold.h"
 #include "socket_layer.h"
+#include "udp_constants.h"
 
 namespace udp {
 
 // The slots the endpoint reads (the local address, at the first evaluation) and writes (the
 // sender of each datagram), the same in both readers.
-inline constexpr std::int32_t localIpSlot = 0;
-inline constexpr std::int32_t localPortSlot = 1;
+inline constexpr std::int32_t localIpSlot = ipSlot;
+inline constexpr std::int32_t localPortSlot = portSlot;
 inline constexpr std::int32_t senderIpSlot = 8;
 inline constexpr std::int32_t senderPortSlot = 9;
-
-// The largest datagram the readers take (an Ethernet frame's worth).
-inline constexpr int receiveAreaSize = 1518;
-
-// The receive queue asked for at set-up. One datagram is taken per evaluation, so a burst
-// faster than the evaluation waits in this queue; the platform's default (208 KiB on Linux)
-// holds some 256 small datagrams, 4 MiB a burst of 10 000 (docs/reliability.md).
-inline constexpr int receiveQueueBytes = 4 * 1024 * 1024;
 
 // The lines of one reader and the few ways its endpoint behaves differently.
 struct ReaderPolicy {
@@ -152,8 +145,8 @@ private:
     // The start-up is declared first so that the socket is let go of before it.
     StartupHold startup;
     SocketHold socketHandle;
-    std::uint16_t localPort = 5000;
-    std::uint16_t previousLocalPort = 5000;
+    std::uint16_t localPort = defaultPort;
+    std::uint16_t previousLocalPort = defaultPort;
     char localIpText[16] = "0.0.0.0";
     bool ready = true;
     std::int32_t status = 0;

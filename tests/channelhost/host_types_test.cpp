@@ -72,6 +72,8 @@ TEST(TraceValues, EachKindOfChannelReadsAsDocumented) {
     host::TextChannel text("hi");
     host::TextChannel none;
     host::TextChannel awkward("a\"b\\c\nd\te\x01");
+    // UTF-8 as it is; a byte that is no UTF-8 as \u00XX, so that the line stays valid JSON.
+    host::TextChannel notUtf8("caf\xC3\xA9 \xFF\x7F\r");
     host::BufferChannel buffer;
     const std::uint8_t bytes[] = {0x2F, 0x67, 0x6F, 0x00};
     buffer.SetData(bytes, 4);
@@ -97,6 +99,7 @@ TEST(TraceValues, EachKindOfChannelReadsAsDocumented) {
         {&text, "\"hi\""},
         {&none, "null"},
         {&awkward, "\"a\\\"b\\\\c\\nd\\te\\u0001\""},
+        {&notUtf8, "\"caf\xC3\xA9 \\u00ff\\u007f\\r\""},
         {&buffer, "2F676F00"},
         {&empty, "\"\""},
         {&vector, "(1, 2, 0.5)"},
