@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "channelhost/evaluation.h"
 #include "channelhost/failures.h"
 #include "channelhost/frame_rate.h"
 #include "channelhost/graph_loader.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "channelhost/host_type_schema.h"
+#include "channelhost/host_types/registry.h"
 #include "channelhost/problems.h"
 #include "channelhost/text_format.h"
 #include "channelhost/udp_types.h"

@@ -8,7 +8,7 @@
 
 #include "channelhost/commands.h"
 #include "channelhost/frame_rate.h"
-#include "channelhost/host_type_schema.h"
+#include "channelhost/host_types/registry.h"
 #include "channelhost/plugin_catalog.h"
 #include "channelhost/tools/tools.h"
 #include "channelhost/types_command.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "channelhost/frame_rate.h"
-#include "channelhost/host_types.h"
+#include "channelhost/evaluation.h"
 
 namespace channelhost {
 
