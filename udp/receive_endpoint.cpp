@@ -131,13 +131,13 @@ ReceiveEndpoint::Exit ReceiveEndpoint::Receive(A3d_Channel& channel) {
     if (firstEvaluation) {
         firstEvaluation = false;
         Configure(channel);
-        if (!SetUp(channel)) return Exit{false, status, storeFailure};
+        if (!SetUp(channel)) return Exit::Failure(status, storeFailure);
     }
 
     if (!ready) {
         if (!policy.socketFailedOnce || !socketFailedShown) channel.debugSink(policy.socketFailedLine, status);
         socketFailedShown = true;
-        return Exit{false, status, storeFailure};
+        return Exit::Failure(status, storeFailure);
     }
 
     return ReceiveOne(channel);
@@ -149,7 +149,7 @@ ReceiveEndpoint::Exit ReceiveEndpoint::ReceiveFailed(A3d_Channel& channel) {
     socketFailedShown = false;
     if (error == nothingWaiting || error == earlierDatagramRefused) {
         status = 0;
-        return Exit{false, 0, true};
+        return Exit::NothingWaiting();
     }
     // Whatever the platform left in the area must be cleared before the next datagram.
     receiveAreaUsed = receiveAreaSize;
@@ -158,12 +158,12 @@ ReceiveEndpoint::Exit ReceiveEndpoint::ReceiveFailed(A3d_Channel& channel) {
         // The oversized datagram is already discarded; the socket stays open for the next
         // one, so a stray packet cannot silence the channel. Nothing usable arrived.
         status = 0;
-        return Exit{false, error, false};
+        return Exit::Failure(error);
     }
     status = error;
     socketHandle.Release();
     ready = false;
-    return Exit{false, error, false};
+    return Exit::Failure(error);
 }
 
 void ReceiveEndpoint::WriteSender(A3d_Channel& channel) {

@@ -22,25 +22,29 @@ inline constexpr std::int32_t localPortSlot = portSlot;
 inline constexpr std::int32_t senderIpSlot = 8;
 inline constexpr std::int32_t senderPortSlot = 9;
 
-// The lines of one reader and the few ways its endpoint behaves differently.
+// The lines of one reader and the few ways its endpoint behaves differently. Each reader fills
+// in the fields by name (its readerPolicy); a line left null is one the reader does not write.
 struct ReaderPolicy {
-    const char* startupFailedLine;
-    const char* bindFailedLine;
-    const char* nonBlockingFailedLine;
-    const char* socketFailedLine;
-    const char* recvfromFailedLine;
-    const char* setupOkLine;
-    const char* portLine;
+    // Each followed by the negated error, when the set-up or a receive fails.
+    const char* startupFailedLine = nullptr;
+    const char* bindFailedLine = nullptr;
+    const char* nonBlockingFailedLine = nullptr;
+    const char* recvfromFailedLine = nullptr;
+    // At an evaluation in the failed state, followed by the status.
+    const char* socketFailedLine = nullptr;
+    // After a set-up that worked, and the port line of every set-up, followed by the port.
+    const char* setupOkLine = nullptr;
+    const char* portLine = nullptr;
     // "socket failed" once until the next completed receive attempt (else at every evaluation).
-    bool socketFailedOnce;
+    bool socketFailedOnce = false;
     // The set-up failures and the not-ready exit store their status as the channel's value.
-    bool storesFailureStatus;
-    // The channel's verbose switch, and the lines it gates (null: the channel has none).
-    const bool* verbose;
-    const char* newIpLine;
-    const char* newPortLine;
-    const char* startupLowLine;
-    const char* startupHighLine;
+    bool storesFailureStatus = false;
+    // The channel's verbose switch, and the lines it gates.
+    const bool* verbose = nullptr;
+    const char* newIpLine = nullptr;
+    const char* newPortLine = nullptr;
+    const char* startupLowLine = nullptr;
+    const char* startupHighLine = nullptr;
 };
 
 // The scratch both readers decode into, with the frame's size fields.
@@ -103,10 +107,20 @@ public:
     void Release();
 
 private:
+    // How an evaluation of the endpoint ends: with a datagram for the channel to decode, or
+    // with a status of its own.
     struct Exit {
-        bool arrived;      // a datagram of `status` bytes is in receiveArea
+        // A datagram of `bytes` bytes is in receiveArea.
+        static Exit Datagram(std::int32_t bytes) { return {true, bytes, true}; }
+        // Nothing was waiting: 0, which becomes the channel's value.
+        static Exit NothingWaiting() { return {false, 0, true}; }
+        // A failure, whose status the channel's value does not take (a receive failure) or
+        // takes (`stored`: the set-up's failures and the failed state, by the policy).
+        static Exit Failure(std::int32_t status, bool stored = false) { return {false, status, stored}; }
+
+        bool arrived;
         std::int32_t status;
-        bool storeValue;   // the status becomes the channel's value
+        bool storeValue;  // the status becomes the channel's value
     };
 
     bool Listening() const { return !firstEvaluation && ready; }
@@ -121,7 +135,7 @@ private:
         if (received < receiveAreaUsed)
             std::memset(receiveArea + received, 0, static_cast<std::size_t>(receiveAreaUsed - received));
         receiveAreaUsed = received;
-        return Exit{true, received, true};
+        return Exit::Datagram(received);
     }
     Exit ReceiveFailed(A3d_Channel& channel);
     void Configure(A3d_Channel& channel);

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-// The run and check commands of channelhost, apart from the parsing of the command line.
+// The commands of channelhost that take a graph file, run and check, apart from the parsing of
+// the command line; the OSC tools' commands are tools/tool_commands.cpp.
 namespace channelhost {
 
 // Exit codes: the command ran, the input was bad (graph file, plug-ins, command line), or

@@ -1,4 +1,4 @@
-#include "channelhost/commands.h"
+#include "channelhost/graph_commands.h"
 
 #include <fcntl.h>
 #include <unistd.h>
