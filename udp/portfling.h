@@ -41,10 +41,7 @@ public:
 
     std::int32_t InstanceNumber() const { return instanceNumber; }
 
-// Protected rather than private: the tests' probes (tests/support/channel_probes.h) derive from
-// the channel to read its state, so the class carries no accessor for them. Nothing shipped
-// derives from it.
-protected:
+private:
     void TakeRemoteAddress();
     // The datagram's length, built into sendArea by the encode mode; negative: refused.
     std::int32_t BuildDatagram();

@@ -24,6 +24,7 @@ public:
     static constexpr std::int32_t senderIpSlot = udp::senderIpSlot;
     static constexpr std::int32_t senderPortSlot = udp::senderPortSlot;
 
+// The two readers' own, which they decode with.
 protected:
     explicit ReaderChannel(const ReaderPolicy& policy) : endpoint(policy) {}
 

@@ -95,13 +95,6 @@ public:
     // The received bytes, followed by zero bytes to the end and one zero byte beyond.
     std::uint8_t* ReceiveArea() { return receiveArea; }
     void SetStatus(std::int32_t value) { status = value; }
-    bool Ready() const { return ready; }
-    std::uint16_t LocalPort() const { return localPort; }
-    const char* LocalIpText() const { return localIpText; }
-    // Whether the endpoint still holds a socket / a start-up of its own, and the socket.
-    bool HoldsSocket() const { return socketHandle.Held(); }
-    SOCKET Socket() const { return socketHandle.Get(); }
-    bool HoldsStartup() const { return startup.Held(); }
 
     // Lets go of the socket, then of the start-up (destruction).
     void Release();
