@@ -106,7 +106,8 @@ int ioctlsocket(SOCKET s, long command, unsigned long* argument) {
     if (Refused(Call::NonBlocking, error)) return SOCKET_ERROR;
     if (FindOpen(s) < 0) return NotASocket();
     const int result = backend::IoctlSocket(s, command, argument);
-    if (result == 0 && command == FIONBIO && argument && *argument != 0) hooks::Note(Event::MadeNonBlocking, s, 0);
+    if (result == 0 && command == static_cast<long>(FIONBIO) && argument && *argument != 0)
+        hooks::Note(Event::MadeNonBlocking, s, 0);
     return result;
 }
 
