@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "channelhost/host_types.h"
 #include "channelhost/problems.h"
+#include "channelhost/text_format.h"
 #include "frame/conversions.h"
 
 namespace channelhost {
@@ -40,7 +40,7 @@ std::string IpWarning(const char* ip) {
 std::string PortWarning(float port) {
     if (port >= 0.0f && port <= 65535.0f && std::floor(port) == port) return "";
     std::string text;
-    AppendFloat(text, port);
+    AppendNumber(text, port);
     if (!std::isfinite(port)) return "the port " + text + " is no port number; ports are whole numbers from 0 to 65535";
     // What the channel makes of the value, by the same conversion.
     std::uint16_t used = frame::LowUnsigned16(port);

@@ -4,14 +4,14 @@
 #include <string>
 
 #include "channelhost/graph.h"
-#include "channelhost/host_type_schema.h"
-#include "channelhost/host_types.h"
+#include "channelhost/host_types/registry.h"
+#include "channelhost/host_types/trace.h"
 #include "channelhost/json_fields.h"
 #include "channelhost/plugin_catalog.h"
 
-// Where the graph loader meets the host: it makes the channels a file names (the host's data
-// channels, channelhost's own types, plug-in instances through InitDLL), asks them for their
-// slots and links their children. The loader itself reads only JSON.
+// Where the graph loader meets the host: it makes the channels a file names (a host type's
+// through its registry entry, a plug-in's through InitDLL), asks them for their slots and links
+// their children. The loader itself reads only JSON.
 namespace channelhost {
 
 struct SlotInfo {
@@ -28,7 +28,7 @@ public:
     // when that is null, owned by the graph; its fields are read through `fields`. Null when it
     // could not be made (a problem says why); a channel whose fields had problems is still made,
     // so that its links are checked too.
-    A3d_Channel* Create(const HostTypeSchema* hostType, const std::string& typeName, const std::string& name,
+    A3d_Channel* Create(const HostType* hostType, const std::string& typeName, const std::string& name,
                         FieldReader& fields);
 
     // The slot `slot` of `channel`, or nothing when it has none of that number.
@@ -47,11 +47,6 @@ public:
 
 private:
     A3d_Channel* CreatePlugin(const std::string& typeName, FieldReader& fields);
-    A3d_Channel* CreateValue(FieldReader& fields);
-    A3d_Channel* CreateMatch(FieldReader& fields);
-    A3d_Channel* CreateText(FieldReader& fields);
-    A3d_Channel* CreateBuffer(FieldReader& fields);
-    A3d_Channel* CreateTexture(const std::string& name, FieldReader& fields);
 
     Graph& graph_;
     const PluginCatalog* plugins_;

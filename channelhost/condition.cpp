@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "channelhost/host_types.h"
+#include "channelhost/text_format.h"
 
 namespace channelhost {
 
@@ -34,7 +34,7 @@ std::string Condition::Text() const {
     for (const OpText& o : ops)
         if (o.op == op) out = o.text;
     out += ' ';
-    AppendFloat(out, operand);
+    AppendNumber(out, operand);
     return out;
 }
 

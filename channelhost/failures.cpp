@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "channelhost/host_type_schema.h"
-#include "channelhost/host_types.h"
+#include "channelhost/host_types/registry.h"
 #include "channelhost/problems.h"
+#include "channelhost/text_format.h"
 #include "channelhost/udp_types.h"
 #include "host/channel_ops.h"
 #include "host/data_channels.h"
@@ -45,15 +45,15 @@ constexpr WinsockError winsockErrors[] = {
 };
 
 std::string PortOf(A3d_Channel& channel) {
-    Aco_FloatChannel* port = A3d_As<Aco_FloatChannel>(channel.GetChildFromLinkPosition(udpPortSlot, 0));
-    if (!port) return udpDefaultPort;
+    Aco_FloatChannel* port = A3d_As<Aco_FloatChannel>(channel.GetChildFromLinkPosition(udp::portSlot, 0));
+    if (!port) return std::to_string(udp::defaultPort);
     std::string out;
-    AppendFloat(out, port->Aco_FloatChannel::GetFloat());
+    AppendNumber(out, port->Aco_FloatChannel::GetFloat());
     return out;
 }
 
 std::string IpOf(A3d_Channel& channel, const char* fallback) {
-    A3d_TextChannel* ip = A3d_As<A3d_TextChannel>(channel.GetChildFromLinkPosition(udpIpSlot, 0));
+    A3d_TextChannel* ip = A3d_As<A3d_TextChannel>(channel.GetChildFromLinkPosition(udp::ipSlot, 0));
     if (!ip || !ip->GetText()) return fallback;
     return Quoted(ip->GetText());
 }
@@ -69,11 +69,11 @@ const char* WinsockWords(int code) {
 std::string FailureWords(A3d_Channel& channel, int status, const char* lastLine) {
     ChannelType type = channel.GetChannelType();
     std::string typeName(type.typeName, strnlen(type.typeName, sizeof type.typeName));
-    const UdpType* udp = FindUdpType(typeName);
+    const UdpType* udpType = FindUdpType(typeName);
     const char* words = WinsockWords(-status);
-    if (udp && words) {
+    if (udpType && words) {
         std::string port = PortOf(channel);
-        if (udp->sends) return "sending to " + IpOf(channel, udpDefaultRemoteIp) + " port " + port + ": " + words;
+        if (udpType->sends) return "sending to " + IpOf(channel, udp::defaultRemoteIp) + " port " + port + ": " + words;
         if (-status == 10048) return "UDP port " + port + " " + words;
         if (-status == 10049) return "the local IP " + IpOf(channel, "(none)") + " " + words;
         return "UDP port " + port + ": " + words;
@@ -106,7 +106,7 @@ void FailureReport::Evaluated(A3d_Channel& channel, float value) {
     int status = std::isfinite(value) && value > -2.1e9f ? static_cast<int>(value) : -1;
     std::string line = "channelhost: " + std::string(channel.GetChannelName()) + " (" + typeName +
                        "): " + FailureWords(channel, status, lastLine) + " (";
-    AppendFloat(line, value);
+    AppendNumber(line, value);
     line += ")\n";
     std::fputs(line.c_str(), out_);
 }

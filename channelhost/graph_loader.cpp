@@ -1,69 +1,36 @@
 #include "channelhost/graph_loader.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <algorithm>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <limits>
 #include <map>
+#include <optional>
 #include <variant>
 
 #include "channelhost/channel_factory.h"
-#include "channelhost/commands.h"
 #include "channelhost/evaluation_paths.h"
-#include "channelhost/host_type_schema.h"
+#include "channelhost/frame_rate.h"
+#include "channelhost/graph_schema.h"
+#include "channelhost/graph_settings.h"
+#include "channelhost/host_types/registry.h"
 #include "channelhost/json_fields.h"
 #include "channelhost/picture_paths.h"
 #include "channelhost/problems.h"
 #include "host/channel_ops.h"
+#include "host/file_read.h"
 
 namespace channelhost {
 
 namespace {
 
 // A graph file larger than this is refused before it is read.
-constexpr std::uintmax_t maxGraphFileSize = 64u * 1024u * 1024u;
-// Lists and objects nested deeper than this are refused before parsing: a graph needs five
-// levels, and copying a parsed value recurses once per level.
-constexpr int maxJsonNesting = 64;
-
-// The line on which `text` first nests lists and objects deeper than maxJsonNesting, or 0. Text
-// that is no JSON at all passes; the parser reports it.
-int LineOfDeepNesting(std::string_view text) {
-    int depth = 0;
-    int line = 1;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\n') ++line;
-        if (inString) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > maxJsonNesting) return line;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return 0;
-}
+constexpr std::size_t maxGraphFileSize = 64u * 1024u * 1024u;
 
 // One channel entry of the file, as the loader goes through it.
 struct Entry {
     std::size_t index = 0;  // its place in the file's list of channels
     std::string label;  // `channel "NAME"`, or `channels[N]` while it has no usable name
     std::string name;
-    const HostTypeSchema* hostType = nullptr;  // null for a plug-in
+    const HostType* hostType = nullptr;  // null for a plug-in
     std::string typeName;
     const Json* definition = nullptr;
     A3d_Channel* instance = nullptr;  // null when it could not be made
@@ -76,31 +43,9 @@ public:
         : context_(context), problems_(context.source, problems) {}
 
     std::unique_ptr<Graph> Load(std::string_view text) {
-        if (int line = LineOfDeepNesting(text)) {
-            problems_.Add("lists and objects nest more than " + std::to_string(maxJsonNesting) + " levels deep (line " +
-                          std::to_string(line) + ")");
-            return nullptr;
-        }
-        Json root;
-        try {
-            root = ParseNotingDuplicates(text, duplicates_);
-        } catch (const Json::exception& e) {
-            std::string what = e.what();
-            // Drop the library's "[json.exception.parse_error.101] " tag; the rest reads well.
-            if (std::size_t tag = what.find("] "); tag != std::string::npos && what.front() == '[')
-                what.erase(0, tag + 2);
-            // The parser's other refusal is a number too large for a double.
-            problems_.Add((dynamic_cast<const Json::out_of_range*>(&e) ? "JSON number out of range: "
-                                                                        : "JSON syntax error: ") +
-                          what);
-            return nullptr;
-        }
-        // The parser takes a zero byte for the end of the text: what follows it was never read.
-        if (std::size_t zero = text.find('\0'); zero != std::string_view::npos) {
-            problems_.Add("holds a zero byte at offset " + std::to_string(zero) + "; a graph file is JSON text and "
-                          "nothing follows it");
-            return nullptr;
-        }
+        std::optional<Json> parsed = ParseJsonText(text, duplicates_, problems_);
+        if (!parsed) return nullptr;
+        Json& root = *parsed;
         if (!root.is_object()) {
             problems_.Add("a graph file is a JSON object with \"channels\" and \"run\", not " + Describe(root));
             return nullptr;
@@ -111,7 +56,7 @@ public:
             if (!HasField(GraphFields(), item.key()))
                 problems_.Add(FieldLabel(item.key()) + ": not a field of a graph file (its fields: " +
                               JoinFieldNames(GraphFields()) + ")");
-        ApplySettings(root);
+        ApplySettings(root, context_.settings, problems_);
         ReadChannels(root);
         ReportDuplicates();
         CheckPicturePaths();
@@ -218,7 +163,7 @@ private:
 
     std::string KnownTypes() const {
         std::string out;
-        for (const HostTypeSchema& t : HostTypeSchemas()) out += (out.empty() ? "" : ", ") + std::string(t.name);
+        for (const HostType& t : HostTypes()) out += (out.empty() ? "" : ", ") + std::string(t.name);
         if (context_.plugins)
             for (const PluginModule* m : context_.plugins->All()) out += ", " + std::string(m->GetType()->typeName);
         return out;
@@ -231,44 +176,6 @@ private:
             problems_.Add(entry.label + ", " + FieldLabel(item.key()),
                           "a " + entry.typeName + " channel has no such field (its fields: " +
                               JoinFieldNames(CommonFields()) + ", " + JoinFieldNames(own) + ")");
-        }
-    }
-
-    // --set NAME=VALUE: the file's field as if it said VALUE, so that every check of the field
-    // applies to it.
-    void ApplySettings(Json& root) {
-        for (const std::string& setting : context_.settings) {
-            std::string where = "--set " + Quoted(setting);
-            std::size_t equals = setting.find('=');
-            if (equals == std::string::npos || equals == 0) {
-                problems_.Add(where, "must be NAME=VALUE, the name of a Value or Text channel and its value");
-                continue;
-            }
-            std::string name = setting.substr(0, equals);
-            std::string value = setting.substr(equals + 1);
-            Json* channel = nullptr;
-            if (auto list = root.find("channels"); list != root.end() && list->is_array())
-                for (Json& c : *list)
-                    if (c.is_object() && c.contains("name") && c["name"] == name) channel = &c;
-            if (!channel) {
-                problems_.Add(where, "no channel named " + Quoted(name));
-                continue;
-            }
-            const Json& type = (*channel)["type"];
-            if (type == "Value") {
-                char* end = nullptr;
-                double number = std::strtod(value.c_str(), &end);
-                if (value.empty() || *end != '\0' || !std::isfinite(number)) {
-                    problems_.Add(where, Quoted(name) + " is a Value; " + Quoted(value) + " is not a number");
-                    continue;
-                }
-                (*channel)["value"] = number;
-            } else if (type == "Text") {
-                (*channel)["text"] = value;
-            } else {
-                problems_.Add(where, "sets a Value or a Text; " + Quoted(name) + " is " +
-                                         (type.is_string() ? "a " + type.get<std::string>() : "of no type"));
-            }
         }
     }
 
@@ -327,8 +234,8 @@ private:
     }
 
     // The fields of a host type that name channels (Trace's tags, numbers and strings, Drain's
-    // arrived): linked at the slot the schema gives, so the host's type checks apply as to
-    // children.
+    // arrived): linked at the slot the registry gives, so the host's type checks apply as to
+    // children. The channel reads or writes them, never evaluates them.
     void LinkNamingFields(std::size_t index) {
         Entry& entry = entries_[index];
         if (!entry.instance || !entry.hostType) return;
@@ -337,49 +244,7 @@ private:
             auto it = entry.definition->find(field.name);
             if (it == entry.definition->end()) continue;
             std::string where = entry.label + ", " + FieldLabel(field.name);
-            const bool repeating = host::IsRepeatingSlot(*entry.instance, field.slot);
-            if (it->is_string()) {  // one name, also for a list of one, as a plug-in's slots take it
-                Link(index, field.slot, it->get_ref<const std::string&>(), where, false);
-            } else if (repeating && it->is_array()) {
-                for (std::size_t n = 0; n < it->size(); ++n) {
-                    std::string at = where + " [" + std::to_string(n) + "]";
-                    if (!(*it)[n].is_string())
-                        problems_.Add(at, "must be a channel name, not " + Describe((*it)[n]));
-                    else
-                        Link(index, field.slot, (*it)[n].get_ref<const std::string&>(), at, false);
-                }
-            } else {
-                problems_.Add(where, std::string(repeating ? "must be a channel name or a list of them" : "must be a channel name") +
-                                         ", not " + Describe(*it));
-            }
-        }
-        if (entry.hostType->kind == HostKind::Trace) CheckTraceArguments(entry);
-    }
-
-    // A Trace's numbers and strings are shown as its tags count them: without the tags there is
-    // nothing to count by, and one that is also among the children would show a leftover anyway.
-    void CheckTraceArguments(const Entry& entry) {
-        const Json& definition = *entry.definition;
-        if (!definition.contains("tags"))
-            for (const char* field : {"numbers", "strings"})
-                if (definition.contains(field))
-                    problems_.Add(entry.label + ", " + FieldLabel(field),
-                                  "needs \"tags\": the Text holding the message's type tags, which say how many "
-                                  "of these the message has");
-        auto children = definition.find("children");
-        if (children == definition.end() || !children->is_array()) return;
-        auto isChild = [&](const Json& name) {
-            return std::find(children->begin(), children->end(), name) != children->end();
-        };
-        for (const char* field : {"tags", "numbers", "strings"}) {
-            auto named = definition.find(field);
-            if (named == definition.end()) continue;
-            const Json& names = named->is_array() ? *named : Json::array({*named});
-            for (const Json& name : names)
-                if (name.is_string() && isChild(name))
-                    problems_.Add(entry.label + ", " + FieldLabel(field),
-                                  Quoted(name.get<std::string>()) + " is also one of the children; name it only "
-                                  "here, so that it shows only when the message has it");
+            LinkNames(index, field.slot, host::IsRepeatingSlot(*entry.instance, field.slot), *it, where, false, "");
         }
     }
 
@@ -405,24 +270,32 @@ private:
                                          factory_->SlotRange(*entry.instance));
                 continue;
             }
-            const Json& value = item.value();
-            if (value.is_string()) {
-                Link(index, slot, value.get_ref<const std::string&>(), where);
-            } else if (value.is_array() && info->repeating) {
-                for (std::size_t n = 0; n < value.size(); ++n) {
-                    std::string at = where + " [" + std::to_string(n) + "]";
-                    if (!value[n].is_string())
-                        problems_.Add(at, "must be a channel name, not " + Describe(value[n]));
-                    else
-                        Link(index, slot, value[n].get_ref<const std::string&>(), at);
-                }
-            } else if (value.is_array()) {
-                problems_.Add(where, "a list given to an ordinary slot: slot " + std::to_string(slot) + " (" +
-                                         Quoted(info->description) + ") takes one channel name");
-            } else {
-                problems_.Add(where, std::string("must be a channel name") + (info->repeating ? " or a list of them" : "") +
-                                         ", not " + Describe(value));
+            LinkNames(index, slot, info->repeating, item.value(), where, true,
+                      "a list given to an ordinary slot: slot " + std::to_string(slot) + " (" + Quoted(info->description) +
+                          ") takes one channel name");
+        }
+    }
+
+    // The one channel name, or for a repeating slot the list of names, that `value` gives for
+    // `slot` (one name stands for a list of one). `listRefused`: the problem with a list for an
+    // ordinary slot, when it is not just a wrong value.
+    void LinkNames(std::size_t index, std::int32_t slot, bool repeating, const Json& value, const std::string& where,
+                   bool evaluated, const std::string& listRefused) {
+        if (value.is_string()) {
+            Link(index, slot, value.get_ref<const std::string&>(), where, evaluated);
+        } else if (value.is_array() && repeating) {
+            for (std::size_t n = 0; n < value.size(); ++n) {
+                std::string at = where + " [" + std::to_string(n) + "]";
+                if (!value[n].is_string())
+                    problems_.Add(at, "must be a channel name, not " + Describe(value[n]));
+                else
+                    Link(index, slot, value[n].get_ref<const std::string&>(), at, evaluated);
             }
+        } else if (value.is_array() && !listRefused.empty()) {
+            problems_.Add(where, listRefused);
+        } else {
+            problems_.Add(where, std::string("must be a channel name") + (repeating ? " or a list of them" : "") +
+                                     ", not " + Describe(value));
         }
     }
 
@@ -437,27 +310,17 @@ private:
         return slot;
     }
 
-    // Trace, Sequence, If, Scale, Drain and Match: a list, linked in order (If's three entries go
-    // to its three slots; Scale, Drain and Match take one).
+    // A host type's children: a list, linked by its registry entry's rule.
     void LinkList(std::size_t index, const Json& children) {
         Entry& entry = entries_[index];
-        const bool isIf = entry.hostType->kind == HostKind::If;
+        const ChildRule& rule = entry.hostType->children;
         if (!children.is_array()) {
             problems_.Add(entry.label + ", " + FieldLabel("children"),
                           "must be a list of channel names, not " + Describe(children));
             return;
         }
-        if (isIf && (children.size() < 2 || children.size() > 3)) {
-            problems_.Add(entry.label + ", " + FieldLabel("children"),
-                          "an If takes two or three children: the condition, what runs when it "
-                          "is not zero, and optionally what runs when it is zero");
-            return;
-        }
-        const HostKind kind = entry.hostType->kind;
-        if ((kind == HostKind::Drain || kind == HostKind::Match || kind == HostKind::Scale) && children.size() != 1) {
-            problems_.Add(entry.label + ", " + FieldLabel("children"),
-                          kind == HostKind::Match ? "a Match takes one child: the Text holding the address"
-                                                  : "a " + entry.typeName + " takes one child: the value channel it evaluates");
+        if (children.size() < rule.least || children.size() > rule.most) {
+            problems_.Add(entry.label + ", " + FieldLabel("children"), rule.wrongCount);
             return;
         }
         for (std::size_t n = 0; n < children.size(); ++n) {
@@ -466,15 +329,16 @@ private:
                 problems_.Add(where, "must be a channel name, not " + Describe(children[n]));
                 continue;
             }
-            std::int32_t slot = isIf ? static_cast<std::int32_t>(n) : 0;
-            Link(index, slot, children[n].get_ref<const std::string&>(), where);
+            std::int32_t slot = rule.slotEach ? static_cast<std::int32_t>(n) : 0;
+            Link(index, slot, children[n].get_ref<const std::string&>(), where, rule.evaluates);
         }
     }
 
-    // `evaluated`: whether the parent evaluates what it is linked to there (a child of a
-    // Sequence, If, Scale or Drain), as opposed to reading or writing it.
+    // Links the channel called `childName` at `slot` of the entry at `parentIndex`. `evaluated`:
+    // whether the parent evaluates what it is linked to there (a plug-in's children, a
+    // Sequence's), as opposed to reading or writing it.
     void Link(std::size_t parentIndex, std::int32_t slot, const std::string& childName, const std::string& where,
-              bool evaluated = true) {
+              bool evaluated) {
         Entry& parent = entries_[parentIndex];
         auto found = names_.find(childName);
         if (found == names_.end()) {
@@ -483,9 +347,7 @@ private:
         }
         A3d_Channel* child = entries_[found->second].instance;
         if (!child) return;  // its own problem is reported already
-        // A Trace only reads its children: its links are no evaluation.
-        bool reads = parent.hostType && parent.hostType->kind == HostKind::Trace;
-        if (factory_->Link(*parent.instance, parent.typeName, slot, *child, childName, where) && evaluated && !reads)
+        if (factory_->Link(*parent.instance, parent.typeName, slot, *child, childName, where) && evaluated)
             parent.evaluates.push_back(found->second);
     }
 
@@ -581,51 +443,21 @@ std::unique_ptr<Graph> LoadGraphFile(const std::string& path, const LoadContext&
         problems.push_back(CutLine(path + ": cannot read: " + why));
         return nullptr;
     };
-    // Without a writer a FIFO would block the open itself; O_NONBLOCK lets fstat see it first.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return refuse(std::strerror(errno));
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        int error = errno;
-        ::close(fd);
-        return refuse(std::strerror(error));
+    std::vector<char> text;
+    char error[256] = "";
+    switch (file_platform::ReadWholeFile(path.c_str(), maxGraphFileSize, text, error, sizeof error)) {
+        case file_platform::FileRead::read: break;
+        case file_platform::FileRead::failed: return refuse(error);
+        case file_platform::FileRead::folder: return refuse("it is a folder, not a graph file");
+        case file_platform::FileRead::notAFile:
+            return refuse("it is not a regular file (a device, a FIFO or a socket has no end to wait for)");
+        case file_platform::FileRead::tooLarge:
+            return refuse("larger than " + std::to_string(maxGraphFileSize >> 20) + " MB");
     }
-    if (S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        return refuse("it is a folder, not a graph file");
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return refuse("it is not a regular file (a device, a FIFO or a socket has no end to wait for)");
-    }
-    // The size a file claims may change while it is read: at most one byte past the limit is
-    // read in any case.
-    std::string text;
-    std::size_t limit = static_cast<std::size_t>(maxGraphFileSize);
-    text.resize(std::min<std::uintmax_t>(static_cast<std::uintmax_t>(info.st_size), maxGraphFileSize) + 1);
-    std::size_t length = 0;
-    for (;;) {
-        if (length == text.size()) {
-            if (text.size() > limit) break;
-            text.resize(std::min(text.size() * 2, limit + 1));
-        }
-        ssize_t n = ::read(fd, text.data() + length, text.size() - length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int error = errno;
-            ::close(fd);
-            return refuse(std::strerror(error));
-        }
-        if (n == 0) break;
-        length += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    if (length > limit) return refuse("larger than " + std::to_string(maxGraphFileSize >> 20) + " MB");
-    text.resize(length);
     LoadContext withSource = context;
     withSource.source = path;
     withSource.graphFile = path;
-    return LoadGraph(text, withSource, problems);
+    return LoadGraph(std::string_view(text.data(), text.size()), withSource, problems);
 }
 
 }  // namespace channelhost

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "channelhost/graph.h"
-#include "channelhost/host_types.h"
+#include "channelhost/host_types/trace.h"
 #include "channelhost/plugin_catalog.h"
 
 // The graph loader: a JSON graph file in, a linked Graph or a list of problems out. It never
@@ -40,8 +40,5 @@ std::unique_ptr<Graph> LoadGraphFile(const std::string& path, const LoadContext&
 // The deepest nesting of evaluations a graph may have: a deeper chain of channels that
 // evaluate their children would risk the stack.
 inline constexpr int maxEvaluationDepth = 100;
-// The largest Texture side a graph may ask for, and the most pixels of all its Textures together.
-inline constexpr int maxTextureSide = 4096;
-inline constexpr std::int64_t maxTexturePixels = std::int64_t{1} << 24;
 
 }  // namespace channelhost

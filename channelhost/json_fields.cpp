@@ -6,6 +6,35 @@
 
 namespace channelhost {
 
+namespace {
+
+// The line on which `text` first nests lists and objects deeper than maxJsonNesting, or 0. Text
+// that is no JSON at all passes; the parser reports it.
+int LineOfDeepNesting(std::string_view text) {
+    int depth = 0;
+    int line = 1;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\n') ++line;
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxJsonNesting) return line;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return 0;
+}
+
+// Parses `text` as the parser does (throwing its exceptions), noting every key given twice.
 Json ParseNotingDuplicates(std::string_view text, std::vector<DuplicateKey>& duplicates) {
     struct Level {
         bool object;
@@ -46,6 +75,35 @@ Json ParseNotingDuplicates(std::string_view text, std::vector<DuplicateKey>& dup
         return true;
     };
     return Json::parse(text.begin(), text.end(), note);
+}
+
+}  // namespace
+
+std::optional<Json> ParseJsonText(std::string_view text, std::vector<DuplicateKey>& duplicates, ProblemList& problems) {
+    if (int line = LineOfDeepNesting(text)) {
+        problems.Add("lists and objects nest more than " + std::to_string(maxJsonNesting) + " levels deep (line " +
+                     std::to_string(line) + ")");
+        return std::nullopt;
+    }
+    Json root;
+    try {
+        root = ParseNotingDuplicates(text, duplicates);
+    } catch (const Json::exception& e) {
+        std::string what = e.what();
+        // Drop the library's "[json.exception.parse_error.101] " tag; the rest reads well.
+        if (std::size_t tag = what.find("] "); tag != std::string::npos && what.front() == '[') what.erase(0, tag + 2);
+        // The parser's other refusal is a number too large for a double.
+        problems.Add((dynamic_cast<const Json::out_of_range*>(&e) ? "JSON number out of range: " : "JSON syntax error: ") +
+                     what);
+        return std::nullopt;
+    }
+    // The parser takes a zero byte for the end of the text: what follows it was never read.
+    if (std::size_t zero = text.find('\0'); zero != std::string_view::npos) {
+        problems.Add("holds a zero byte at offset " + std::to_string(zero) +
+                     "; a graph file is JSON text and nothing follows it");
+        return std::nullopt;
+    }
+    return root;
 }
 
 std::string Describe(const Json& value) {

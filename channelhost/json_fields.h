@@ -24,9 +24,15 @@ struct DuplicateKey {
     std::string key;
 };
 
-// Parses `text` as the parser does (throwing its exceptions), and lists every key that an
-// object gives more than once; the parser itself would keep the last one silently.
-Json ParseNotingDuplicates(std::string_view text, std::vector<DuplicateKey>& duplicates);
+// Lists and objects nested deeper than this are refused before parsing: a graph needs five
+// levels, and copying a parsed value recurses once per level.
+inline constexpr int maxJsonNesting = 64;
+
+// Parses `text` as one JSON document and lists every key that an object gives more than once
+// in `duplicates` (the parser itself would keep the last one silently). Nothing, with one
+// problem, for text nested deeper than maxJsonNesting, that the parser refuses, or that goes
+// on after a zero byte (which the parser takes for the end).
+std::optional<Json> ParseJsonText(std::string_view text, std::vector<DuplicateKey>& duplicates, ProblemList& problems);
 
 // How a JSON value is called in a problem line: "null", "true", "a text", "a list", ...
 std::string Describe(const Json& value);

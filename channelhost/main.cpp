@@ -6,8 +6,9 @@
 #include <exception>
 #include <iostream>
 
-#include "channelhost/commands.h"
-#include "channelhost/host_type_schema.h"
+#include "channelhost/graph_commands.h"
+#include "channelhost/frame_rate.h"
+#include "channelhost/host_types/registry.h"
 #include "channelhost/plugin_catalog.h"
 #include "channelhost/tools/tools.h"
 #include "channelhost/types_command.h"
@@ -120,7 +121,7 @@ int main(int argc, char** argv) {
     checkCommand->add_option("--plugins", plugins, "Folder of the plug-in libraries");
     checkCommand->add_option("--set", settings, setHelp)->type_name("NAME=VALUE")->allow_extra_args(false);
 
-    channelhost::tools::Commands tools(app);  // monitor, send, record, replay
+    channelhost::tools::ToolCommands tools(app);  // monitor, send, record, replay
 
     try {
         app.parse(argc, argv);

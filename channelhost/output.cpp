@@ -1,4 +1,5 @@
 #include "channelhost/output.h"
+#include "channelhost/text_format.h"
 
 #include <cerrno>
 #include <cstring>
@@ -50,7 +51,7 @@ void OutputWriter::StatusLine(const char* name, float value) {
     statusLine_.append(statusPrefix);
     statusLine_.append(name);
     statusLine_.append(": ");
-    AppendFloat(statusLine_, value);
+    AppendNumber(statusLine_, value);
     WriteLine(statusLine_.data(), statusLine_.size());
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "channelhost/host_types.h"
+#include "channelhost/host_types/trace.h"
 #include "host/sinks.h"
 
 namespace channelhost {

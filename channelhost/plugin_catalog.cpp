@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "channelhost/host_type_schema.h"
+#include "channelhost/host_types/registry.h"
 #include "channelhost/problems.h"
 
 

@@ -1,6 +1,6 @@
 #include "channelhost/problems.h"
 
-#include "channelhost/json_text.h"
+#include "channelhost/text_format.h"
 
 namespace channelhost {
 

@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "channelhost/commands.h"
-#include "channelhost/host_types.h"
+#include "channelhost/frame_rate.h"
+#include "channelhost/evaluation.h"
 
 namespace channelhost {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "channelhost/host_type_schema.h"
+#include "channelhost/host_types/registry.h"
 #include "channelhost/output.h"
 #include "host/guid_text.h"
 #include "host/sinks.h"
@@ -37,7 +37,7 @@ std::string SlotWords(const ChildCreation& d, bool repeating) {
 
 void PrintHostTypes(std::ostream& out) {
     out << "Host types (channelhost's own; docs/reference.md explains them)\n";
-    for (const HostTypeSchema& t : HostTypeSchemas()) {
+    for (const HostType& t : HostTypes()) {
         out << t.name << ": " << t.summary << "\n";
         for (const FieldSchema& f : t.fields) out << "  " << f.name << ": " << f.help << "\n";
     }

@@ -43,7 +43,7 @@ install(TARGETS HighPoly ValueLibrary a3d_sdk_headers a3d_sdk ${export_set}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/sdk/include/a3d DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/sdk/include/a3d DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS ${plugins}
   LIBRARY DESTINATION ${TOOLKIT_INSTALL_PLUGIN_DIR}
   RUNTIME DESTINATION ${TOOLKIT_INSTALL_PLUGIN_DIR})
@@ -60,9 +60,9 @@ endif()
 set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/A3dSdk)
 install(EXPORT A3dSdkTargets NAMESPACE A3dSdk:: DESTINATION ${package_dir})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/A3dSdkConfig.cmake.in
-  ${CMAKE_BINARY_DIR}/A3dSdkConfig.cmake INSTALL_DESTINATION ${package_dir}
+  ${PROJECT_BINARY_DIR}/A3dSdkConfig.cmake INSTALL_DESTINATION ${package_dir}
   PATH_VARS TOOLKIT_INSTALL_PLUGIN_DIR)
-write_basic_package_version_file(${CMAKE_BINARY_DIR}/A3dSdkConfigVersion.cmake
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/A3dSdkConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
-install(FILES ${CMAKE_BINARY_DIR}/A3dSdkConfig.cmake ${CMAKE_BINARY_DIR}/A3dSdkConfigVersion.cmake
+install(FILES ${PROJECT_BINARY_DIR}/A3dSdkConfig.cmake ${PROJECT_BINARY_DIR}/A3dSdkConfigVersion.cmake
   DESTINATION ${package_dir})

@@ -12,7 +12,7 @@ function(toolkit_plugin name)
   target_link_libraries(${lower}_channel PUBLIC plugin_frame ${P_LIBS})
   toolkit_warnings(${lower}_channel)
 
-  set(entry ${CMAKE_BINARY_DIR}/generated/${name}_module.cpp)
+  set(entry ${PROJECT_BINARY_DIR}/generated/${name}_module.cpp)
   file(CONFIGURE OUTPUT ${entry} CONTENT
     "// The exported entry points of the ${name} library.\n#include \"${P_HEADER}\"\n\nFRAME_EXPORT_PLUGIN(${name})\n")
   add_library(${name} MODULE ${entry})

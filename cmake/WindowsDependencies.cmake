@@ -7,7 +7,7 @@
 # nlohmann-json and CLI11 have no Windows build here: channelhost and the benchmarks are left out,
 # and a test that needs one of them is registered as skipped, saying why (tests/CMakeLists.txt).
 
-set(TOOLKIT_DEBIAN_SOURCES ${CMAKE_BINARY_DIR}/_sources)
+set(TOOLKIT_DEBIAN_SOURCES ${PROJECT_BINARY_DIR}/_sources)
 set(TOOLKIT_WINDOWS_BUILD ON)
 # windows.h without the old winsock.h (so that udp/ can include winsock2.h after it) and without
 # the min and max macros, which would rewrite std::min and std::max.
@@ -19,7 +19,7 @@ set(CMAKE_SHARED_LIBRARY_PREFIX "")
 if(TOOLKIT_FIELD_BUILD)
   # The field build (cmake/toolchain-i686-msvc.cmake): every module, ours and third-party, links
   # vc8rt's start-up code and the VC8 run-time.
-  add_subdirectory(${CMAKE_SOURCE_DIR}/vc8rt ${CMAKE_BINARY_DIR}/vc8rt)
+  add_subdirectory(${PROJECT_SOURCE_DIR}/vc8rt ${PROJECT_BINARY_DIR}/vc8rt)
   link_libraries(vc8rt)
 endif()
 
@@ -84,7 +84,7 @@ target_include_directories(toolkit_zlib SYSTEM PUBLIC ${zlib_dir})
 toolkit_third_party(toolkit_zlib)
 
 toolkit_debian_source(libpng1.6 png_dir)
-set(png_config ${CMAKE_BINARY_DIR}/_sources/png-config)
+set(png_config ${PROJECT_BINARY_DIR}/_sources/png-config)
 configure_file(${png_dir}/scripts/pnglibconf.h.prebuilt ${png_config}/pnglibconf.h COPYONLY)
 set(png_sources "")
 foreach(part png pngerror pngget pngmem pngpread pngread pngrio pngrtran pngrutil pngset pngtrans
@@ -100,7 +100,7 @@ add_library(PNG::PNG ALIAS toolkit_png)
 if(TOOLKIT_TESTS AND NOT TOOLKIT_FIELD_BUILD)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/_deps/googletest EXCLUDE_FROM_ALL)
+  add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/_deps/googletest EXCLUDE_FROM_ALL)
   foreach(gtarget gtest gtest_main gmock gmock_main)
     toolkit_third_party(${gtarget})
     if(NOT TARGET GTest::${gtarget})
@@ -111,12 +111,12 @@ endif()
 
 # Every Windows program of the build runs under Wine, in the build's own prefix: CTest and the
 # test discovery call this wrapper.
-set(TOOLKIT_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine CACHE PATH "Wine prefix the tests run in")
-configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.in ${CMAKE_BINARY_DIR}/wine-run
+set(TOOLKIT_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine CACHE PATH "Wine prefix the tests run in")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.in ${PROJECT_BINARY_DIR}/wine-run
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
   WORLD_EXECUTE @ONLY)
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_BINARY_DIR}/wine-run)
 endif()
 
 # Neither benchmarks nor fuzz targets are part of the Windows build.

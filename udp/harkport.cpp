@@ -27,22 +27,20 @@ constexpr const char* notUnderstoodLine = "Harkport: OSC format not understood";
 
 // Harkport's endpoint: "socket failed" at every evaluation in the failed state, and a failed
 // set-up leaves the channel's value alone.
-const udp::ReaderPolicy readerPolicy{
-    "Harkport: WSAstartup failed: ",
-    "Harkport: bind failed: ",
-    "Harkport: ioctrlsocket failed: ",
-    "Harkport: socket failed ",
-    "Harkport: recvfrom failed: ",
-    "Harkport: socketsetup OK.",
-    "Port = ",
-    false,
-    false,
-    &Harkport::verbose,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-};
+const udp::ReaderPolicy readerPolicy = [] {
+    udp::ReaderPolicy p;
+    p.startupFailedLine = "Harkport: WSAstartup failed: ";
+    p.bindFailedLine = "Harkport: bind failed: ";
+    p.nonBlockingFailedLine = "Harkport: ioctrlsocket failed: ";
+    p.recvfromFailedLine = "Harkport: recvfrom failed: ";
+    p.socketFailedLine = "Harkport: socket failed ";
+    p.setupOkLine = "Harkport: socketsetup OK.";
+    p.portLine = "Port = ";
+    p.socketFailedOnce = false;
+    p.storesFailureStatus = false;
+    p.verbose = &Harkport::verbose;
+    return p;
+}();
 
 enum DecodeMode : std::int16_t { oscMode, hexMode };
 
@@ -94,7 +92,7 @@ const frame::PluginDefinition Harkport::definition = frame::MakePluginDefinition
 
 FRAME_COPY_OPERATIONS(Harkport)
 
-Harkport::Harkport() : endpoint(readerPolicy) {
+Harkport::Harkport() : ReaderChannel(readerPolicy) {
     frame::ConstructValueChannel(*this, definition, __DATE__, verbose, {&instanceCount, &instanceNumber});
     if (verbose) debugSink("Harkport constructor end ...");
 }

@@ -23,24 +23,26 @@ const frame::SlotDefinition slots[] = {
 constexpr const char* oscNotSupportedLine = "Portcatch: OSC not supported, see dedicated Harkport channel ";
 constexpr const char* modeOutOfRangeLine = "Portcatch: mode out of range";
 
-// Portcatch's endpoint: "socket failed" once until a receive completes again, and every
-// failure exit of the set-up stores its status as the channel's value.
-const udp::ReaderPolicy readerPolicy{
-    "Portcatch: WSAstartup failed: ",
-    "Portcatch: bind failed: ",
-    "Portcatch: ioctrlsocket failed: ",
-    "Portcatch: socket failed ",
-    "Portcatch: recvfrom failed: ",
-    "Portcatch: socketsetup OK.",
-    "Portcatch: Port = ",
-    true,
-    true,
-    &Portcatch::verbose,
-    "---- new IP to handle ---",
-    "Portcatch: ---- new port to handle ---",
-    "Portcatch: WSAstartup LO: ",
-    "Portcatch: WSAstartup HI: ",
-};
+// Portcatch's endpoint: "socket failed" once until a receive completes again, every failure
+// exit of the set-up stores its status as the channel's value, and the verbose switch adds lines.
+const udp::ReaderPolicy readerPolicy = [] {
+    udp::ReaderPolicy p;
+    p.startupFailedLine = "Portcatch: WSAstartup failed: ";
+    p.bindFailedLine = "Portcatch: bind failed: ";
+    p.nonBlockingFailedLine = "Portcatch: ioctrlsocket failed: ";
+    p.recvfromFailedLine = "Portcatch: recvfrom failed: ";
+    p.socketFailedLine = "Portcatch: socket failed ";
+    p.setupOkLine = "Portcatch: socketsetup OK.";
+    p.portLine = "Portcatch: Port = ";
+    p.socketFailedOnce = true;
+    p.storesFailureStatus = true;
+    p.verbose = &Portcatch::verbose;
+    p.newIpLine = "---- new IP to handle ---";
+    p.newPortLine = "Portcatch: ---- new port to handle ---";
+    p.startupLowLine = "Portcatch: WSAstartup LO: ";
+    p.startupHighLine = "Portcatch: WSAstartup HI: ";
+    return p;
+}();
 
 enum DecodeMode : std::int16_t { textMode, valueMode, vectorMode, matrixMode, oscMode, hexMode, bufferMode };
 }  // namespace
@@ -50,7 +52,7 @@ const frame::PluginDefinition Portcatch::definition = frame::MakePluginDefinitio
 
 FRAME_COPY_OPERATIONS(Portcatch)
 
-Portcatch::Portcatch() : endpoint(readerPolicy) {
+Portcatch::Portcatch() : ReaderChannel(readerPolicy) {
     frame::ConstructValueChannel(*this, definition, __DATE__, verbose, {&instanceCount, &instanceNumber});
 }
 

@@ -30,8 +30,6 @@ constexpr const char* bufferTooLargeLine = "Portfling: Buffer too large for one 
 constexpr const char* modeOutOfRangeLine = "Portfling: mode out of range";
 constexpr const char* sendFailedLine = "Portfling: sendto failed";
 
-constexpr std::uint16_t defaultRemotePort = 5000;
-
 enum EncodeMode : std::int16_t { textMode, valueMode, vectorMode, matrixMode, bufferMode };
 }  // namespace
 
@@ -41,6 +39,7 @@ const frame::PluginDefinition Portfling::definition = frame::MakePluginDefinitio
 FRAME_COPY_OPERATIONS(Portfling)
 
 Portfling::Portfling() {
+    frame::BoundedCopy(remoteIpText, udp::defaultRemoteIp);
     frame::ConstructValueChannel(*this, definition, __DATE__, verbose, {&instanceCount, &instanceNumber});
     startupResult = udp::WSAStartup(MAKEWORD(2, 2), &startupData);
     if (verbose) {
@@ -95,9 +94,9 @@ void Portfling::TakeRemoteAddress() {
         }
         remotePortTaken = true;
     } else {
-        remotePort = defaultRemotePort;
+        remotePort = udp::defaultPort;
         if (addressChanged) {
-            infoSink(defaultPortLine, static_cast<std::int32_t>(defaultRemotePort));
+            infoSink(defaultPortLine, static_cast<std::int32_t>(udp::defaultPort));
             addressChanged = false;
         }
     }

@@ -8,6 +8,7 @@
 #include "frame/plugin_exports.h"
 #include "socket_hold.h"
 #include "socket_layer.h"
+#include "udp_constants.h"
 
 // Sends a text, a value, a vector, a matrix or a Buffer's bytes as one UDP datagram.
 class PLUGIN_API Portfling : public Aco_FloatChannel {
@@ -17,8 +18,8 @@ public:
     inline static std::int32_t instanceCount = 0;
 
     // The child slots by number.
-    static constexpr std::int32_t remoteIpSlot = 0;
-    static constexpr std::int32_t remotePortSlot = 1;
+    static constexpr std::int32_t remoteIpSlot = udp::ipSlot;
+    static constexpr std::int32_t remotePortSlot = udp::portSlot;
     static constexpr std::int32_t encodeModeSlot = 2;
     static constexpr std::int32_t textSlot = 3;
     static constexpr std::int32_t valueSlot = 4;
@@ -41,10 +42,7 @@ public:
 
     std::int32_t InstanceNumber() const { return instanceNumber; }
 
-// Protected rather than private: the tests' probes (tests/support/channel_probes.h) derive from
-// the channel to read its state, so the class carries no accessor for them. Nothing shipped
-// derives from it.
-protected:
+private:
     void TakeRemoteAddress();
     // The datagram's length, built into sendArea by the encode mode; negative: refused.
     std::int32_t BuildDatagram();
@@ -64,10 +62,11 @@ protected:
     // The start-up is declared first so that the socket is let go of before it.
     udp::StartupHold startup;
     udp::SocketHold socketHandle;
-    std::uint16_t remotePort = 5000;
-    std::uint16_t previousRemotePort = 5000;
+    std::uint16_t remotePort = udp::defaultPort;
+    std::uint16_t previousRemotePort = udp::defaultPort;
     bool remotePortTaken = false;
-    char remoteIpText[16] = "127.0.0.1";
+    // udp::defaultRemoteIp after construction.
+    char remoteIpText[16] = {};
     // remoteIpText read by inet_addr, valid once remoteIpRead is set; read again after every
     // take-over of the text.
     std::uint32_t remoteIp = 0;

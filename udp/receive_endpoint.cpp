@@ -7,6 +7,7 @@
 #include "frame/bounded_copy.h"
 #include "frame/child_data.h"
 #include "frame/conversions.h"
+#include "hex_text.h"
 
 namespace udp {
 namespace {
@@ -45,14 +46,9 @@ void DatagramFields::ClearNumbers() {
 }
 
 const char* DatagramFields::HexDump(const void* data, std::int32_t length) {
-    static const char digits[] = "0123456789ABCDEF";
     std::size_t count = length > 0 ? static_cast<std::size_t>(length) : 0;
     if (count > (sizeof hexText - 1) / 2) count = (sizeof hexText - 1) / 2;
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    for (std::size_t i = 0; i < count; ++i) {
-        hexText[2 * i] = digits[bytes[i] >> 4];
-        hexText[2 * i + 1] = digits[bytes[i] & 0x0F];
-    }
+    WriteHex(hexText, static_cast<const std::uint8_t*>(data), count);
     hexText[2 * count] = '\0';
     return hexText;
 }
@@ -136,13 +132,13 @@ ReceiveEndpoint::Exit ReceiveEndpoint::Receive(A3d_Channel& channel) {
     if (firstEvaluation) {
         firstEvaluation = false;
         Configure(channel);
-        if (!SetUp(channel)) return Exit{false, status, storeFailure};
+        if (!SetUp(channel)) return Exit::Failure(status, storeFailure);
     }
 
     if (!ready) {
         if (!policy.socketFailedOnce || !socketFailedShown) channel.debugSink(policy.socketFailedLine, status);
         socketFailedShown = true;
-        return Exit{false, status, storeFailure};
+        return Exit::Failure(status, storeFailure);
     }
 
     return ReceiveOne(channel);
@@ -154,7 +150,7 @@ ReceiveEndpoint::Exit ReceiveEndpoint::ReceiveFailed(A3d_Channel& channel) {
     socketFailedShown = false;
     if (error == nothingWaiting || error == earlierDatagramRefused) {
         status = 0;
-        return Exit{false, 0, true};
+        return Exit::NothingWaiting();
     }
     // Whatever the platform left in the area must be cleared before the next datagram.
     receiveAreaUsed = receiveAreaSize;
@@ -163,12 +159,12 @@ ReceiveEndpoint::Exit ReceiveEndpoint::ReceiveFailed(A3d_Channel& channel) {
         // The oversized datagram is already discarded; the socket stays open for the next
         // one, so a stray packet cannot silence the channel. Nothing usable arrived.
         status = 0;
-        return Exit{false, error, false};
+        return Exit::Failure(error);
     }
     status = error;
     socketHandle.Release();
     ready = false;
-    return Exit{false, error, false};
+    return Exit::Failure(error);
 }
 
 void ReceiveEndpoint::WriteSender(A3d_Channel& channel) {

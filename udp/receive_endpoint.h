@@ -11,43 +11,40 @@
 
 #include "socket_hold.h"
 #include "socket_layer.h"
+#include "udp_constants.h"
 
 namespace udp {
 
 // The slots the endpoint reads (the local address, at the first evaluation) and writes (the
 // sender of each datagram), the same in both readers.
-inline constexpr std::int32_t localIpSlot = 0;
-inline constexpr std::int32_t localPortSlot = 1;
+inline constexpr std::int32_t localIpSlot = ipSlot;
+inline constexpr std::int32_t localPortSlot = portSlot;
 inline constexpr std::int32_t senderIpSlot = 8;
 inline constexpr std::int32_t senderPortSlot = 9;
 
-// The largest datagram the readers take (an Ethernet frame's worth).
-inline constexpr int receiveAreaSize = 1518;
-
-// The receive queue asked for at set-up. One datagram is taken per evaluation, so a burst
-// faster than the evaluation waits in this queue; the platform's default (208 KiB on Linux)
-// holds some 256 small datagrams, 4 MiB a burst of 10 000 (docs/reliability.md).
-inline constexpr int receiveQueueBytes = 4 * 1024 * 1024;
-
-// The lines of one reader and the few ways its endpoint behaves differently.
+// The lines of one reader and the few ways its endpoint behaves differently. Each reader fills
+// in the fields by name (its readerPolicy); a line left null is one the reader does not write.
 struct ReaderPolicy {
-    const char* startupFailedLine;
-    const char* bindFailedLine;
-    const char* nonBlockingFailedLine;
-    const char* socketFailedLine;
-    const char* recvfromFailedLine;
-    const char* setupOkLine;
-    const char* portLine;
+    // Each followed by the negated error, when the set-up or a receive fails.
+    const char* startupFailedLine = nullptr;
+    const char* bindFailedLine = nullptr;
+    const char* nonBlockingFailedLine = nullptr;
+    const char* recvfromFailedLine = nullptr;
+    // At an evaluation in the failed state, followed by the status.
+    const char* socketFailedLine = nullptr;
+    // After a set-up that worked, and the port line of every set-up, followed by the port.
+    const char* setupOkLine = nullptr;
+    const char* portLine = nullptr;
     // "socket failed" once until the next completed receive attempt (else at every evaluation).
-    bool socketFailedOnce;
+    bool socketFailedOnce = false;
     // The set-up failures and the not-ready exit store their status as the channel's value.
-    bool storesFailureStatus;
-    // The channel's verbose switch, and the lines it gates (null: the channel has none).
-    const bool* verbose;
-    const char* newIpLine;
-    const char* newPortLine;
-    const char* startupLowLine;
-    const char* startupHighLine;
+    bool storesFailureStatus = false;
+    // The channel's verbose switch, and the lines it gates.
+    const bool* verbose = nullptr;
+    const char* newIpLine = nullptr;
+    const char* newPortLine = nullptr;
+    const char* startupLowLine = nullptr;
+    const char* startupHighLine = nullptr;
 };
 
 // The scratch both readers decode into, with the frame's size fields.
@@ -98,22 +95,25 @@ public:
     // The received bytes, followed by zero bytes to the end and one zero byte beyond.
     std::uint8_t* ReceiveArea() { return receiveArea; }
     void SetStatus(std::int32_t value) { status = value; }
-    bool Ready() const { return ready; }
-    std::uint16_t LocalPort() const { return localPort; }
-    const char* LocalIpText() const { return localIpText; }
-    // Whether the endpoint still holds a socket / a start-up of its own, and the socket.
-    bool HoldsSocket() const { return socketHandle.Held(); }
-    SOCKET Socket() const { return socketHandle.Get(); }
-    bool HoldsStartup() const { return startup.Held(); }
 
     // Lets go of the socket, then of the start-up (destruction).
     void Release();
 
 private:
+    // How an evaluation of the endpoint ends: with a datagram for the channel to decode, or
+    // with a status of its own.
     struct Exit {
-        bool arrived;      // a datagram of `status` bytes is in receiveArea
+        // A datagram of `bytes` bytes is in receiveArea.
+        static Exit Datagram(std::int32_t bytes) { return {true, bytes, true}; }
+        // Nothing was waiting: 0, which becomes the channel's value.
+        static Exit NothingWaiting() { return {false, 0, true}; }
+        // A failure, whose status the channel's value does not take (a receive failure) or
+        // takes (`stored`: the set-up's failures and the failed state, by the policy).
+        static Exit Failure(std::int32_t status, bool stored = false) { return {false, status, stored}; }
+
+        bool arrived;
         std::int32_t status;
-        bool storeValue;   // the status becomes the channel's value
+        bool storeValue;  // the status becomes the channel's value
     };
 
     bool Listening() const { return !firstEvaluation && ready; }
@@ -128,7 +128,7 @@ private:
         if (received < receiveAreaUsed)
             std::memset(receiveArea + received, 0, static_cast<std::size_t>(receiveAreaUsed - received));
         receiveAreaUsed = received;
-        return Exit{true, received, true};
+        return Exit::Datagram(received);
     }
     Exit ReceiveFailed(A3d_Channel& channel);
     void Configure(A3d_Channel& channel);
@@ -152,8 +152,8 @@ private:
     // The start-up is declared first so that the socket is let go of before it.
     StartupHold startup;
     SocketHold socketHandle;
-    std::uint16_t localPort = 5000;
-    std::uint16_t previousLocalPort = 5000;
+    std::uint16_t localPort = defaultPort;
+    std::uint16_t previousLocalPort = defaultPort;
     char localIpText[16] = "0.0.0.0";
     bool ready = true;
     std::int32_t status = 0;

@@ -6,5 +6,6 @@ namespace udp::hooks {
 
 bool Intercept(Call, int&) { return false; }
 void Note(Event, SOCKET, DWORD) {}
+void NoteAddress(Call, SOCKET, const sockaddr*, int, bool) {}
 
 }  // namespace udp::hooks

@@ -5,7 +5,7 @@
 
 // The platform calls with one thing added: a table of the sockets this layer made, so that a
 // handle closed twice (or never made here) is refused as "not a socket" instead of closing
-// whatever the platform has since given that number. Each call also passes the two hooks of
+// whatever the platform has since given that number. Each call also passes the hooks of
 // udp/socket_hooks.h. Every call runs on the host's evaluation thread; nothing here allocates.
 namespace udp {
 namespace {
@@ -96,14 +96,19 @@ int bind(SOCKET s, const sockaddr* address, int length) {
     int error = 0;
     if (Refused(Call::Bind, error)) return SOCKET_ERROR;
     if (FindOpen(s) < 0) return NotASocket();
-    return backend::Bind(s, address, length);
+    const int result = backend::Bind(s, address, length);
+    hooks::NoteAddress(Call::Bind, s, address, length, result == 0);
+    return result;
 }
 
 int ioctlsocket(SOCKET s, long command, unsigned long* argument) {
     int error = 0;
     if (Refused(Call::NonBlocking, error)) return SOCKET_ERROR;
     if (FindOpen(s) < 0) return NotASocket();
-    return backend::IoctlSocket(s, command, argument);
+    const int result = backend::IoctlSocket(s, command, argument);
+    if (result == 0 && command == static_cast<long>(FIONBIO) && argument && *argument != 0)
+        hooks::Note(Event::MadeNonBlocking, s, 0);
+    return result;
 }
 
 int setsockopt(SOCKET s, int level, int name, const char* value, int length) {
@@ -124,7 +129,9 @@ int sendto(SOCKET s, const char* buffer, int length, int flags, const sockaddr* 
     int error = 0;
     if (Refused(Call::Send, error)) return SOCKET_ERROR;
     if (FindOpen(s) < 0) return NotASocket();
-    return backend::SendTo(s, buffer, length, flags, to, toLength);
+    const int sent = backend::SendTo(s, buffer, length, flags, to, toLength);
+    hooks::NoteAddress(Call::Send, s, to, toLength, sent != SOCKET_ERROR);
+    return sent;
 }
 
 int closesocket(SOCKET s) {

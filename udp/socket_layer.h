@@ -12,7 +12,7 @@
 // - a datagram longer than the area offered to recvfrom is never cut: the receive fails with
 //   10040 and the datagram is gone.
 //
-// All calls come from the host's evaluation thread. Each call passes two hooks
+// All calls come from the host's evaluation thread. Each call passes the hooks
 // (udp/socket_hooks.h) through which the tests make any call fail on purpose, so that the
 // channels' failure paths run on real sockets; the plug-ins link hooks that do nothing.
 #if defined(_WIN32)

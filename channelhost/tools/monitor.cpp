@@ -1,6 +1,7 @@
 // channelhost monitor PORT [--json]: every datagram arriving on the port, as lines.
 #include <cstdio>
 
+#include "channelhost/stop_signals.h"
 #include "channelhost/tools/osc_describe.h"
 #include "channelhost/tools/tools.h"
 #include "channelhost/tools/udp.h"
@@ -12,13 +13,13 @@ namespace channelhost::tools {
 constexpr int stopCheckMilliseconds = 200;
 
 int Monitor(const MonitorOptions& options) {
-    InstallStopHandlers();
+    const StopSignals stop;
     UdpListener listener(options.port);
     std::fprintf(stderr, "channelhost monitor: listening on UDP port %u; Ctrl-C ends\n", listener.Port());
     const LineFormat format = options.json ? LineFormat::json : LineFormat::text;
     ReceivedDatagram datagram;
     std::string lines;
-    while (!StopRequested()) {
+    while (!stop.Requested()) {
         if (!listener.Receive(datagram, stopCheckMilliseconds)) continue;
         lines.clear();
         DescribeDatagram(lines, datagram.bytes.data(), datagram.bytes.size(), AddressText(datagram.from), format,

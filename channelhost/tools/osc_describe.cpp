@@ -1,7 +1,6 @@
 #include "channelhost/tools/osc_describe.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,25 +8,16 @@
 #include <exception>
 #include <vector>
 
+#include "channelhost/text_format.h"
 #include "osc/wire_format.h"
 
 namespace channelhost::tools {
 
 namespace {
 
+// Blobs and the first bytes of a datagram that is not shown as OSC, in lower case.
 void AppendHex(std::string& out, const std::uint8_t* data, std::size_t size) {
-    static constexpr char digits[] = "0123456789abcdef";
-    for (std::size_t i = 0; i < size; ++i) {
-        out.push_back(digits[data[i] >> 4]);
-        out.push_back(digits[data[i] & 0xF]);
-    }
-}
-
-template <typename Number>
-void AppendNumber(std::string& out, Number value) {
-    char digits[64];
-    auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, result.ptr);
+    channelhost::AppendHex(out, data, size, udp::HexLetters::lower);
 }
 
 // A float or double; JSON has no NaN or infinity, so there they are the texts "nan", "inf", "-inf".
@@ -62,7 +52,7 @@ void AppendWord(std::string& out, const char* text, std::size_t length) {
     if (plain)
         out.append(text, length);
     else
-        AppendJsonText(out, text, length);
+        AppendJsonString(out, {text, length});
 }
 
 void AppendTimeTag(std::string& out, std::uint64_t tag, std::uint64_t now) {
@@ -197,9 +187,9 @@ private:
         Start();
         if (format_ == LineFormat::json) {
             out_.append(", \"address\": ");
-            AppendJsonText(out_, address, addressLength);
+            AppendJsonString(out_, {address, addressLength});
             out_.append(", \"types\": ");
-            AppendJsonText(out_, types.data(), types.size());
+            AppendJsonString(out_, types);
             out_.append(", \"args\": [");
             out_.append(args);
             out_.push_back(']');
@@ -253,7 +243,7 @@ private:
                     if (length == oscwire::unterminated) Refuse("a string argument has no end");
                     const char* text = reinterpret_cast<const char*>(take(std::min(size - at, oscwire::StringSize(length))));
                     if (json && tag == 'S') out.append("{\"symbol\": ");
-                    AppendJsonText(out, text, length);
+                    AppendJsonString(out, {text, length});
                     if (json && tag == 'S') out.push_back('}');
                     break;
                 }
@@ -291,11 +281,11 @@ private:
                     const char c = static_cast<char>(oscwire::ReadBig32(take(4)) & 0xFFu);
                     if (json) {
                         out.append("{\"char\": ");
-                        AppendJsonText(out, &c, 1);
+                        AppendJsonString(out, {&c, 1});
                         out.push_back('}');
                     } else {
                         std::string quoted;
-                        AppendJsonText(quoted, &c, 1);
+                        AppendJsonString(quoted, {&c, 1});
                         out.push_back('\'');
                         out.append(quoted, 1, quoted.size() - 2);
                         out.push_back('\'');
@@ -348,7 +338,7 @@ private:
     void Start() {
         if (format_ == LineFormat::json) {
             out_.append("{\"from\": ");
-            AppendJsonText(out_, from_.data(), from_.size());
+            AppendJsonString(out_, from_);
             return;
         }
         out_.append(from_);
@@ -374,9 +364,9 @@ private:
         AppendHex(hex, data_, shown);
         if (format_ == LineFormat::json) {
             out_.append("{\"from\": ");
-            AppendJsonText(out_, from_.data(), from_.size());
+            AppendJsonString(out_, from_);
             out_.append(", \"error\": ");
-            AppendJsonText(out_, what.data(), what.size());
+            AppendJsonString(out_, what);
             out_.append(", \"hex\": \"");
             out_.append(hex);
             out_.append("\"}\n");
@@ -403,66 +393,7 @@ private:
     std::vector<std::uint64_t> bundles_;
 };
 
-// The length of the valid UTF-8 sequence at the start of the `available` bytes at p, or 0.
-std::size_t Utf8Sequence(const unsigned char* p, std::size_t available) {
-    const unsigned char c = p[0];
-    std::size_t length;
-    std::uint32_t lowest;
-    if (c >= 0xC2 && c <= 0xDF) {
-        length = 2;
-        lowest = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        length = 3;
-        lowest = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4;
-        lowest = 0x10000;
-    } else {
-        return 0;
-    }
-    if (available < length) return 0;
-    std::uint32_t code = c & (0x3Fu >> (length - 1));
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (p[i] & 0x3Fu);
-    }
-    if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return length;
-}
-
 }  // namespace
-
-void AppendJsonText(std::string& out, const char* text, std::size_t length) {
-    static constexpr char digits[] = "0123456789abcdef";
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    out.push_back('"');
-    for (std::size_t i = 0; i < length; ++i) {
-        const unsigned char c = p[i];
-        if (c == '"') {
-            out.append("\\\"");
-        } else if (c == '\\') {
-            out.append("\\\\");
-        } else if (c == '\n') {
-            out.append("\\n");
-        } else if (c == '\t') {
-            out.append("\\t");
-        } else if (c < 0x20 || c == 0x7F) {
-            out.append("\\u00");
-            out.push_back(digits[c >> 4]);
-            out.push_back(digits[c & 0xF]);
-        } else if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (std::size_t n = Utf8Sequence(p + i, length - i)) {
-            out.append(text + i, n);
-            i += n - 1;
-        } else {
-            out.append("\\u00");
-            out.push_back(digits[c >> 4]);
-            out.push_back(digits[c & 0xF]);
-        }
-    }
-    out.push_back('"');
-}
 
 std::string TimeTagText(std::uint64_t tag) {
     if (tag == oscwire::immediateTimeTag) return "immediately";

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "udp/udp_constants.h"
+
 // How the monitor shows a datagram: one line per OSC message in it, a bundle's messages each with
 // the time tags of the bundles around them, and a datagram that is not OSC, or is broken, cut
 // short or larger than a channel reads, as one line saying so with its first bytes in hex.
@@ -16,7 +18,7 @@ enum class LineFormat {
 // Bytes shown in hex of a datagram that is not shown as OSC.
 inline constexpr std::size_t hexShown = 64;
 // The largest datagram the channels read; a larger one is shown as oversized.
-inline constexpr std::size_t channelDatagramLimit = 1518;
+inline constexpr std::size_t channelDatagramLimit = udp::receiveAreaSize;
 // Bundles nested deeper than this are shown as broken rather than walked.
 inline constexpr int maxBundleDepth = 64;
 
@@ -29,10 +31,5 @@ void DescribeDatagram(std::string& out, const std::uint8_t* data, std::size_t si
 // A time tag as the monitor writes it: "immediately" for 1, else the UTC time with microseconds,
 // "2026-12-23T19:51:05.250000Z".
 std::string TimeTagText(std::uint64_t tag);
-
-// Appends `text` as a JSON string. Valid UTF-8 passes as it is; quotes, backslashes and control
-// characters are escaped, and each byte that is not part of valid UTF-8 is written as \u00XX, so
-// that any bytes make valid JSON.
-void AppendJsonText(std::string& out, const char* text, std::size_t length);
 
 }  // namespace channelhost::tools

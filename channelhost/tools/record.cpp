@@ -1,6 +1,7 @@
 // channelhost record PORT FILE: every datagram arriving on the port, kept in a pcap file.
 #include <cstdio>
 
+#include "channelhost/stop_signals.h"
 #include "channelhost/tools/capture_file.h"
 #include "channelhost/tools/tools.h"
 #include "channelhost/tools/udp.h"
@@ -8,7 +9,7 @@
 namespace channelhost::tools {
 
 int Record(std::uint16_t port, const std::string& path) {
-    InstallStopHandlers();
+    const StopSignals stop;
     UdpListener listener(port);
     CaptureWriter writer(path);
     std::fprintf(stderr, "channelhost record: recording UDP port %u into %s; Ctrl-C ends\n", listener.Port(),
@@ -16,7 +17,7 @@ int Record(std::uint16_t port, const std::string& path) {
     ReceivedDatagram datagram;
     RecordedDatagram recorded;
     std::size_t count = 0;
-    while (!StopRequested()) {
+    while (!stop.Requested()) {
         if (!listener.Receive(datagram, 200)) continue;  // a short wait, to see Ctrl-C
         recorded.nanoseconds = static_cast<std::int64_t>(datagram.arrival.tv_sec) * 1000000000 + datagram.arrival.tv_nsec;
         recorded.from = datagram.from;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "channelhost/stop_signals.h"
 #include "channelhost/tools/capture_file.h"
 #include "channelhost/tools/tools.h"
 #include "channelhost/tools/udp.h"
@@ -30,7 +31,7 @@ constexpr std::int64_t spinNanoseconds = 2000000;
 bool WaitUntil(std::int64_t due) {
     const std::int64_t wake = due - spinNanoseconds;
     while (MonotonicNanoseconds() < wake) {
-        if (StopRequested()) return false;
+        if (StopSignals::Requested()) return false;
         // At most 100 ms at a time, so that Ctrl-C is seen in a long gap.
         std::int64_t until = std::min(wake, MonotonicNanoseconds() + 100000000);
         timespec t{static_cast<time_t>(until / 1000000000), static_cast<long>(until % 1000000000)};
@@ -38,7 +39,7 @@ bool WaitUntil(std::int64_t due) {
     }
     while (MonotonicNanoseconds() < due) {
     }
-    return !StopRequested();
+    return !StopSignals::Requested();
 }
 
 }  // namespace
@@ -46,7 +47,7 @@ bool WaitUntil(std::int64_t due) {
 int Replay(const ReplayOptions& options) {
     if (!(options.speed > 0.0) || !std::isfinite(options.speed))
         throw ToolError("--speed must be a number above 0, such as 2 for twice as fast", 2);
-    InstallStopHandlers();
+    const StopSignals stop;
     prctl(PR_SET_TIMERSLACK, 1);  // sleeps end when asked, not up to 50 µs later
     const Capture capture = ReadCapture(options.path);
     if (capture.skipped > 0)
@@ -78,7 +79,7 @@ int Replay(const ReplayOptions& options) {
             ++sent;
         }
         start += scaled(std::max<std::int64_t>(0, last - first) + seam);
-    } while (options.loop && !StopRequested());
+    } while (options.loop && !StopSignals::Requested());
     std::fprintf(stderr, "channelhost replay: %zu datagram%s sent to %s\n", sent, sent == 1 ? "" : "s",
                  AddressText(sender.Destination()).c_str());
     return 0;

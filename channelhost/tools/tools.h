@@ -42,11 +42,11 @@ struct ReplayOptions {
 };
 int Replay(const ReplayOptions& options);
 
-// The four commands on channelhost's command line. Construct before parsing; after it, Run()
-// runs the one chosen, if Chosen().
-class Commands {
+// The OSC tools' four commands on channelhost's command line (the graph's are
+// graph_commands.h). Construct before parsing; after it, Run() runs the one chosen, if Chosen().
+class ToolCommands {
 public:
-    explicit Commands(CLI::App& app);
+    explicit ToolCommands(CLI::App& app);
     bool Chosen() const;
     int Run();
 

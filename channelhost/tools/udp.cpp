@@ -7,35 +7,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
+
+#include "udp/udp_constants.h"
 
 namespace channelhost::tools {
 
 namespace {
 
-volatile std::sig_atomic_t stopRequested = 0;
-
-void OnStopSignal(int) { stopRequested = 1; }
-
-// The receive queue asked for, as the channels' endpoint asks: room for a burst of thousands of
-// small datagrams while the output is busy.
-constexpr int receiveQueueBytes = 4 * 1024 * 1024;
-
 std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 }  // namespace
-
-void InstallStopHandlers() {
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a blocked wait returns at once
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-}
-
-bool StopRequested() { return stopRequested != 0; }
 
 std::string AddressText(const sockaddr_in& address) {
     char text[INET_ADDRSTRLEN] = "?";
@@ -53,7 +35,9 @@ std::uint16_t ParsePort(const std::string& text) {
 UdpListener::UdpListener(std::uint16_t port) : port_(port), area_(65536) {
     fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
     if (fd_ < 0) throw ToolError(SystemError("cannot make a UDP socket"), 1);
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveQueueBytes, sizeof receiveQueueBytes);
+    // The queue the channels' endpoint asks for: room for a burst of thousands of small
+    // datagrams while the output is busy.
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &udp::receiveQueueBytes, sizeof udp::receiveQueueBytes);
     const int on = 1;
     // The kernel's arrival time and the address each datagram was sent to come with it.
     ::setsockopt(fd_, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-// What the OSC tools share below the OSC: a UDP socket that listens or sends, the arrival time and
-// both ends of each datagram, and a stop request from Ctrl-C. The tools are ordinary programs:
-// they block, allocate and throw, unlike the channels.
+// What the OSC tools share below the OSC: a UDP socket that listens or sends, and the arrival
+// time and both ends of each datagram. The tools are ordinary programs: they block, allocate and
+// throw, unlike the channels.
 namespace channelhost::tools {
 
 // A failure the user can act on, in words; the tool prints it and exits with `exitCode`.
@@ -18,11 +18,6 @@ struct ToolError : std::runtime_error {
     ToolError(const std::string& what, int exitCode) : std::runtime_error(what), exitCode(exitCode) {}
     int exitCode;
 };
-
-// Makes SIGINT, SIGTERM and SIGHUP ask the tool to stop instead of ending it, and a closed
-// output pipe a failed write instead of a signal.
-void InstallStopHandlers();
-bool StopRequested();
 
 // "127.0.0.1:50123"
 std::string AddressText(const sockaddr_in& address);

@@ -3,12 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "channelhost/host_types.h"
+#include "channelhost/host_types/drain.h"
+#include "channelhost/host_types/if.h"
+#include "channelhost/host_types/match.h"
+#include "channelhost/host_types/registry.h"
+#include "channelhost/host_types/scale.h"
+#include "channelhost/host_types/sequence.h"
+#include "channelhost/host_types/trace.h"
 #include "host/channel_ops.h"
 #include "host/data_channels.h"
 
@@ -72,6 +79,8 @@ TEST(TraceValues, EachKindOfChannelReadsAsDocumented) {
     host::TextChannel text("hi");
     host::TextChannel none;
     host::TextChannel awkward("a\"b\\c\nd\te\x01");
+    // UTF-8 as it is; a byte that is no UTF-8 as \u00XX, so that the line stays valid JSON.
+    host::TextChannel notUtf8("caf\xC3\xA9 \xFF\x7F\r");
     host::BufferChannel buffer;
     const std::uint8_t bytes[] = {0x2F, 0x67, 0x6F, 0x00};
     buffer.SetData(bytes, 4);
@@ -97,6 +106,7 @@ TEST(TraceValues, EachKindOfChannelReadsAsDocumented) {
         {&text, "\"hi\""},
         {&none, "null"},
         {&awkward, "\"a\\\"b\\\\c\\nd\\te\\u0001\""},
+        {&notUtf8, "\"caf\xC3\xA9 \\u00ff\\u007f\\r\""},
         {&buffer, "2F676F00"},
         {&empty, "\"\""},
         {&vector, "(1, 2, 0.5)"},
@@ -578,6 +588,58 @@ TEST(HostTypesTest, DrainAndMatchOfferTheValueInterface) {
     EXPECT_TRUE(channelhost::ScaleChannelType().baseTypeGuid == valueTypeGuid);
     EXPECT_FALSE(channelhost::DrainChannelType().typeGuid == channelhost::MatchChannelType().typeGuid);
     EXPECT_FALSE(channelhost::ScaleChannelType().typeGuid == channelhost::MatchChannelType().typeGuid);
+}
+
+// Each registry entry makes, from the fewest fields a file may give, a channel of the type it
+// names, with the slots its entry links at; no two types share a GUID. The loader relies on
+// nothing else of a type.
+TEST(HostTypeRegistry, EachEntryMakesAChannelOfItsTypeWithTheSlotsItLinks) {
+    const std::map<std::string, std::string> needed = {{"Texture", R"({"width": 2, "height": 3})"},
+                                                       {"Match", R"({"pattern": "/a"})"}};
+    std::vector<GUID> guids;
+    for (const channelhost::HostType& type : channelhost::HostTypes()) {
+        SCOPED_TRACE(type.name);
+        const std::string name = type.name;
+        const channelhost::Json fields = channelhost::Json::parse(needed.count(name) ? needed.at(name) : "{}");
+        std::vector<std::string> problems;
+        channelhost::ProblemList list("g.json", problems);
+        channelhost::FieldReader reader(fields, "channel", list);
+        channelhost::Graph graph;
+        CapturedTrace out;
+        std::int64_t pixels = 0;
+        channelhost::HostTypeInput input{name, reader, graph, out, pixels};
+        std::unique_ptr<A3d_Channel> channel(type.make(input));
+        ASSERT_TRUE(channel);
+        EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+        const ChannelType made = channel->GetChannelType();
+        EXPECT_STREQ(made.typeName, type.name);
+        EXPECT_EQ(channelhost::FindHostType(name), &type);
+        for (const GUID& g : guids) EXPECT_FALSE(g == made.typeGuid);
+        guids.push_back(made.typeGuid);
+
+        const std::int32_t slots = host::GetSlotCount(*channel);
+        for (const channelhost::FieldSchema& f : type.fields) {
+            if (f.slot >= 0) {
+                EXPECT_LT(f.slot, slots) << f.name;
+            }
+        }
+        if (channelhost::HasField(type.fields, "children")) {
+            const channelhost::ChildRule& rule = type.children;
+            EXPECT_GT(slots, 0);
+            if (rule.slotEach) {
+                EXPECT_LE(rule.most, static_cast<std::size_t>(slots));
+            }
+            if (rule.least > 0 || rule.most < SIZE_MAX) {
+                EXPECT_NE(rule.wrongCount, nullptr) << "a count the rule refuses needs its problem line";
+            }
+            // A type that evaluates its children is a value channel, evaluated in turn itself.
+            if (rule.evaluates) {
+                EXPECT_TRUE(A3d_As<Aco_FloatChannel>(channel.get()));
+            }
+        } else {
+            EXPECT_EQ(slots, 0) << "a type without children has no slots";
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The reference names every host type with every field the loader takes, in its table of host
-// types, and every example graph that the README's table lists exists: the docs follow the schema
-// instead of drifting from it.
+// types, and every example graph that the README's table lists exists: the docs follow the
+// registry instead of drifting from it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "channelhost/host_type_schema.h"
+#include "channelhost/host_types/registry.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ std::string TableRow(const std::string& reference, const std::string& type) {
 TEST(Reference, TheHostTypeTableHasEveryTypeWithEveryField) {
     std::string reference = Read(std::string(TOOLKIT_SOURCE_DIR) + "/docs/reference.md");
     ASSERT_FALSE(reference.empty());
-    for (const channelhost::HostTypeSchema& t : channelhost::HostTypeSchemas()) {
+    for (const channelhost::HostType& t : channelhost::HostTypes()) {
         std::string row = TableRow(reference, t.name);
         ASSERT_FALSE(row.empty()) << t.name << " has no row";
         for (const channelhost::FieldSchema& f : t.fields)

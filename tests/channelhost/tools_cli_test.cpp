@@ -489,6 +489,26 @@ TEST_F(RecordReplayTest, LoopGoesOnUntilCtrlCAndBadFilesAreBadInput) {
     EXPECT_NE(unwritable.exitCode, 0);
 }
 
+// A file-size limit reached while recording is a failed write that record reports, as a full
+// disk is, not a signal that kills it (the stop handling of run and of the tools is one).
+TEST_F(RecordReplayTest, AFileSizeLimitEndsARecordingWithAFailedWrite) {
+    const std::uint16_t recordPort = testing_support::FreeUdpPort();
+    const std::string file = folder_ + "/limited.pcap";
+    // ulimit -f counts blocks of 1024 bytes: a few datagrams of 300 bytes reach it.
+    ChildProcess record({"/bin/sh", "-c", "ulimit -f 1 && exec \"$0\" record \"$1\" \"$2\"", program, Port(recordPort), file});
+    testing_support::UdpPeer sender;
+    const Bytes datagram = OscBytes().String("/blob").String(",s").String(std::string(280, 'x'));
+    for (int i = 0; i < 100 && !(fs::exists(file) && fs::file_size(file) >= 1024); ++i) {
+        sender.SendTo(recordPort, datagram);
+        std::this_thread::sleep_for(20ms);
+    }
+    for (int i = 0; i < 3; ++i) sender.SendTo(recordPort, datagram);
+    ProcessResult ended = record.Finish(10s);
+    EXPECT_EQ(ended.signal, 0) << "ended by signal " << ended.signal;
+    EXPECT_EQ(ended.exitCode, 1);
+    EXPECT_NE(ended.err.find("channelhost record: cannot write the recording"), std::string::npos) << ended.err;
+}
+
 // ---- examples/remap.json: oscsend in, oscdump out ----
 
 TEST(RemapExample, AFaderIsMatchedScaledAndSentOnAsVolume) {

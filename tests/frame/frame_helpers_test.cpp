@@ -98,14 +98,16 @@ TEST(SharedHold, ReleasesOnceWhicheverHolderGoesLast) {
         auto copy = std::make_unique<Hold>(*original);
         Hold assigned;
         assigned = *copy;
-        EXPECT_EQ(3, original->Holders());
         EXPECT_EQ(7, assigned.Get());
+        // Three holders: the first two to let go release nothing, in either order.
         if (order == 0) original.reset(); else copy.reset();
         (order == 0 ? copy : original).reset();
         EXPECT_TRUE(CountingTraits::released.empty());
         assigned.Release();
         EXPECT_EQ(std::vector<int>{7}, CountingTraits::released);
-        EXPECT_FALSE(assigned.Held());
+        EXPECT_EQ(-1, assigned.Get());
+        assigned.Release();
+        EXPECT_EQ(std::vector<int>{7}, CountingTraits::released) << "a hold let go of holds nothing";
     }
 }
 
@@ -119,18 +121,23 @@ TEST(SharedHold, ReplacingWhatIsHeldLetsGoOfTheOldOne) {
     sole.Adopt(3);  // shared: 2 stays with the copy
     EXPECT_EQ(std::vector<int>{1}, CountingTraits::released);
     EXPECT_EQ(2, copy.Get());
-    EXPECT_EQ(1, copy.Holders());
-    copy.Release();
+    copy.Release();  // its last holder: released at once
+    EXPECT_EQ((std::vector<int>{1, 2}), CountingTraits::released);
     sole.Release();
     EXPECT_EQ((std::vector<int>{1, 2, 3}), CountingTraits::released);
     // A copy of nothing holds nothing, and self-assignment keeps the hold.
+    CountingTraits::released.clear();
     Hold empty;
     Hold alsoEmpty(empty);
-    EXPECT_FALSE(alsoEmpty.Held());
+    EXPECT_EQ(-1, alsoEmpty.Get());
+    alsoEmpty.Release();
+    EXPECT_TRUE(CountingTraits::released.empty());
     alsoEmpty.Adopt(9);
     Hold& same = alsoEmpty;
     alsoEmpty = same;
-    EXPECT_TRUE(alsoEmpty.Held());
+    EXPECT_EQ(9, alsoEmpty.Get());
+    alsoEmpty.Release();
+    EXPECT_EQ(std::vector<int>{9}, CountingTraits::released);
 }
 
 }  // namespace

@@ -25,7 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include "channelhost/host_types.h"
+#include "channelhost/host_types/drain.h"
+#include "channelhost/host_types/if.h"
 #include "host/channel_ops.h"
 #include "host/data_channels.h"
 #include "osc/wire_format.h"

@@ -17,8 +17,8 @@ using OptionLength = socklen_t;
 #include "host/channel_ops.h"
 #include "host/data_channels.h"
 #include "tests/reliability/reliability_support.h"
-#include "tests/support/channel_probes.h"
 #include "tests/support/channels.h"
+#include "tests/support/socket_seam.h"
 #include "tests/support/udp_peer.h"
 #include "udp/harkport.h"
 #include "udp/portcatch.h"
@@ -37,8 +37,8 @@ void WaitUntil(Clock::time_point t) {
 
 // The channel under test with what it needs, and how to read the number of what arrived.
 struct Target {
-    std::unique_ptr<testing_support::Probe<Portcatch>> catcher;
-    std::unique_ptr<testing_support::Probe<Harkport>> hark;
+    std::unique_ptr<Portcatch> catcher;
+    std::unique_ptr<Harkport> hark;
     host::TextChannel ip{"127.0.0.1"};
     host::ValueChannel port;
     host::ValueChannel mode;
@@ -49,11 +49,11 @@ struct Target {
         port.SetFloat(testing_support::FreeUdpPort());
         Aco_FloatChannel* c;
         if (harkport) {
-            hark = testing_support::MakeChannel<testing_support::Probe<Harkport>>();
+            hark = testing_support::MakeChannel<Harkport>();
             c = hark.get();
             host::LinkChild(*c, Harkport::valueSlot, &number);
         } else {
-            catcher = testing_support::MakeChannel<testing_support::Probe<Portcatch>>();
+            catcher = testing_support::MakeChannel<Portcatch>();
             c = catcher.get();
             mode.SetFloat(6);
             host::LinkChild(*c, Portcatch::decodeModeSlot, &mode);
@@ -63,8 +63,6 @@ struct Target {
         host::LinkChild(*c, udp::localPortSlot, &port);
     }
     Aco_FloatChannel& Channel() { return hark ? static_cast<Aco_FloatChannel&>(*hark) : *catcher; }
-    // The channel's own socket, once it is bound.
-    SOCKET Socket() const { return hark ? hark->Endpoint().Socket() : catcher->Endpoint().Socket(); }
     // The number carried by the datagram just decoded, or -1 when nothing arrived.
     int Arrived(float status) {
         if (hark) return status == 2.0f ? static_cast<int>(number.GetFloat()) : -1;
@@ -90,7 +88,8 @@ BurstResult RunBurst(const BurstOptions& options) {
     Target target(options.harkport);
     if (target.Channel().GetFloat() != 0.0f) return result;
     result.bound = true;
-    const SOCKET s = target.Socket();
+    // The channel's own socket, which its first evaluation bound (the seamed layer tells).
+    const SOCKET s = udp::seam::LastBind().socket;
     if (options.receiveQueue > 0)
         ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&options.receiveQueue),
                      sizeof options.receiveQueue);

@@ -50,7 +50,7 @@ public:
         return *this;
     }
     // A bundle header with this time tag (1: immediately).
-    OscBytes& BundleHeader(std::uint64_t timeTag = 1) { return Raw(std::string("#bundle", 8)).Big64(timeTag); }
+    OscBytes& BundleHeader(std::uint64_t timeTag = 1) { return String("#bundle").Big64(timeTag); }
     // A bundle element: its size field, then its contents.
     OscBytes& Element(const Bytes& contents) {
         Int32(static_cast<std::int32_t>(contents.size()));

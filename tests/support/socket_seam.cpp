@@ -1,7 +1,9 @@
 #include "tests/support/socket_seam.h"
 
-// The socket layer's hooks as the tests define them: planned failures, and counts kept from
-// what the layer reports. Like the layer, nothing here allocates, so the allocation tests can
+#include <cstring>
+
+// The socket layer's hooks as the tests define them: planned failures, and counts and addresses
+// kept from what the layer reports. Like the layer, nothing here allocates, so the allocation tests can
 // run channels on the seamed layer.
 namespace udp {
 namespace {
@@ -14,12 +16,20 @@ struct PlannedFailure {
 // As many as the layer itself can hold open.
 constexpr int socketCapacity = 4096;
 
+struct OpenSocket {
+    SOCKET socket;
+    bool bound;
+    bool nonBlocking;
+};
+
 struct SeamState {
     PlannedFailure planned[hooks::failingCalls];
     seam::Counts counts{};
-    SOCKET open[socketCapacity] = {};
+    OpenSocket open[socketCapacity] = {};
     int openUsed = 0;
     SOCKET newest = INVALID_SOCKET;
+    seam::AddressUse lastBind;
+    seam::AddressUse lastSend;
 };
 
 SeamState& State() {
@@ -30,7 +40,7 @@ SeamState& State() {
 int FindOpen(SOCKET s) {
     SeamState& state = State();
     for (int i = 0; i < state.openUsed; ++i)
-        if (state.open[i] == s) return i;
+        if (state.open[i].socket == s) return i;
     return -1;
 }
 
@@ -60,7 +70,7 @@ void Note(Event event, SOCKET s, DWORD milliseconds) {
         break;
     case Event::SocketOpened:
         // The layer refuses a socket beyond its own table, which is as large as this one.
-        if (state.openUsed < socketCapacity) state.open[state.openUsed++] = s;
+        if (state.openUsed < socketCapacity) state.open[state.openUsed++] = OpenSocket{s, false, false};
         state.newest = s;
         ++state.counts.socketsOpened;
         break;
@@ -75,6 +85,30 @@ void Note(Event event, SOCKET s, DWORD milliseconds) {
         ++state.counts.sleeps;
         state.counts.sleptMilliseconds += milliseconds;
         break;
+    case Event::MadeNonBlocking:
+        if (int index = FindOpen(s); index >= 0) state.open[index].nonBlocking = true;
+        break;
+    }
+}
+
+void NoteAddress(Call call, SOCKET s, const sockaddr* address, int length, bool done) {
+    SeamState& state = State();
+    seam::AddressUse use;
+    use.socket = s;
+    use.done = done;
+    if (address && length >= static_cast<int>(sizeof(sockaddr_in))) {
+        sockaddr_in given;
+        std::memcpy(&given, address, sizeof given);
+        use.ip = static_cast<std::uint32_t>(given.sin_addr.s_addr);
+        // By hand rather than through the layer's ntohs, which would count as a call.
+        const auto* port = reinterpret_cast<const std::uint8_t*>(&given.sin_port);
+        use.port = static_cast<std::uint16_t>(port[0] << 8 | port[1]);
+    }
+    if (call == Call::Bind) {
+        state.lastBind = use;
+        if (int index = FindOpen(s); index >= 0 && done) state.open[index].bound = true;
+    } else if (call == Call::Send) {
+        state.lastSend = use;
     }
 }
 
@@ -99,6 +133,14 @@ std::int64_t OpenStartups() { return State().counts.startups - State().counts.cl
 std::int64_t OpenSockets() { return State().openUsed; }
 SOCKET NewestSocket() { return State().newest; }
 bool IsOpen(SOCKET s) { return FindOpen(s) >= 0; }
+
+bool IsListening(SOCKET s) {
+    const int index = FindOpen(s);
+    return index >= 0 && State().open[index].bound && State().open[index].nonBlocking;
+}
+
+AddressUse LastBind() { return State().lastBind; }
+AddressUse LastSend() { return State().lastSend; }
 
 }  // namespace seam
 }  // namespace udp

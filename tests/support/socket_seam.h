@@ -1,8 +1,9 @@
 #pragma once
 // What tests see of the socket layer beyond the Windows Sockets calls: failures made on purpose,
-// and counts of what the channels acquired and released. It is the layer's hooks
-// (udp/socket_hooks.h) as the tests define them; a program gets it by linking the seamed
-// layer, udp_sockets_seamed, in place of the plug-ins' udp_sockets.
+// counts of what the channels acquired and released, and where they bound and sent. It is the
+// layer's hooks (udp/socket_hooks.h) as the tests define them, so that a test reads a
+// channel's sockets here and the channel carries no accessor for it; a program gets it by
+// linking the seamed layer, udp_sockets_seamed, in place of the plug-ins' udp_sockets.
 #include <cstdint>
 
 #include "udp/socket_hooks.h"
@@ -41,6 +42,20 @@ std::int64_t OpenSockets();
 SOCKET NewestSocket();
 // Whether `s` is a socket of the layer that is still open.
 bool IsOpen(SOCKET s);
+// Whether `s` is open, bound and non-blocking: a reader's socket that listens.
+bool IsListening(SOCKET s);
+
+// The last bind the layer passed to the platform, or the last send: the socket, the IPv4
+// address in network byte order, the port in host order, and whether the platform did it.
+// `socket` is INVALID_SOCKET before the first.
+struct AddressUse {
+    SOCKET socket = INVALID_SOCKET;
+    std::uint32_t ip = 0;
+    std::uint16_t port = 0;
+    bool done = false;
+};
+AddressUse LastBind();
+AddressUse LastSend();
 // Waits at most `timeoutMilliseconds` for a datagram to be waiting on `s`; true when one is.
 bool WaitReadable(SOCKET s, int timeoutMilliseconds);
 

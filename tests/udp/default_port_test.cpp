@@ -27,18 +27,19 @@ void ExpectFreshReaderListensOnEveryInterfaceAt5000(const std::string& prefix, c
     const float status = rig.channel->GetFloat();
     if (status == -10048.0f) GTEST_SKIP() << "port 5000 is in use on this machine";
     EXPECT_EQ(status, 0.0f);
+    rig.port = defaultPort;
+    rig.socket = udp::seam::NewestSocket();
     EXPECT_EQ(sinks.Texts(SinkLevel::Debug),
               (std::vector<std::string>{"IP = 0.0.0.0", portLine + "5000", prefix + "socketsetup OK."}));
-    EXPECT_STREQ(rig.channel->Endpoint().LocalIpText(), "0.0.0.0");
-    EXPECT_EQ(rig.channel->Endpoint().LocalPort(), defaultPort);
+    EXPECT_EQ(udp::seam::LastBind().socket, rig.socket);
+    EXPECT_EQ(rig.BoundIp(), "0.0.0.0");
+    EXPECT_EQ(rig.BoundPort(), defaultPort);
 
     sinks.Clear();
     EXPECT_EQ(rig.channel->GetFloat(), 0.0f);
     EXPECT_EQ(rig.channel->GetFloat(), 0.0f);
     EXPECT_TRUE(sinks.Lines().empty());
 
-    rig.port = defaultPort;
-    rig.socket = udp::seam::NewestSocket();
     EXPECT_EQ(rig.Deliver(sample), sampleStatus);
 }
 
@@ -73,8 +74,8 @@ TEST(DefaultPort, FreshPortflingSendsEmptyDatagramsTo127001At5000Silently) {
         EXPECT_STREQ(listener.children.senderIp.GetText(), "127.0.0.1");
     }
     EXPECT_TRUE(sinks.Lines().empty());
-    EXPECT_STREQ(channel->RemoteIpText(), "127.0.0.1");
-    EXPECT_EQ(channel->RemotePort(), defaultPort);
+    EXPECT_EQ(udp_testing::DottedIp(udp::seam::LastSend().ip), "127.0.0.1");
+    EXPECT_EQ(udp::seam::LastSend().port, defaultPort);
 }
 
 }  // namespace

@@ -205,7 +205,7 @@ TEST(HarkportBounds, AnyDatagramKeepsToItsStatusesAndTheChannelListens) {
         const float status = rig.Deliver(datagram);
         ASSERT_TRUE(status == -1.0f || status == 2.0f || status == 3.0f || status == before)
             << "datagram " << i << " of " << length << " bytes gave " << status;
-        ASSERT_TRUE(rig.channel->Endpoint().Ready());
+        ASSERT_TRUE(rig.Listening());
     }
 }
 

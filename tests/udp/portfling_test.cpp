@@ -39,6 +39,9 @@ Bytes BytesOfMatrix(const A3d_Matrix& m) {
     return bytes;
 }
 
+// Where the last datagram went, as the seamed socket layer saw it.
+std::string RemoteIp() { return udp_testing::DottedIp(udp::seam::LastSend().ip); }
+
 // A Portfling channel, its input children, and a peer it sends to.
 struct FlingRig {
     host::TextChannel ip;
@@ -181,18 +184,18 @@ TEST(PortflingAddress, IpTextIsTakenOverWhenItChanges) {
     EXPECT_EQ(sinks.Texts(SinkLevel::Info),
               (std::vector<std::string>{"Portfling: remote IP:   127.0.0.2",
                                         "Portfling: remote Port: " + std::to_string(rig.peer.Port())}));
-    EXPECT_STREQ(rig.channel->RemoteIpText(), "127.0.0.2");
+    EXPECT_EQ(RemoteIp(), "127.0.0.2");
 
     // A Text child without a text leaves the address as it was.
     sinks.Clear();
     rig.ip.SetText(nullptr);
     rig.channel->GetFloat();
-    EXPECT_STREQ(rig.channel->RemoteIpText(), "127.0.0.2");
+    EXPECT_EQ(RemoteIp(), "127.0.0.2");
     EXPECT_TRUE(sinks.Lines().empty());
     // An unlinked child too.
     host::ClearSlot(*rig.channel, Portfling::remoteIpSlot);
     rig.channel->GetFloat();
-    EXPECT_STREQ(rig.channel->RemoteIpText(), "127.0.0.2");
+    EXPECT_EQ(RemoteIp(), "127.0.0.2");
 }
 
 TEST(PortflingAddress, PortLineOnTheFirstReadingAndOnEveryChange) {
@@ -222,7 +225,7 @@ TEST(PortflingAddress, PortIsTheLow16BitsOfTheTruncatedValue) {
         rig.port.SetFloat(row.value);
         host::LinkChild(*rig.channel, Portfling::remotePortSlot, &rig.port);
         rig.channel->GetFloat();
-        EXPECT_EQ(rig.channel->RemotePort(), row.port);
+        EXPECT_EQ(udp::seam::LastSend().port, row.port);
     }
 }
 
@@ -244,7 +247,7 @@ TEST(PortflingAddress, IpTextThatIsNoAddressIsThePlatformsToSendOrRefuse) {
     rig.ip.SetText("127.000.000.0001");  // 16 characters: refused, the address text is empty
     host::LinkChild(*rig.channel, Portfling::remoteIpSlot, &rig.ip);
     rig.channel->GetFloat();
-    EXPECT_STREQ(rig.channel->RemoteIpText(), "");
+    EXPECT_EQ(udp::seam::LastSend().ip, static_cast<std::uint32_t>(udp::inet_addr("")));
 }
 
 TEST(PortflingSockets, EveryEvaluationSendsFromANewSocketAfterClosingTheOld) {
@@ -253,14 +256,14 @@ TEST(PortflingSockets, EveryEvaluationSendsFromANewSocketAfterClosingTheOld) {
     const auto before = udp::seam::Snapshot();
     const Holdings held;
     rig.channel->GetFloat();
-    const SOCKET first = rig.channel->Socket();
+    const SOCKET first = udp::seam::LastSend().socket;
     EXPECT_TRUE(udp::seam::IsOpen(first));
     rig.channel->GetFloat();
     const auto after = udp::seam::Snapshot();
     EXPECT_EQ(after.socketsOpened - before.socketsOpened, 2);
     EXPECT_EQ(after.socketsClosed - before.socketsClosed, 1);
     EXPECT_EQ(udp::seam::OpenSockets(), held.sockets + 1);
-    EXPECT_TRUE(udp::seam::IsOpen(rig.channel->Socket()));
+    EXPECT_TRUE(udp::seam::IsOpen(udp::seam::LastSend().socket));
     Bytes bytes;
     EXPECT_TRUE(rig.peer.Receive(bytes, udp_testing::deliveryTimeoutMilliseconds));
     EXPECT_TRUE(rig.peer.Receive(bytes, udp_testing::deliveryTimeoutMilliseconds));
@@ -282,10 +285,11 @@ TEST(PortflingFailures, NoSocketMakesTheSendFail) {
     FlingRig rig;
     rig.AimAtPeer();
     SinkCapture sinks;
+    const Holdings before;
     udp::seam::FailNext(udp::seam::Call::Socket, WSAEMFILE);
     EXPECT_EQ(rig.channel->GetFloat(), -10038.0f);
     EXPECT_EQ(sinks.Texts(SinkLevel::Debug), std::vector<std::string>{"Portfling: sendto failed-10038"});
-    EXPECT_FALSE(rig.channel->HoldsSocket());
+    EXPECT_EQ(udp::seam::OpenSockets(), before.sockets) << "it holds no socket";
     EXPECT_TRUE(udp_testing::Quiet(rig.peer));
 }
 
@@ -300,7 +304,7 @@ TEST(PortflingFailures, FailedStartupSendsNothingEver) {
         EXPECT_EQ(sinks.Texts(SinkLevel::Debug),
                   (std::vector<std::string>{"instance= " + number, "Portfling -> " + number,
                                             "Portfling: WSAstartup failed: -10091"}));
-        EXPECT_FALSE(rig.channel->HoldsStartup());
+        EXPECT_EQ(udp::seam::OpenStartups(), before.startups) << "it holds no start-up";
         rig.AimAtPeer();
         rig.LinkMode(0);
         rig.text.SetText("never");

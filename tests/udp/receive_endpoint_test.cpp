@@ -100,7 +100,7 @@ TYPED_TEST(ReceiveEndpoint, PortIsTheLow16BitsOfTheTruncatedValue) {
         rig.LinkPort(value);
         const float status = rig.channel->GetFloat();
         EXPECT_TRUE(this->sinks.Contains(Facts::PortLine(expected)));
-        EXPECT_EQ(rig.channel->Endpoint().LocalPort(), expected);
+        EXPECT_EQ(rig.BoundPort(), expected);
         if (row.expected >= 0 && status != 0.0f) continue;  // a fixed port may be taken here
         ASSERT_EQ(status, 0.0f);
         if (expected == 0) continue;  // port 0: the system picked one
@@ -138,7 +138,8 @@ TYPED_TEST(ReceiveEndpoint, IpTextTooLongLeavesItEmptyAndTheBindFails) {
         EXPECT_TRUE(this->sinks.Contains(Facts::Line("bind failed: -10049")));
     }
     EXPECT_EQ(this->sinks.Texts(SinkLevel::Debug).front(), "IP = ");
-    EXPECT_STREQ(rig.channel->Endpoint().LocalIpText(), "");
+    // The bind took the address of the empty text, not of the text refused.
+    EXPECT_EQ(udp::seam::LastBind().ip, static_cast<std::uint32_t>(udp::inet_addr("")));
 }
 
 TYPED_TEST(ReceiveEndpoint, NullIpTextKeepsEveryInterface) {
@@ -169,7 +170,7 @@ TYPED_TEST(ReceiveEndpoint, SecondChannelOnThePortFailsForGoodAfterAPause) {
     EXPECT_GE(elapsed, std::chrono::milliseconds(300));
     // Its socket closed and its start-up ended at once.
     EXPECT_TRUE(Holdings() == whileFirstListens);
-    EXPECT_FALSE(second.channel->Endpoint().Ready());
+    EXPECT_FALSE(second.Listening());
     EXPECT_EQ(second.channel->StoredValue(), Facts::storesSetupFailure ? -10048.0f : 0.0f);
 
     this->sinks.Clear();
@@ -214,8 +215,8 @@ TYPED_TEST(ReceiveEndpoint, EverySetupFailureHasItsLineAndStatus) {
             EXPECT_TRUE(this->sinks.Contains(Facts::Line(row.line)));
             EXPECT_FALSE(this->sinks.Contains(Facts::Line("socketsetup OK.")));
             EXPECT_EQ(rig.channel->StoredValue(), Facts::storesSetupFailure ? row.status : 0.0f);
-            EXPECT_FALSE(rig.channel->Endpoint().HoldsSocket());
-            EXPECT_FALSE(rig.channel->Endpoint().HoldsStartup());
+            EXPECT_FALSE(udp::seam::IsOpen(rig.socket));
+            EXPECT_EQ(udp::seam::OpenStartups(), before.startups);
             EXPECT_TRUE(Holdings() == before);
 
             this->sinks.Clear();
@@ -254,7 +255,7 @@ TYPED_TEST(ReceiveEndpoint, OversizedDatagramIsDiscardedAndTheChannelListensOn) 
 
     EXPECT_EQ(rig.Deliver(Bytes(1519, '/')), -10040.0f);
     EXPECT_EQ(this->sinks.Texts(SinkLevel::Debug), std::vector<std::string>{Facts::Line("recvfrom failed: -10040")});
-    EXPECT_TRUE(rig.channel->Endpoint().Ready());
+    EXPECT_TRUE(rig.Listening());
     EXPECT_TRUE(udp::seam::IsOpen(rig.socket));
     EXPECT_EQ(rig.children.senderPort.GetFloat(), -1.0f) << "no output is written for a discarded datagram";
     EXPECT_EQ(rig.channel->StoredValue(), Facts::sampleStatus) << "a receive failure is not stored";
@@ -278,8 +279,8 @@ TYPED_TEST(ReceiveEndpoint, OtherReceiveFailureClosesTheSocketForGood) {
     EXPECT_EQ(rig.channel->GetFloat(), -10050.0f);
     EXPECT_EQ(this->sinks.Texts(SinkLevel::Debug), std::vector<std::string>{Facts::Line("recvfrom failed: -10050")});
     EXPECT_FALSE(udp::seam::IsOpen(rig.socket));
-    EXPECT_FALSE(rig.channel->Endpoint().Ready());
-    EXPECT_TRUE(rig.channel->Endpoint().HoldsStartup()) << "the start-up is ended at destruction";
+    EXPECT_FALSE(rig.Listening());
+    EXPECT_EQ(udp::seam::OpenStartups(), listening.startups) << "the start-up is ended at destruction";
     EXPECT_EQ(udp::seam::OpenSockets(), listening.sockets - 1);
     EXPECT_EQ(rig.channel->StoredValue(), 0.0f);
 
@@ -301,7 +302,7 @@ TYPED_TEST(ReceiveEndpoint, RefusedEarlierDatagramMeansNothingArrived) {
         this->sinks.Clear();
         EXPECT_EQ(rig.channel->GetFloat(), 0.0f);
         EXPECT_TRUE(this->sinks.Lines().empty());
-        EXPECT_TRUE(rig.channel->Endpoint().Ready());
+        EXPECT_TRUE(rig.Listening());
         EXPECT_STREQ(rig.children.text.GetText(), "kept");
     }
 }
@@ -351,8 +352,9 @@ TYPED_TEST(ReceiveEndpoint, ChildrenChangedAfterTheFirstEvaluationChangeNothing)
 
     EXPECT_EQ(rig.Deliver(Facts::Sample()), Facts::sampleStatus);
     EXPECT_TRUE(this->sinks.Lines().empty());
-    EXPECT_EQ(rig.channel->Endpoint().LocalPort(), rig.port);
-    EXPECT_STREQ(rig.channel->Endpoint().LocalIpText(), "0.0.0.0");
+    EXPECT_EQ(udp::seam::LastBind().socket, rig.socket) << "nothing was bound again";
+    EXPECT_EQ(rig.BoundPort(), rig.port);
+    EXPECT_EQ(rig.BoundIp(), "0.0.0.0");
     EXPECT_EQ(udp::seam::Snapshot().socketsOpened, calls.socketsOpened);
 }
 

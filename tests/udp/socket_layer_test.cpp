@@ -97,6 +97,47 @@ TEST_F(LayerSocket, SendToReachesThePeer) {
     EXPECT_EQ(received, udp_testing::BytesOf("abc"));
 }
 
+// What the seamed layer tells of a socket, which tests read instead of a channel's state: where
+// it was bound (also when the bind failed), where its last datagram went, and whether it
+// listens (open, bound, non-blocking). Taking note leaves the failed call's error as it was.
+TEST_F(LayerSocket, TheSeamTellsWhereASocketBoundAndSentAndWhetherItListens) {
+    EXPECT_TRUE(udp::seam::IsListening(s));
+    udp::seam::AddressUse bound = udp::seam::LastBind();
+    EXPECT_EQ(bound.socket, s);
+    EXPECT_EQ(udp_testing::DottedIp(bound.ip), "127.0.0.1");
+    EXPECT_EQ(bound.port, port);
+    EXPECT_TRUE(bound.done);
+
+    SOCKET taken = udp::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in local = udp_testing::Loopback(port);
+    EXPECT_EQ(udp::bind(taken, reinterpret_cast<sockaddr*>(&local), sizeof local), SOCKET_ERROR);
+    EXPECT_EQ(udp::WSAGetLastError(), WSAEADDRINUSE);
+    bound = udp::seam::LastBind();
+    EXPECT_EQ(bound.socket, taken);
+    EXPECT_EQ(bound.port, port);
+    EXPECT_FALSE(bound.done);
+    EXPECT_FALSE(udp::seam::IsListening(taken));
+    udp::closesocket(taken);
+
+    SOCKET blocking = udp::socket(AF_INET, SOCK_DGRAM, 0);
+    local = udp_testing::Loopback(udp_testing::FreePort());
+    ASSERT_EQ(udp::bind(blocking, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    EXPECT_FALSE(udp::seam::IsListening(blocking)) << "bound but blocking";
+    unsigned long on = 1;
+    ASSERT_EQ(udp::ioctlsocket(blocking, FIONBIO, &on), 0);
+    EXPECT_TRUE(udp::seam::IsListening(blocking));
+    udp::closesocket(blocking);
+    EXPECT_FALSE(udp::seam::IsListening(blocking)) << "closed";
+
+    sockaddr_in to = udp_testing::Loopback(peer.Port());
+    ASSERT_EQ(udp::sendto(s, "abc", 3, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 3);
+    const udp::seam::AddressUse sent = udp::seam::LastSend();
+    EXPECT_EQ(sent.socket, s);
+    EXPECT_EQ(udp_testing::DottedIp(sent.ip), "127.0.0.1");
+    EXPECT_EQ(sent.port, peer.Port());
+    EXPECT_TRUE(sent.done);
+}
+
 TEST_F(LayerSocket, SecondBindOnTheSamePortIsAddressInUse) {
     SOCKET second = udp::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in local = udp_testing::Loopback(port);

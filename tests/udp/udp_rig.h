@@ -45,9 +45,15 @@ inline bool Quiet(Peer& peer, int milliseconds = 50) {
     return !peer.Receive(bytes, milliseconds);
 }
 
-// A channel with its stored value and, for the UDP channels, its state in view.
+// A channel with its stored value in view.
 template <typename Channel>
 using Exposed = testing_support::Probe<Channel>;
+
+// An IPv4 address in network byte order as dotted text, without a call of the socket layer.
+inline std::string DottedIp(std::uint32_t address) {
+    const auto* b = reinterpret_cast<const std::uint8_t*>(&address);
+    return std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." + std::to_string(b[3]);
+}
 
 // The host channels a reader writes to and reads from, one in each slot.
 struct ReaderChildren {
@@ -74,6 +80,8 @@ public:
     std::unique_ptr<Exposed<Reader>> channel = testing_support::MakeChannel<Exposed<Reader>>();
     Peer peer;
     std::uint16_t port = 0;
+    // The socket the channel made at its first evaluation, as the seamed layer saw it, or
+    // INVALID_SOCKET when it made none.
     SOCKET socket = INVALID_SOCKET;
 
     void LinkPort(float value) {
@@ -102,15 +110,21 @@ public:
     float Start(std::uint16_t listenPort) {
         port = listenPort;
         LinkPort(listenPort);
+        const std::int64_t opened = udp::seam::Snapshot().socketsOpened;
         float status = channel->GetFloat();
-        socket = udp::seam::NewestSocket();
+        socket = udp::seam::Snapshot().socketsOpened > opened ? udp::seam::NewestSocket() : INVALID_SOCKET;
         return status;
     }
     // Binds a free port with every output linked; true when the set-up succeeded.
     bool Listen() {
         LinkOutputs();
-        return Start(FreePort()) == 0.0f && channel->Endpoint().Ready();
+        return Start(FreePort()) == 0.0f && Listening();
     }
+    // Whether the channel's socket is bound, non-blocking and still open.
+    bool Listening() const { return udp::seam::IsListening(socket); }
+    // The local address the channel's set-up bound, or tried to.
+    std::string BoundIp() const { return DottedIp(udp::seam::LastBind().ip); }
+    std::uint16_t BoundPort() const { return udp::seam::LastBind().port; }
     // Sends `bytes` from the peer, waits (bounded) until they are waiting at the channel's
     // socket, and evaluates the channel once.
     float Deliver(const Bytes& bytes) {

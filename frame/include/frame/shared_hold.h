@@ -50,10 +50,8 @@ public:
         Traits::Release(handle);
     }
 
-    bool Held() const { return held_; }
+    // The resource held, or Traits::Invalid() when none is.
     Handle Get() const { return handle_; }
-    // How many holders keep the resource (0 when none is held).
-    int Holders() const { return !held_ ? 0 : share_ ? share_->holders : 1; }
 
 private:
     struct Share {

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-// The run and check commands of channelhost, apart from the parsing of the command line.
+// The commands of channelhost that take a graph file, run and check, apart from the parsing of
+// the command line; the OSC tools' commands are tools/tool_commands.cpp.
 namespace channelhost {
 
 // Exit codes: the command ran, the input was bad (graph file, plug-ins, command line), or
@@ -12,16 +13,6 @@ namespace channelhost {
 inline constexpr int exitRan = 0;
 inline constexpr int exitFailed = 1;
 inline constexpr int exitBadInput = 2;
-
-// Frames per second when neither the command line nor the graph says.
-inline constexpr double defaultRate = 60.0;
-// The slowest rate: one frame in about 31 years. The period of a slower one would overflow the
-// clock's count of nanoseconds.
-inline constexpr double minRate = 1e-9;
-
-// Why `rate` frames per second cannot run, or an empty text when it can: 0 (as fast as
-// possible), or a finite number from minRate up.
-std::string RateProblem(double rate);
 
 struct RunOptions {
     std::string graphPath;

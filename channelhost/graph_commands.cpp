@@ -1,21 +1,21 @@
-#include "channelhost/commands.h"
+#include "channelhost/graph_commands.h"
 
-#include <csignal>
 #include <fcntl.h>
-#include <iterator>
-#include <signal.h>
 #include <unistd.h>
-#include <cmath>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "channelhost/evaluation.h"
 #include "channelhost/failures.h"
+#include "channelhost/frame_rate.h"
 #include "channelhost/graph_loader.h"
 #include "channelhost/output.h"
 #include "channelhost/plugin_catalog.h"
 #include "channelhost/runner.h"
+#include "channelhost/stop_signals.h"
 
 namespace channelhost {
 
@@ -23,48 +23,6 @@ namespace {
 
 // Every line channelhost writes to stderr begins so.
 constexpr const char* problemPrefix = "channelhost: ";
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-extern "C" void OnStopSignal(int) { stopRequested = 1; }
-
-// The signals that end a run cleanly: Ctrl-C, a polite kill, and a closed terminal or dropped
-// remote login.
-constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-// Catches the stop signals for as long as it lives, without restarting an interrupted call, so
-// that a write to a consumer that stopped reading gives way to the stop instead of blocking
-// it. A second stop signal ends the process at once, should the clean shutdown ever hang. A
-// closed stdout becomes a write error that ends the run instead of a signal that kills it, and
-// a file-size limit a failed picture write instead of a killed run.
-class StopSignals {
-public:
-    StopSignals() {
-        stopRequested = 0;
-        struct sigaction stop {};
-        stop.sa_handler = OnStopSignal;
-        sigemptyset(&stop.sa_mask);
-        stop.sa_flags = SA_RESETHAND;  // no SA_RESTART
-        for (std::size_t i = 0; i < std::size(stopSignals); ++i) sigaction(stopSignals[i], &stop, &previous_[i]);
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGPIPE, &ignore, &previousPipe_);
-        sigaction(SIGXFSZ, &ignore, &previousFileSize_);
-    }
-    ~StopSignals() {
-        for (std::size_t i = 0; i < std::size(stopSignals); ++i) sigaction(stopSignals[i], &previous_[i], nullptr);
-        sigaction(SIGPIPE, &previousPipe_, nullptr);
-        sigaction(SIGXFSZ, &previousFileSize_, nullptr);
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-
-private:
-    struct sigaction previous_[std::size(stopSignals)] {};
-    struct sigaction previousPipe_ {};
-    struct sigaction previousFileSize_ {};
-};
 
 // After a stop, the shutdown's own lines must not wait for a consumer that stopped reading:
 // what does not fit into the pipe is dropped.
@@ -121,14 +79,6 @@ void Load(Loaded& loaded, const std::string& graphPath, const std::string& plugi
 
 }  // namespace
 
-std::string RateProblem(double rate) {
-    if (!std::isfinite(rate) || rate < 0.0) return "must be a number of frames per second, 0 or more";
-    if (rate > 0.0 && rate < minRate)
-        return "must be 0 or at least 1e-09 frames per second (one frame in about 31 years); a slower "
-               "rate's frame period cannot be counted";
-    return "";
-}
-
 int RunCommand(const RunOptions& options) {
     // Lines written during a frame stay in memory until the loop flushes them at the frame's
     // end, so that an evaluation never waits for a terminal or a pipe.
@@ -157,10 +107,10 @@ int RunCommand(const RunOptions& options) {
     ScopedSinkHandler printing(RunSinks::Handler, &sinks);
     ScopedEvaluationObserver observing(FailureReport::Observer, &failures);
     loaded.recorder.ReplayTo(output);
-    RunEnd end = RunFrames(graph, settings, output, stopRequested);
+    RunEnd end = RunFrames(graph, settings, output, StopSignals::Flag());
     // A stop may have interrupted a write that waited for the consumer: the run ends all the
     // same, and a consumer that took nothing more is no failure of the run.
-    const bool stopped = stopRequested != 0;
+    const bool stopped = StopSignals::Requested();
     if (stopped) {
         StopWaitingForOutput(stdout);
         output.ForgiveInterruptedWrites();

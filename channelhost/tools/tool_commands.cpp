@@ -7,7 +7,7 @@
 
 namespace channelhost::tools {
 
-Commands::Commands(CLI::App& app) {
+ToolCommands::ToolCommands(CLI::App& app) {
     monitor_ = app.add_subcommand("monitor", "Print every OSC message arriving on a UDP port, one line each, until Ctrl-C");
     monitor_->add_option("PORT", port_, "The UDP port to listen on")->required();
     monitor_->add_flag("--json", monitorOptions_.json, "One JSON object per line instead of text");
@@ -43,9 +43,9 @@ Commands::Commands(CLI::App& app) {
     replay_->add_flag("--loop", replayOptions_.loop, "Start again from the beginning until Ctrl-C");
 }
 
-bool Commands::Chosen() const { return *monitor_ || *send_ || *record_ || *replay_; }
+bool ToolCommands::Chosen() const { return *monitor_ || *send_ || *record_ || *replay_; }
 
-int Commands::Run() {
+int ToolCommands::Run() {
     const CLI::App* chosen = *monitor_ ? monitor_ : *send_ ? send_ : *record_ ? record_ : replay_;
     try {
         const std::uint16_t port = ParsePort(port_);

@@ -1,0 +1,40 @@
+#pragma once
+#include <cstdint>
+
+#include <a3d/sdk.h>
+
+#include "channelhost/host_types/host_type.h"
+
+namespace channelhost {
+
+const ChannelType& DrainChannelType();
+
+// Drain: a value channel that evaluates its child (a value channel) again and again, at most
+// `max` times per call, and answers how many of those evaluations took a datagram. Without an
+// arrival Value (slot 1) an evaluation took one when the child answered more than 0. A reader's
+// status does not always say so (Harkport answers a string message with its previous status, 0
+// after an empty poll; Portcatch answers an empty datagram with 0), so a Value that the reader
+// writes for every datagram, its sender port, may say it instead: the drain sets it to NaN,
+// which no port is, before each evaluation, goes on while the evaluation wrote it, and puts the
+// last port back when nothing came. The bound keeps a flood from holding the frame for long.
+class Drain : public Aco_FloatChannel {
+public:
+    static constexpr std::int32_t defaultMax = 1000;
+    static constexpr std::int32_t largestMax = 1000000;
+    static constexpr std::int32_t bodySlot = 0;
+    static constexpr std::int32_t arrivalSlot = 1;
+
+    explicit Drain(std::int32_t max = defaultMax);
+    float GetFloat() override;
+
+    // A Drain from a graph file's field "max"; "arrived" is linked at arrivalSlot.
+    static A3d_Channel* Make(HostTypeInput& input);
+
+private:
+    // Evaluates the child once; whether it took a datagram.
+    bool TakeOne(A3d_Channel& child, Aco_FloatChannel* arrival);
+
+    std::int32_t max_;
+};
+
+}  // namespace channelhost

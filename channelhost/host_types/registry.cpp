@@ -1,0 +1,104 @@
+#include "channelhost/host_types/registry.h"
+
+#include "channelhost/host_types/data_types.h"
+#include "channelhost/host_types/drain.h"
+#include "channelhost/host_types/if.h"
+#include "channelhost/host_types/match.h"
+#include "channelhost/host_types/scale.h"
+#include "channelhost/host_types/sequence.h"
+#include "channelhost/host_types/trace.h"
+
+namespace channelhost {
+
+const std::vector<HostType>& HostTypes() {
+    static const std::vector<HostType> types = {
+        {"Value", "holds one number; its slots take plug-in value channels, Sequences and Ifs too",
+         {{"value", "the starting number (default 0)"},
+          {"step", "added after every frame"},
+          {"wrap", "with a step: the value is kept from 0 up to, not including, this number"},
+          {"until", "with a step: the value stops once it reaches or passes this number"}},
+         {}, MakeValue},
+        {"Text", "holds one text, or none", {{"text", "the text, or null for none (default)"}}, {}, MakeText},
+        {"Buffer", "holds bytes", {{"hex", "the bytes as hex digits, two per byte, blanks between bytes allowed"}}, {},
+         MakeBuffer},
+        {"Value Vector", "holds three numbers", {{"vector", "a list of three numbers"}}, {}, MakeVector},
+        {"Matrix", "holds sixteen numbers", {{"matrix", "a list of sixteen numbers"}}, {}, MakeMatrix},
+        {"Texture", "holds a picture of RGBA pixels",
+         {{"width", "in pixels, 1 to 4096"},
+          {"height", "in pixels, 1 to 4096"},
+          {"png", "the path of a PNG file that the picture is written to when the run ends"}},
+         {}, MakeTexture},
+        {"Trace",
+         "prints \"trace NAME: CHILD=VALUE ...\" for its children, then a message's arguments as its tags count "
+         "them, each time it runs",
+         {{"children", "a list of the channels to print; they are read, not evaluated"},
+          {"changes", "true: print only when the line differs from the last one printed"},
+          {"tags", "a Text holding a message's type tags (an Argsifter's slot 4): the message's arguments follow "
+                   "the children, as many of each kind as the tags count", nullptr, Trace::tagsSlot},
+          {"numbers", "with tags: a list of the Values that take the numeric arguments, in order; as many are printed "
+                      "as the tags have i and f", nullptr, Trace::numbersSlot},
+          {"strings", "with tags: a list of the Texts that take the string arguments, in order; as many are printed "
+                      "as the tags have s", nullptr, Trace::stringsSlot}},
+         ChildRule::Reads(), Trace::Make},
+        {"Sequence", "evaluates its children in turn; its value is the last value child's",
+         {{"children", "a list of the channels to evaluate"}}, ChildRule::EvaluatesInTurn(), Sequence::Make},
+        {"If",
+         "evaluates its condition, then the second child when the condition's value passes the test, else the "
+         "third; its value is the condition's",
+         {{"children", "a list: the condition (a value channel), what runs when the test holds, and optionally what "
+                       "runs when it does not",
+           "condition, then, else"},
+          {"test", "how the condition's value is tested: a comparison and a number, \"!= 0\" (the default), \"> 0\" "
+                   "(a datagram arrived, a message was decoded), \"< 0\" (it failed), >=, <=, =="}},
+         ChildRule::EvaluatesBySlot(2, 3,
+                                    "an If takes two or three children: the condition, what runs when it is not zero, "
+                                    "and optionally what runs when it is zero"),
+         If::Make},
+        {"Scale", "evaluates its one child, a value channel, and answers its value times factor plus offset",
+         {{"children", "a list of one value channel"},
+          {"factor", "multiplies the child's value (default 1)"},
+          {"offset", "added to the product (default 0)"}},
+         ChildRule::EvaluatesOne("a Scale takes one child: the value channel it evaluates"), Scale::Make},
+        {"Drain",
+         "evaluates its one child, a value channel, again and again within the frame while it takes datagrams (it "
+         "answers more than 0, or with arrived: the reader wrote that Value), at most max times; answers how many "
+         "took one",
+         {{"children", "a list of one value channel: a reader, or a Sequence that reads a datagram and handles it"},
+          {"max", "the most evaluations in one frame, 1 to 1000000 (default 1000)"},
+          {"arrived", "a Value that the reader writes for every datagram, its sender port (slot 9): the drain goes on "
+                      "while the reader wrote it, whatever the child answers (a Harkport string message, an empty "
+                      "datagram)", nullptr, Drain::arrivalSlot}},
+         ChildRule::EvaluatesOne("a Drain takes one child: the value channel it evaluates"), Drain::Make},
+        {"Match",
+         "answers 1 when the text of its one child, an OSC address, matches its pattern by OSC 1.0's rules, else 0",
+         {{"children", "a list of one Text channel"},
+          {"pattern", "the OSC address pattern, such as \"/1/fader*\": ?, *, [a-z], [!a-z] and {foo,bar} within "
+                      "one part of the address, // as an empty part"}},
+         ChildRule::ReadsOne("a Match takes one child: the Text holding the address"), Match::Make},
+    };
+    return types;
+}
+
+const HostType* FindHostType(std::string_view name) {
+    for (const HostType& t : HostTypes())
+        if (name == t.name) return &t;
+    return nullptr;
+}
+
+std::string HostTypesInBrief() {
+    std::string out;
+    for (const HostType& t : HostTypes()) {
+        if (!out.empty()) out += ", ";
+        out += t.name;
+        out += " (";
+        for (std::size_t i = 0; i < t.fields.size(); ++i) {
+            if (i > 0) out += ", ";
+            out += t.fields[i].name;
+            if (t.fields[i].note) out += std::string(": ") + t.fields[i].note;
+        }
+        out += ")";
+    }
+    return out;
+}
+
+}  // namespace channelhost

@@ -1,0 +1,32 @@
+#pragma once
+#include <signal.h>
+
+#include <csignal>
+
+// How a run of a graph and the OSC tools end on request: Ctrl-C, a polite kill (SIGTERM), and a
+// closed terminal or dropped remote login (SIGHUP).
+namespace channelhost {
+
+// Catches the stop signals for as long as it lives, without restarting an interrupted call, so
+// that a wait or a write to a consumer that stopped reading gives way to the stop instead of
+// blocking it. A second stop signal ends the process at once, should the clean shutdown ever
+// hang. A closed output pipe becomes a failed write instead of a signal that kills (SIGPIPE),
+// and a file-size limit a failed file write (SIGXFSZ). The previous handlers come back at
+// destruction. One lives at a time.
+class StopSignals {
+public:
+    StopSignals();
+    ~StopSignals();
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+    // Set by the first stop signal since construction; safe to read at any time.
+    static const volatile std::sig_atomic_t& Flag();
+    static bool Requested() { return Flag() != 0; }
+
+private:
+    // The handlers found at construction: SIGINT, SIGTERM and SIGHUP, then SIGPIPE and SIGXFSZ.
+    struct sigaction previous_[5] {};
+};
+
+}  // namespace channelhost

@@ -1,0 +1,77 @@
+#include "channelhost/text_format.h"
+
+namespace channelhost {
+
+namespace {
+
+// The length of the valid UTF-8 sequence at the start of the `available` bytes at p, or 0.
+std::size_t Utf8Sequence(const unsigned char* p, std::size_t available) {
+    const unsigned char c = p[0];
+    std::size_t length;
+    std::uint32_t lowest;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+        lowest = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        lowest = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        lowest = 0x10000;
+    } else {
+        return 0;
+    }
+    if (available < length) return 0;
+    std::uint32_t code = c & (0x3Fu >> (length - 1));
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (p[i] & 0x3Fu);
+    }
+    if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
+void AppendByteEscape(std::string& out, unsigned char c) {
+    char digits[2];
+    udp::WriteHex(digits, &c, 1, udp::HexLetters::lower);
+    out.append("\\u00");
+    out.append(digits, 2);
+}
+
+}  // namespace
+
+void AppendJsonString(std::string& out, std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t length = text.size();
+    out.push_back('"');
+    for (std::size_t i = 0; i < length; ++i) {
+        const unsigned char c = p[i];
+        switch (c) {
+            case '"': out.append("\\\""); continue;
+            case '\\': out.append("\\\\"); continue;
+            case '\n': out.append("\\n"); continue;
+            case '\r': out.append("\\r"); continue;
+            case '\t': out.append("\\t"); continue;
+            default: break;
+        }
+        if (c < 0x20 || c == 0x7F) {
+            AppendByteEscape(out, c);
+        } else if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (std::size_t n = Utf8Sequence(p + i, length - i)) {
+            out.append(text.data() + i, n);
+            i += n - 1;
+        } else {
+            AppendByteEscape(out, c);
+        }
+    }
+    out.push_back('"');
+}
+
+void AppendHex(std::string& out, const std::uint8_t* data, std::size_t size, udp::HexLetters letters) {
+    const std::size_t start = out.size();
+    out.resize(start + 2 * size);
+    udp::WriteHex(out.data() + start, data, size, letters);
+}
+
+}  // namespace channelhost
