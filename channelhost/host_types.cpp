@@ -174,7 +174,7 @@ void Trace::AppendLinked(std::int32_t slot, std::int32_t count) {
     }
 }
 
-void Trace::CallChannel() {
+void Trace::CallChannel() noexcept {
     if (!CheckRenderCount()) return;
     line_.clear();
     Append(line_, linePrefix);
@@ -211,7 +211,7 @@ Sequence::Sequence() {
     host::DefineHostSlot(*this, 0, true, anyTypeName, anyTypeGuid, "evaluated in turn");
 }
 
-float Sequence::GetFloat() {
+float Sequence::GetFloat() noexcept {
     if (!CheckRenderCount()) return currentValue;
     float last = 0.0f;
     std::int32_t count = host::GetLinkCount(*this, 0);
@@ -232,7 +232,7 @@ If::If(Condition test) : test_(test) {
     host::DefineHostSlot(*this, elseSlot, false, anyTypeName, anyTypeGuid, "evaluated when the test does not hold");
 }
 
-float If::GetFloat() {
+float If::GetFloat() noexcept {
     if (!CheckRenderCount()) return currentValue;
     float condition = 0.0f;
     if (A3d_Channel* c = GetChildFromLinkPosition(conditionSlot, 0)) EvaluateChannel(*c, condition);
@@ -263,7 +263,7 @@ bool Drain::TakeOne(A3d_Channel& child, Aco_FloatChannel* arrival) {
     return false;
 }
 
-float Drain::GetFloat() {
+float Drain::GetFloat() noexcept {
     if (!CheckRenderCount()) return currentValue;
     std::int32_t taken = 0;
     if (A3d_Channel* child = GetChildFromLinkPosition(bodySlot, 0)) {
@@ -280,7 +280,7 @@ Match::Match(std::string pattern) : pattern_(std::move(pattern)) {
     host::DefineHostSlot(*this, 0, false, "Text", textTypeGuid, "address matched");
 }
 
-float Match::GetFloat() {
+float Match::GetFloat() noexcept {
     if (!CheckRenderCount()) return currentValue;
     const A3d_TextChannel* address = A3d_As<A3d_TextChannel>(GetChildFromLinkPosition(0, 0));
     const char* text = address ? address->GetText() : nullptr;
@@ -294,7 +294,7 @@ Scale::Scale(float factor, float offset) : factor_(factor), offset_(offset) {
     host::DefineHostSlot(*this, inputSlot, false, "Value", valueTypeGuid, "scaled");
 }
 
-float Scale::GetFloat() {
+float Scale::GetFloat() noexcept {
     if (!CheckRenderCount()) return currentValue;
     float input = 0.0f;
     if (A3d_Channel* c = GetChildFromLinkPosition(inputSlot, 0)) EvaluateChannel(*c, input);

@@ -65,7 +65,7 @@ public:
     static constexpr std::int32_t stringsSlot = 3;
 
     Trace(TraceOutput& output, bool changesOnly);
-    void CallChannel() override;
+    void CallChannel() noexcept override;
 
 private:
     // Appends " NAME=VALUE" for the first `count` channels linked at `slot`.
@@ -83,7 +83,7 @@ private:
 class Sequence : public Aco_FloatChannel {
 public:
     Sequence();
-    float GetFloat() override;
+    float GetFloat() noexcept override;
 };
 
 // If: a value channel that evaluates its condition (slot 0, a value channel) and tests the
@@ -97,7 +97,7 @@ public:
     static constexpr std::int32_t elseSlot = 2;
 
     explicit If(Condition test = {});
-    float GetFloat() override;
+    float GetFloat() noexcept override;
 
 private:
     Condition test_;
@@ -114,7 +114,7 @@ public:
     static constexpr std::int32_t inputSlot = 0;
 
     Scale(float factor, float offset);
-    float GetFloat() override;
+    float GetFloat() noexcept override;
 
 private:
     float factor_;
@@ -137,7 +137,7 @@ public:
     static constexpr std::int32_t arrivalSlot = 1;
 
     explicit Drain(std::int32_t max = defaultMax);
-    float GetFloat() override;
+    float GetFloat() noexcept override;
 
 private:
     // Evaluates the child once; whether it took a datagram.
@@ -151,7 +151,7 @@ private:
 class Match : public Aco_FloatChannel {
 public:
     explicit Match(std::string pattern);
-    float GetFloat() override;
+    float GetFloat() noexcept override;
 
 private:
     std::string pattern_;

@@ -32,7 +32,7 @@ try_change() {
 }
 
 try_change "GetTimeStamp and SetTimeStamp swapped" channel.h \
-    "s.replace('    virtual uint32_t GetTimeStamp();\n    virtual void SetTimeStamp(uint32_t stamp);', '    virtual void SetTimeStamp(uint32_t stamp);\n    virtual uint32_t GetTimeStamp();')" \
+    "__import__('re').sub(r'(    virtual uint32_t GetTimeStamp\(\)[^;]*;\n)(    virtual void SetTimeStamp\([^;]*;\n)', r'\2\1', s)" \
     "was: slot A3d_Channel::GetTimeStamp"
 try_change "two fields of ChildCreation reordered" records.h \
     "s.replace('    int32_t spareInteger;\n    // Offset 260: 0, 1 or 2; what it means is the host\'s business.\n    int32_t slotMode;', '    int32_t slotMode;\n    int32_t spareInteger;')" \

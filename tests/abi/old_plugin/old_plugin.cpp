@@ -24,7 +24,7 @@ void CopyText(char* field, std::size_t size, const char* text) {
 class A3D_PLUGIN_API OldPlugin : public Aco_FloatChannel {
 public:
     OldPlugin();
-    float GetFloat() override;
+    float GetFloat() noexcept override;
 };
 
 OldPlugin::OldPlugin() {
@@ -42,7 +42,7 @@ OldPlugin::OldPlugin() {
     }
 }
 
-float OldPlugin::GetFloat() {
+float OldPlugin::GetFloat() noexcept {
     Aco_FloatChannel* input = A3d_As<Aco_FloatChannel>(GetChild(0));
     const float doubled = 2.0f * (input ? input->GetFloat() : 0.0f);
     if (Aco_FloatChannel* output = A3d_As<Aco_FloatChannel>(GetChild(1))) output->SetFloat(doubled);
