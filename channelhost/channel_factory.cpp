@@ -88,6 +88,9 @@ bool ChannelFactory::Link(A3d_Channel& parent, const std::string& parentType, st
             problems_.Add(where, parentType + " has no slot " + std::to_string(slot) + SlotRange(parent));
             return false;
         case host::LinkResult::NullChild: return false;
+        case host::LinkResult::OutOfMemory:
+            problems_.Add(where, "out of memory linking " + Quoted(childName) + " at slot " + std::to_string(slot));
+            return false;
     }
     return false;
 }

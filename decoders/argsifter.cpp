@@ -27,15 +27,15 @@ Argsifter::Argsifter() {
 
 Argsifter::~Argsifter() = default;
 
-bool Argsifter::SaveChannel(A3dFileSaver& saver) { return frame::SaveThroughBase(*this, saver); }
-bool Argsifter::LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) {
+bool Argsifter::SaveChannel(A3dFileSaver& saver) noexcept { return frame::SaveThroughBase(*this, saver); }
+bool Argsifter::LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) noexcept {
     return frame::LoadThroughBase(*this, loader, group);
 }
-void Argsifter::DoDependencyInit(A3d_List* list) { frame::RegisterDependencies(*this, list); }
+void Argsifter::DoDependencyInit(A3d_List* list) noexcept { frame::RegisterDependencies(*this, list); }
 
 // The failures of the Buffer itself (missing, too large, too small) leave the channel's stored
 // value as it was; every other outcome is stored.
-float Argsifter::GetFloat() {
+float Argsifter::GetFloat() noexcept {
     numericValue = 0.0f;
     bufferChild = frame::BufferChild::Of(GetChild(bufferSlot));
     const std::int32_t size = decoders::TakePacket(*this, bufferChild, messageArea, intakeLines);

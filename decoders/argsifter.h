@@ -45,10 +45,10 @@ public:
     Argsifter& operator=(const Argsifter&);
     ~Argsifter() override;
 
-    bool SaveChannel(A3dFileSaver& saver) override;
-    bool LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) override;
-    void DoDependencyInit(A3d_List* list) override;
-    float GetFloat() override;
+    bool SaveChannel(A3dFileSaver& saver) noexcept override;
+    bool LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) noexcept override;
+    void DoDependencyInit(A3d_List* list) noexcept override;
+    float GetFloat() noexcept override;
 
     // Decodes the message already in messageArea and returns the number of 'i', 'f' and 's'
     // tags met. `start` is added to the position of the first argument; the address pattern and

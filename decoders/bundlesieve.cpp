@@ -28,13 +28,13 @@ Bundlesieve::Bundlesieve() {
 
 Bundlesieve::~Bundlesieve() = default;
 
-bool Bundlesieve::SaveChannel(A3dFileSaver& saver) { return frame::SaveThroughBase(*this, saver); }
-bool Bundlesieve::LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) {
+bool Bundlesieve::SaveChannel(A3dFileSaver& saver) noexcept { return frame::SaveThroughBase(*this, saver); }
+bool Bundlesieve::LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) noexcept {
     return frame::LoadThroughBase(*this, loader, group);
 }
-void Bundlesieve::DoDependencyInit(A3d_List* list) { frame::RegisterDependencies(*this, list); }
+void Bundlesieve::DoDependencyInit(A3d_List* list) noexcept { frame::RegisterDependencies(*this, list); }
 
-float Bundlesieve::GetFloat() {
+float Bundlesieve::GetFloat() noexcept {
     packageChild = frame::BufferChild::Of(GetChild(packetSlot));
     const std::int32_t size = decoders::TakePacket(*this, packageChild, packetArea, intakeLines);
     if (size < 0) return currentValue = -1.0f;

@@ -47,10 +47,10 @@ public:
     Bundlesieve& operator=(const Bundlesieve&);
     ~Bundlesieve() override;
 
-    bool SaveChannel(A3dFileSaver& saver) override;
-    bool LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) override;
-    void DoDependencyInit(A3d_List* list) override;
-    float GetFloat() override;
+    bool SaveChannel(A3dFileSaver& saver) noexcept override;
+    bool LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) noexcept override;
+    void DoDependencyInit(A3d_List* list) noexcept override;
+    float GetFloat() noexcept override;
 
     // Reverses the four bytes at p in place.
     virtual void Swap4(char* p);

@@ -23,7 +23,7 @@ public:
     A3d_TextChannel* address = nullptr;
     int runs = 0;
 
-    void CallChannel() override {
+    void CallChannel() noexcept override {
         ++runs;
         FUZZ_CHECK(message->GetSize() >= 0 && message->GetSize() <= elementAreaSize);
         FUZZ_CHECK(fuzzing::TextLength(address->GetText()) < 128 ||

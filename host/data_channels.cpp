@@ -38,7 +38,7 @@ ValueChannel::ValueChannel(float value) {
     currentValue = value;
 }
 
-float ValueChannel::GetFloat() { return currentValue; }
+float ValueChannel::GetFloat() noexcept { return currentValue; }
 
 TextChannel::TextChannel() {
     SetChannelInterfaceType(TextChannelType());
@@ -48,9 +48,9 @@ TextChannel::TextChannel() {
 
 TextChannel::TextChannel(const char* text) : TextChannel() { SetText(text); }
 
-const char* TextChannel::GetText() const { return hasText_ ? storage_.data() : nullptr; }
+const char* TextChannel::GetText() const noexcept { return hasText_ ? storage_.data() : nullptr; }
 
-void TextChannel::SetText(const char* text) {
+void TextChannel::SetText(const char* text) noexcept {
     if (!text) {
         if (hasText_) {
             hasText_ = false;
@@ -62,8 +62,15 @@ void TextChannel::SetText(const char* text) {
     if (hasText_ && Holds(text)) return;
     const std::size_t length = std::strlen(text);
     if (length + 1 > storage_.size()) {
-        // Grow into new storage first: `text` may lie inside the old one.
-        std::vector<char> larger(length + 1);
+        // Grow into new storage first: `text` may lie inside the old one. Out of memory, the
+        // channel holds no text rather than the old one.
+        std::vector<char> larger;
+        try {
+            larger.resize(length + 1);
+        } catch (...) {
+            SetText(nullptr);
+            return;
+        }
         std::memcpy(larger.data(), text, length + 1);
         storage_.swap(larger);
     } else {
@@ -92,18 +99,25 @@ BufferChannel::BufferChannel() {
     SetChannelName("Buffer");
 }
 
-std::int32_t BufferChannel::GetSize() const { return size_; }
-const std::uint8_t* BufferChannel::GetData() const { return storage_.empty() ? emptyBytes_ : storage_.data(); }
+std::int32_t BufferChannel::GetSize() const noexcept { return size_; }
+const std::uint8_t* BufferChannel::GetData() const noexcept { return storage_.empty() ? emptyBytes_ : storage_.data(); }
 
-void BufferChannel::SetData(const void* data, std::int32_t size) {
+void BufferChannel::SetData(const void* data, std::int32_t size) noexcept {
     if (!data || size <= 0) {
         size_ = 0;
         return;
     }
     const std::size_t n = static_cast<std::size_t>(size);
     if (n > storage_.size()) {
-        // Grow into new storage first: `data` may lie inside the old one.
-        std::vector<std::uint8_t> larger(n);
+        // Grow into new storage first: `data` may lie inside the old one. Out of memory, the
+        // buffer is left empty rather than holding the old bytes.
+        std::vector<std::uint8_t> larger;
+        try {
+            larger.resize(n);
+        } catch (...) {
+            size_ = 0;
+            return;
+        }
         std::memcpy(larger.data(), data, n);
         storage_.swap(larger);
     } else {
@@ -116,15 +130,15 @@ VectorChannel::VectorChannel() {
     SetChannelInterfaceType(VectorChannelType());
     SetChannelName("Value Vector");
 }
-A3d_Vector VectorChannel::GetVector() const { return vector_; }
-void VectorChannel::SetVector(A3d_Vector vector) { vector_ = vector; }
+A3d_Vector VectorChannel::GetVector() const noexcept { return vector_; }
+void VectorChannel::SetVector(A3d_Vector vector) noexcept { vector_ = vector; }
 
 MatrixChannel::MatrixChannel() {
     SetChannelInterfaceType(MatrixChannelType());
     SetChannelName("Matrix");
 }
-A3d_Matrix MatrixChannel::GetMatrix() const { return matrix_; }
-void MatrixChannel::SetMatrix(const A3d_Matrix& matrix) { matrix_ = matrix; }
+A3d_Matrix MatrixChannel::GetMatrix() const noexcept { return matrix_; }
+void MatrixChannel::SetMatrix(const A3d_Matrix& matrix) noexcept { matrix_ = matrix; }
 
 TextureChannel::TextureChannel() {
     SetChannelInterfaceType(TextureChannelType());
@@ -133,9 +147,9 @@ TextureChannel::TextureChannel() {
 
 TextureChannel::~TextureChannel() { ReleaseTexture(); }
 
-IDirect3DTexture9* TextureChannel::GetTexture() const { return texture_; }
+IDirect3DTexture9* TextureChannel::GetTexture() const noexcept { return texture_; }
 
-D3DSURFACE_DESC TextureChannel::GetLevelDesc(std::uint32_t level) const {
+D3DSURFACE_DESC TextureChannel::GetLevelDesc(std::uint32_t level) const noexcept {
     D3DSURFACE_DESC desc{};
     if (texture_ && texture_->GetLevelDesc(level, &desc) != D3D_OK) desc = D3DSURFACE_DESC{};
     return desc;

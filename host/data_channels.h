@@ -16,7 +16,7 @@ namespace host {
 class ValueChannel : public Aco_FloatChannel {
 public:
     explicit ValueChannel(float value = 0.0f);
-    float GetFloat() override;
+    float GetFloat() noexcept override;
 };
 
 // Text: a NUL-terminated text, or none at all (null).
@@ -25,8 +25,8 @@ public:
     TextChannel();
     explicit TextChannel(const char* text);
 
-    const char* GetText() const override;
-    void SetText(const char* text) override;
+    const char* GetText() const noexcept override;
+    void SetText(const char* text) noexcept override;
 
 private:
     // Whether the held text equals `text` (the channel holds one).
@@ -43,9 +43,9 @@ class BufferChannel : public A3d_BufferChannel {
 public:
     BufferChannel();
 
-    std::int32_t GetSize() const override;
-    const std::uint8_t* GetData() const override;
-    void SetData(const void* data, std::int32_t size) override;
+    std::int32_t GetSize() const noexcept override;
+    const std::uint8_t* GetData() const noexcept override;
+    void SetData(const void* data, std::int32_t size) noexcept override;
 
 private:
     static const std::uint8_t emptyBytes_[1];
@@ -58,8 +58,8 @@ private:
 class VectorChannel : public A3d_VectorChannel {
 public:
     VectorChannel();
-    A3d_Vector GetVector() const override;
-    void SetVector(A3d_Vector vector) override;
+    A3d_Vector GetVector() const noexcept override;
+    void SetVector(A3d_Vector vector) noexcept override;
 
 private:
     A3d_Vector vector_{0.0f, 0.0f, 0.0f};
@@ -69,8 +69,8 @@ private:
 class MatrixChannel : public A3d_MatrixChannel {
 public:
     MatrixChannel();
-    A3d_Matrix GetMatrix() const override;
-    void SetMatrix(const A3d_Matrix& matrix) override;
+    A3d_Matrix GetMatrix() const noexcept override;
+    void SetMatrix(const A3d_Matrix& matrix) noexcept override;
 
 private:
     A3d_Matrix matrix_{};
@@ -85,8 +85,8 @@ public:
     TextureChannel& operator=(const TextureChannel&) = delete;
     ~TextureChannel() override;
 
-    IDirect3DTexture9* GetTexture() const override;
-    D3DSURFACE_DESC GetLevelDesc(std::uint32_t level) const override;
+    IDirect3DTexture9* GetTexture() const noexcept override;
+    D3DSURFACE_DESC GetLevelDesc(std::uint32_t level) const noexcept override;
 
     // Gives the channel a new texture of the stand-in, replacing and releasing any previous one.
     Texture* CreateTexture(std::int32_t width, std::int32_t height, D3DFORMAT format = D3DFMT_A8R8G8B8);

@@ -11,8 +11,9 @@
 
 namespace host {
 
-// Result of linking a child into a slot.
-enum class LinkResult { Linked, NoSuchSlot, TypeNotAccepted, SlotOccupied, NullChild };
+// Result of linking a child into a slot. OutOfMemory: the host could not keep the link (or a
+// channel in it was made without the host's state when memory ran out).
+enum class LinkResult { Linked, NoSuchSlot, TypeNotAccepted, SlotOccupied, NullChild, OutOfMemory };
 
 // One line as the sink hands it on: the text, and its second part already formatted (a second
 // text as it is, an integer in decimal, a float in its shortest round-trip form). `second` is

@@ -75,17 +75,17 @@ Packetsmith::Packetsmith() { frame::ConstructValueChannel(*this, definition, __D
 
 Packetsmith::~Packetsmith() = default;
 
-bool Packetsmith::SaveChannel(A3dFileSaver& saver) { return frame::SaveThroughBase(*this, saver); }
-bool Packetsmith::LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) {
+bool Packetsmith::SaveChannel(A3dFileSaver& saver) noexcept { return frame::SaveThroughBase(*this, saver); }
+bool Packetsmith::LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) noexcept {
     return frame::LoadThroughBase(*this, loader, group);
 }
-void Packetsmith::DoDependencyInit(A3d_List* list) { frame::RegisterDependencies(*this, list); }
+void Packetsmith::DoDependencyInit(A3d_List* list) noexcept { frame::RegisterDependencies(*this, list); }
 
 // A failure before the message is complete writes neither the Buffer nor the type-tag child.
 // A missing Buffer or an unsupported argument is reported and makes -1 the channel's value at
 // once, for whatever is evaluated or written after it; the status, stored at the end, is still
 // the length of the message built.
-float Packetsmith::GetFloat() {
+float Packetsmith::GetFloat() noexcept {
     alignas(4) char message[oscwire::maxMessageSize];
     // A stream just set up over the buffer is already clear.
     osc::OutboundPacketStream stream(message, sizeof message);

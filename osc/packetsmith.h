@@ -46,10 +46,10 @@ public:
     Packetsmith& operator=(const Packetsmith&);
     ~Packetsmith() override;
 
-    bool SaveChannel(A3dFileSaver& saver) override;
-    bool LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) override;
-    void DoDependencyInit(A3d_List* list) override;
-    float GetFloat() override;
+    bool SaveChannel(A3dFileSaver& saver) noexcept override;
+    bool LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) noexcept override;
+    void DoDependencyInit(A3d_List* list) noexcept override;
+    float GetFloat() noexcept override;
 
 private:
     // The kind of the child at overall index `childIndex`, as ChildKind says.

@@ -133,7 +133,7 @@ void Dotdabber::Measure(const frame::TextureChild& textureChild, const IDirect3D
     }
 }
 
-void Dotdabber::CallChannel() {
+void Dotdabber::CallChannel() noexcept {
     if (!CheckRenderCount()) {
         debugSink(discardsLine);
         return;
@@ -176,11 +176,11 @@ void Dotdabber::CallChannel() {
     target->AddDirtyRect(nullptr);
 }
 
-bool Dotdabber::SaveChannel(A3dFileSaver& saver) {
+bool Dotdabber::SaveChannel(A3dFileSaver& saver) noexcept {
     debugSink(saveLine);
     return frame::SaveThroughBase(*this, saver);
 }
-bool Dotdabber::LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) {
+bool Dotdabber::LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) noexcept {
     return frame::LoadThroughBase(*this, loader, group);
 }
-void Dotdabber::DoDependencyInit(A3d_List* list) { frame::RegisterDependencies(*this, list); }
+void Dotdabber::DoDependencyInit(A3d_List* list) noexcept { frame::RegisterDependencies(*this, list); }

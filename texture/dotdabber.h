@@ -28,10 +28,10 @@ public:
     Dotdabber& operator=(const Dotdabber&);
     ~Dotdabber() override;
 
-    void CallChannel() override;
-    bool SaveChannel(A3dFileSaver& saver) override;
-    bool LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) override;
-    void DoDependencyInit(A3d_List* list) override;
+    void CallChannel() noexcept override;
+    bool SaveChannel(A3dFileSaver& saver) noexcept override;
+    bool LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) noexcept override;
+    void DoDependencyInit(A3d_List* list) noexcept override;
 
 private:
     // Reads the size and format of level 0 of `texture`, the texture of `textureChild`.

@@ -103,13 +103,13 @@ Harkport::~Harkport() {
     endpoint.Release();
 }
 
-bool Harkport::SaveChannel(A3dFileSaver& saver) { return frame::SaveThroughBase(*this, saver); }
-bool Harkport::LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) {
+bool Harkport::SaveChannel(A3dFileSaver& saver) noexcept { return frame::SaveThroughBase(*this, saver); }
+bool Harkport::LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) noexcept {
     return frame::LoadThroughBase(*this, loader, group);
 }
-void Harkport::DoDependencyInit(A3d_List* list) { frame::RegisterDependencies(*this, list); }
+void Harkport::DoDependencyInit(A3d_List* list) noexcept { frame::RegisterDependencies(*this, list); }
 
-float Harkport::GetFloat() {
+float Harkport::GetFloat() noexcept {
     return endpoint.Evaluate(*this, currentValue, fields, [this](std::int32_t n) { DecodeDatagram(n); });
 }
 

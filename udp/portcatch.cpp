@@ -61,13 +61,13 @@ Portcatch::~Portcatch() {
     endpoint.Release();
 }
 
-bool Portcatch::SaveChannel(A3dFileSaver& saver) { return frame::SaveThroughBase(*this, saver); }
-bool Portcatch::LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) {
+bool Portcatch::SaveChannel(A3dFileSaver& saver) noexcept { return frame::SaveThroughBase(*this, saver); }
+bool Portcatch::LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) noexcept {
     return frame::LoadThroughBase(*this, loader, group);
 }
-void Portcatch::DoDependencyInit(A3d_List* list) { frame::RegisterDependencies(*this, list); }
+void Portcatch::DoDependencyInit(A3d_List* list) noexcept { frame::RegisterDependencies(*this, list); }
 
-float Portcatch::GetFloat() {
+float Portcatch::GetFloat() noexcept {
     return endpoint.Evaluate(*this, currentValue, fields, [this](std::int32_t n) { DecodeDatagram(n); });
 }
 

@@ -65,11 +65,11 @@ Portfling::~Portfling() {
     startup.Release();
 }
 
-bool Portfling::SaveChannel(A3dFileSaver& saver) { return frame::SaveThroughBase(*this, saver); }
-bool Portfling::LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) {
+bool Portfling::SaveChannel(A3dFileSaver& saver) noexcept { return frame::SaveThroughBase(*this, saver); }
+bool Portfling::LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) noexcept {
     return frame::LoadThroughBase(*this, loader, group);
 }
-void Portfling::DoDependencyInit(A3d_List* list) { frame::RegisterDependencies(*this, list); }
+void Portfling::DoDependencyInit(A3d_List* list) noexcept { frame::RegisterDependencies(*this, list); }
 
 void Portfling::TakeRemoteAddress() {
     addressChanged = false;
@@ -173,7 +173,7 @@ std::int32_t Portfling::BuildDatagram() {
     }
 }
 
-float Portfling::GetFloat() {
+float Portfling::GetFloat() noexcept {
     TakeRemoteAddress();
 
     // A channel whose start-up failed has no use of Windows Sockets: it sends nothing and

@@ -35,10 +35,10 @@ public:
     Portfling& operator=(const Portfling&);
     ~Portfling() override;
 
-    bool SaveChannel(A3dFileSaver& saver) override;
-    bool LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) override;
-    void DoDependencyInit(A3d_List* list) override;
-    float GetFloat() override;
+    bool SaveChannel(A3dFileSaver& saver) noexcept override;
+    bool LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) noexcept override;
+    void DoDependencyInit(A3d_List* list) noexcept override;
+    float GetFloat() noexcept override;
 
     std::int32_t InstanceNumber() const { return instanceNumber; }
 

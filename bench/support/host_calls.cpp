@@ -18,7 +18,7 @@ DecoderHostCalls::DecoderHostCalls(std::vector<const OscSample*> messages) : mes
     frame::DefineSlots(*this, Argsifter::definition);
 }
 
-float DecoderHostCalls::GetFloat() {
+float DecoderHostCalls::GetFloat() noexcept {
     const OscSample& message = *messages_[next_];
     next_ = next_ + 1 == messages_.size() ? 0 : next_ + 1;
 
@@ -53,7 +53,7 @@ SieveHostCalls::SieveHostCalls(std::vector<std::pair<std::size_t, std::int32_t>>
     frame::DefineSlots(*this, Bundlesieve::definition);
 }
 
-float SieveHostCalls::GetFloat() {
+float SieveHostCalls::GetFloat() noexcept {
     A3d_BufferChannel* packet = static_cast<A3d_BufferChannel*>(GetChild(Bundlesieve::packetSlot));
     if (!packet) return -1.0f;
     std::int32_t size = packet->GetSize();
@@ -79,7 +79,7 @@ EncoderHostCalls::EncoderHostCalls(const OscSample* message) : message_(message)
     frame::DefineSlots(*this, Packetsmith::definition);
 }
 
-float EncoderHostCalls::GetFloat() {
+float EncoderHostCalls::GetFloat() noexcept {
     A3d_TextChannel* address = static_cast<A3d_TextChannel*>(GetChild(Packetsmith::addressSlot));
     if (!address) return -1.0f;
     const char* pattern = address->GetText();

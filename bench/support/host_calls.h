@@ -19,7 +19,7 @@ namespace bench {
 class DecoderHostCalls : public Aco_FloatChannel {
 public:
     explicit DecoderHostCalls(std::vector<const OscSample*> messages);
-    float GetFloat() override;
+    float GetFloat() noexcept override;
 
 private:
     std::vector<const OscSample*> messages_;
@@ -33,7 +33,7 @@ class SieveHostCalls : public Aco_FloatChannel {
 public:
     // `elements` are the offsets and sizes of the elements inside the packet.
     explicit SieveHostCalls(std::vector<std::pair<std::size_t, std::int32_t>> elements);
-    float GetFloat() override;
+    float GetFloat() noexcept override;
 
 private:
     std::vector<std::pair<std::size_t, std::int32_t>> elements_;
@@ -45,7 +45,7 @@ private:
 class EncoderHostCalls : public Aco_FloatChannel {
 public:
     explicit EncoderHostCalls(const OscSample* message);
-    float GetFloat() override;
+    float GetFloat() noexcept override;
 
 private:
     const OscSample* message_;

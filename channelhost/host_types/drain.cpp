@@ -45,7 +45,7 @@ bool Drain::TakeOne(A3d_Channel& child, Aco_FloatChannel* arrival) {
     return false;
 }
 
-float Drain::GetFloat() {
+float Drain::GetFloat() noexcept {
     if (!CheckRenderCount()) return currentValue;
     std::int32_t taken = 0;
     if (A3d_Channel* child = GetChildFromLinkPosition(bodySlot, 0)) {

@@ -25,7 +25,7 @@ public:
     static constexpr std::int32_t arrivalSlot = 1;
 
     explicit Drain(std::int32_t max = defaultMax);
-    float GetFloat() override;
+    float GetFloat() noexcept override;
 
     // A Drain from a graph file's field "max"; "arrived" is linked at arrivalSlot.
     static A3d_Channel* Make(HostTypeInput& input);

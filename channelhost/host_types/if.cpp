@@ -40,7 +40,7 @@ A3d_Channel* If::Make(HostTypeInput& input) {
     return new If(test);
 }
 
-float If::GetFloat() {
+float If::GetFloat() noexcept {
     if (!CheckRenderCount()) return currentValue;
     float condition = 0.0f;
     if (A3d_Channel* c = GetChildFromLinkPosition(conditionSlot, 0)) EvaluateChannel(*c, condition);

@@ -21,7 +21,7 @@ public:
     static constexpr std::int32_t elseSlot = 2;
 
     explicit If(Condition test = {});
-    float GetFloat() override;
+    float GetFloat() noexcept override;
 
     // An If from a graph file's field "test".
     static A3d_Channel* Make(HostTypeInput& input);

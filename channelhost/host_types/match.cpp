@@ -38,7 +38,7 @@ A3d_Channel* Match::Make(HostTypeInput& input) {
     return new Match(pattern);
 }
 
-float Match::GetFloat() {
+float Match::GetFloat() noexcept {
     if (!CheckRenderCount()) return currentValue;
     const A3d_TextChannel* address = A3d_As<A3d_TextChannel>(GetChildFromLinkPosition(0, 0));
     const char* text = address ? address->GetText() : nullptr;

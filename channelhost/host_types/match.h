@@ -14,7 +14,7 @@ const ChannelType& MatchChannelType();
 class Match : public Aco_FloatChannel {
 public:
     explicit Match(std::string pattern);
-    float GetFloat() override;
+    float GetFloat() noexcept override;
 
     // A Match from a graph file's field "pattern", which it must have.
     static A3d_Channel* Make(HostTypeInput& input);

@@ -29,7 +29,7 @@ A3d_Channel* Scale::Make(HostTypeInput& input) {
     return new Scale(factor, offset);
 }
 
-float Scale::GetFloat() {
+float Scale::GetFloat() noexcept {
     if (!CheckRenderCount()) return currentValue;
     float value = 0.0f;
     if (A3d_Channel* c = GetChildFromLinkPosition(inputSlot, 0)) EvaluateChannel(*c, value);

@@ -16,7 +16,7 @@ public:
     static constexpr std::int32_t inputSlot = 0;
 
     Scale(float factor, float offset);
-    float GetFloat() override;
+    float GetFloat() noexcept override;
 
     // A Scale from a graph file's fields "factor" (default 1) and "offset" (default 0).
     static A3d_Channel* Make(HostTypeInput& input);

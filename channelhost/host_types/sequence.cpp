@@ -25,7 +25,7 @@ Sequence::Sequence() {
 
 A3d_Channel* Sequence::Make(HostTypeInput&) { return new Sequence(); }
 
-float Sequence::GetFloat() {
+float Sequence::GetFloat() noexcept {
     if (!CheckRenderCount()) return currentValue;
     float last = 0.0f;
     std::int32_t count = host::GetLinkCount(*this, 0);

@@ -13,7 +13,7 @@ const ChannelType& SequenceChannelType();
 class Sequence : public Aco_FloatChannel {
 public:
     Sequence();
-    float GetFloat() override;
+    float GetFloat() noexcept override;
 
     static A3d_Channel* Make(HostTypeInput& input);
 };

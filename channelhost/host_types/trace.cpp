@@ -123,7 +123,7 @@ void Trace::AppendLinked(std::int32_t slot, std::int32_t count) {
     }
 }
 
-void Trace::CallChannel() {
+void Trace::CallChannel() noexcept {
     if (!CheckRenderCount()) return;
     line_.clear();
     Append(line_, linePrefix);

@@ -42,7 +42,7 @@ public:
     static constexpr std::int32_t stringsSlot = 3;
 
     Trace(TraceOutput& output, bool changesOnly);
-    void CallChannel() override;
+    void CallChannel() noexcept override;
 
     // A Trace from a graph file's fields "changes", "tags", "numbers" and "strings".
     static A3d_Channel* Make(HostTypeInput& input);

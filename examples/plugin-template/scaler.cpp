@@ -60,7 +60,7 @@ public:
     // The whole job: read the inputs (evaluating them), write the output, return the product.
     // A missing input counts as 0, a missing factor as 1; without an output only the status
     // tells the product.
-    float GetFloat() override {
+    float GetFloat() noexcept override {
         Aco_FloatChannel* input = A3d_As<Aco_FloatChannel>(GetChild(inputSlot));
         Aco_FloatChannel* factor = A3d_As<Aco_FloatChannel>(GetChild(factorSlot));
         const float product = (input ? input->GetFloat() : 0.0f) * (factor ? factor->GetFloat() : 1.0f);

@@ -15,58 +15,100 @@ constexpr std::size_t maxSavedNameLength = 4096;
 
 // ---- The child list ----
 
-void A3d_HostSide::Publish(A3d_Channel& channel) {
-    A3d_HostState& s = State(channel);
-    s.children.clear();
-    s.spans.assign(s.slots.size(), A3d_HostState::Span{});
-    for (std::size_t i = 0; i < s.slots.size(); ++i) {
-        const A3d_HostState::Slot& slot = s.slots[i];
-        A3d_HostState::Span& span = s.spans[i];
-        span.first = static_cast<std::int32_t>(s.children.size());
-        if (!slot.defined) continue;
-        if (slot.definition.childIndex == -1) {
-            s.children.insert(s.children.end(), slot.links.begin(), slot.links.end());
-            span.count = static_cast<std::int32_t>(slot.links.size());
-        } else {
-            s.children.push_back(slot.links.empty() ? nullptr : slot.links.front());
-            span.count = slot.links.empty() ? 0 : 1;
-        }
-    }
+void A3d_HostSide::Publish(A3d_Channel& channel) noexcept {
     Lookup& lookup = LookupOf(channel);
+    lookup = Lookup{nullptr, 0, nullptr, 0, nullptr};
+    if (!channel.host_) return;
+    A3d_HostState& s = State(channel);
+    try {
+        s.children.clear();
+        s.spans.assign(s.slots.size(), A3d_HostState::Span{});
+        for (std::size_t i = 0; i < s.slots.size(); ++i) {
+            const A3d_HostState::Slot& slot = s.slots[i];
+            A3d_HostState::Span& span = s.spans[i];
+            span.first = static_cast<std::int32_t>(s.children.size());
+            if (!slot.defined) continue;
+            if (slot.definition.childIndex == -1) {
+                s.children.insert(s.children.end(), slot.links.begin(), slot.links.end());
+                span.count = static_cast<std::int32_t>(slot.links.size());
+            } else {
+                s.children.push_back(slot.links.empty() ? nullptr : slot.links.front());
+                span.count = slot.links.empty() ? 0 : 1;
+            }
+        }
+    } catch (...) {
+        // Out of memory: the channel shows no children rather than a list that is not its own.
+        return;
+    }
     lookup.children = s.children.data();
     lookup.childCount = static_cast<std::intptr_t>(s.children.size());
     lookup.spans = s.spans.data();
     lookup.slotCount = static_cast<std::intptr_t>(s.spans.size());
 }
 
-void A3d_HostSide::AddLink(A3d_Channel& parent, std::size_t slot, A3d_Channel* child) {
-    State(parent).slots[slot].links.push_back(child);
-    State(*child).parents.push_back(&parent);
+bool A3d_HostSide::AddLink(A3d_Channel& parent, std::size_t slot, A3d_Channel* child) noexcept {
+    std::vector<A3d_Channel*>& links = State(parent).slots[slot].links;
+    try {
+        links.push_back(child);
+    } catch (...) {
+        return false;
+    }
+    try {
+        State(*child).parents.push_back(&parent);
+    } catch (...) {
+        links.pop_back();
+        return false;
+    }
+    return true;
 }
 
-void A3d_HostSide::UnlinkChildren(A3d_Channel& channel) {
-    for (A3d_HostState::Slot& slot : State(channel).slots) {
+// Takes `parent` out of each of its children's parent lists and forgets its links.
+void A3d_HostSide::DetachChildren(A3d_Channel& parent) noexcept {
+    for (A3d_HostState::Slot& slot : State(parent).slots) {
         for (A3d_Channel* child : slot.links) {
+            if (!child->host_) continue;
             std::vector<A3d_Channel*>& parents = State(*child).parents;
-            auto it = std::find(parents.begin(), parents.end(), &channel);
+            auto it = std::find(parents.begin(), parents.end(), &parent);
             if (it != parents.end()) parents.erase(it);
         }
         slot.links.clear();
     }
+}
+
+void A3d_HostSide::UnlinkChildren(A3d_Channel& channel) noexcept {
+    if (!channel.host_) return;
+    DetachChildren(channel);
     Publish(channel);
 }
 
 // A copy has the same slots and the same children linked, and is registered with each child so
-// that either can go first without leaving the other a dangling reference.
-void A3d_HostSide::CopyLinksFrom(A3d_Channel& channel, const A3d_Channel& other) {
+// that either can go first without leaving the other a dangling reference. Out of memory, the
+// copy keeps its slots and has no children.
+void A3d_HostSide::LinkLikeOther(A3d_Channel& channel) noexcept {
     A3d_HostState& s = State(channel);
-    s.slots = State(other).slots;
-    for (A3d_HostState::Slot& slot : s.slots)
-        for (A3d_Channel* child : slot.links) State(*child).parents.push_back(&channel);
+    std::size_t slotsDone = 0, linksDone = 0;
+    try {
+        for (; slotsDone < s.slots.size(); ++slotsDone, linksDone = 0)
+            for (std::vector<A3d_Channel*>& links = s.slots[slotsDone].links; linksDone < links.size(); ++linksDone)
+                State(*links[linksDone]).parents.push_back(&channel);
+    } catch (...) {
+        // Unregister what was registered, then forget every link.
+        for (std::size_t i = 0; i <= slotsDone && i < s.slots.size(); ++i) {
+            std::vector<A3d_Channel*>& links = s.slots[i].links;
+            const std::size_t registered = i < slotsDone ? links.size() : linksDone;
+            for (std::size_t j = 0; j < registered; ++j) {
+                std::vector<A3d_Channel*>& parents = State(*links[j]).parents;
+                auto it = std::find(parents.rbegin(), parents.rend(), &channel);
+                if (it != parents.rend()) parents.erase(std::next(it).base());
+            }
+        }
+        for (A3d_HostState::Slot& slot : s.slots) slot.links.clear();
+    }
     Publish(channel);
 }
 
-void A3d_HostSide::UnlinkAll(A3d_Channel& channel) {
+void A3d_HostSide::UnlinkAll(A3d_Channel& channel) noexcept {
+    if (!channel.host_) return;
     UnlinkChildren(channel);
     std::vector<A3d_Channel*> parents;
     parents.swap(State(channel).parents);
@@ -81,29 +123,50 @@ void A3d_HostSide::UnlinkAll(A3d_Channel& channel) {
 
 DllInterface::~DllInterface() = default;
 
-A3d_Channel::A3d_Channel() : host_(new A3d_HostState()), hostReserved_{} { A3d_HostSide::Publish(*this); }
+// Out of memory, a channel is made without state of the host's: it has no name, slots or
+// children, and every operation on it does nothing.
+A3d_Channel::A3d_Channel() noexcept : host_(new (std::nothrow) A3d_HostState()), hostReserved_{} {
+    A3d_HostSide::Publish(*this);
+}
 
-A3d_Channel::A3d_Channel(const A3d_Channel& other)
+A3d_Channel::A3d_Channel(const A3d_Channel& other) noexcept
     : DllInterface(other),
       debugSink(other.debugSink),
       infoSink(other.infoSink),
       warningSink(other.warningSink),
-      host_(new A3d_HostState(*other.host_)),
+      host_(nullptr),
       hostReserved_{} {
+    if (other.host_) {
+        try {
+            host_ = new A3d_HostState(*other.host_);
+        } catch (...) {
+            host_ = nullptr;
+        }
+    }
+    if (!host_) {
+        A3d_HostSide::Publish(*this);
+        return;
+    }
     // The copy's own links and parents, not the original's.
     host_->parents.clear();
-    A3d_HostSide::CopyLinksFrom(*this, other);
+    A3d_HostSide::LinkLikeOther(*this);
 }
 
-A3d_Channel& A3d_Channel::operator=(const A3d_Channel& other) {
-    if (this == &other) return *this;
+// Out of memory, the assigned-to channel stays as it was.
+A3d_Channel& A3d_Channel::operator=(const A3d_Channel& other) noexcept {
+    if (this == &other || !host_ || !other.host_) return *this;
+    A3d_HostState copy;
+    try {
+        copy = *other.host_;
+    } catch (...) {
+        return *this;
+    }
     // The assigned-to channel stays linked wherever it is linked; only its own children change.
-    A3d_HostSide::UnlinkChildren(*this);
+    A3d_HostSide::DetachChildren(*this);
     // Everything of the other's state but where this channel is linked: its parents stay its own.
-    std::vector<A3d_Channel*> parents = std::move(host_->parents);
-    *host_ = *other.host_;
-    host_->parents = std::move(parents);
-    A3d_HostSide::CopyLinksFrom(*this, other);
+    copy.parents.swap(host_->parents);
+    *host_ = std::move(copy);
+    A3d_HostSide::LinkLikeOther(*this);
     return *this;
 }
 
@@ -112,13 +175,13 @@ A3d_Channel::~A3d_Channel() {
     delete host_;
 }
 
-void A3d_Channel::CallChannel() {}
-void A3d_Channel::OneTimeInitialize() {}
-void A3d_Channel::DoEvent(std::int32_t) {}
-ChannelType A3d_Channel::GetChannelType() { return host_->type; }
+void A3d_Channel::CallChannel() noexcept {}
+void A3d_Channel::OneTimeInitialize() noexcept {}
+void A3d_Channel::DoEvent(std::int32_t) noexcept {}
+ChannelType A3d_Channel::GetChannelType() noexcept { return host_ ? host_->type : ChannelType(); }
 
-bool A3d_Channel::SaveChannel(A3dFileSaver& saver) {
-    if (!saver.IsOpen()) return false;
+bool A3d_Channel::SaveChannel(A3dFileSaver& saver) noexcept {
+    if (!host_ || !saver.IsOpen()) return false;
     saver.BeginChunk("CHNL");
     saver.WriteBytes(&host_->type.typeGuid, sizeof(GUID));
     saver.WriteString(host_->name.c_str());
@@ -126,14 +189,19 @@ bool A3d_Channel::SaveChannel(A3dFileSaver& saver) {
     return true;
 }
 
-bool A3d_Channel::LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) {
+bool A3d_Channel::LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) noexcept {
+    if (!host_) return false;
     GUID savedType;
     char savedName[maxSavedNameLength + 1];
     if (!loader.BeginChunk("CHNL") || !loader.ReadBytes(&savedType, sizeof savedType) ||
         !loader.ReadString(savedName, sizeof savedName) || !loader.EndChunk())
         return false;
     if (savedType != host_->type.typeGuid) return false;
-    host_->name = savedName;
+    try {
+        host_->name = savedName;
+    } catch (...) {
+        return false;
+    }
     if (group) {
         host_->group = group;
         group->Add(this);
@@ -141,47 +209,79 @@ bool A3d_Channel::LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) {
     return true;
 }
 
-void A3d_Channel::SetChannelInterfaceType(const ChannelType& type) { host_->type = type; }
-A3d_Channel* A3d_Channel::GetChannelFromChannel(std::int32_t index) { return GetChild(index); }
+void A3d_Channel::SetChannelInterfaceType(const ChannelType& type) noexcept {
+    if (host_) host_->type = type;
+}
+A3d_Channel* A3d_Channel::GetChannelFromChannel(std::int32_t index) noexcept { return GetChild(index); }
 
-A3d_Channel* A3d_Channel::GetChild(std::int32_t index) const {
+A3d_Channel* A3d_Channel::GetChild(std::int32_t index) const noexcept {
     const A3d_HostSide::Lookup& lookup = A3d_HostSide::LookupOf(*this);
     return index >= 0 && index < lookup.childCount ? lookup.children[index] : nullptr;
 }
 
-std::int32_t A3d_Channel::GetChildCount() const { return static_cast<std::int32_t>(A3d_HostSide::LookupOf(*this).childCount); }
+std::int32_t A3d_Channel::GetChildCount() const noexcept { return static_cast<std::int32_t>(A3d_HostSide::LookupOf(*this).childCount); }
 
-A3d_Channel* A3d_Channel::GetChildFromLinkPosition(std::int32_t slot, std::int32_t n) const {
+A3d_Channel* A3d_Channel::GetChildFromLinkPosition(std::int32_t slot, std::int32_t n) const noexcept {
     const A3d_HostSide::Lookup& lookup = A3d_HostSide::LookupOf(*this);
     if (slot < 0 || slot >= lookup.slotCount) return nullptr;
     const A3d_HostState::Span span = lookup.spans[slot];
     return n >= 0 && n < span.count ? lookup.children[span.first + n] : nullptr;
 }
-std::uint32_t A3d_Channel::GetTimeStamp() { return host_->timeStamp; }
-void A3d_Channel::SetTimeStamp(std::uint32_t stamp) { host_->timeStamp = stamp; }
-void A3d_Channel::DoDependencyInit(A3d_List*) {}
-bool A3d_Channel::CheckIndexNrRemoval(std::int32_t) { return true; }
-A3d_Channel* A3d_Channel::GetInternalChild(std::int32_t) { return nullptr; }
-bool A3d_Channel::CheckPublicChannelInstanceRemoval(A3d_Channel*) { return true; }
 
-void A3d_Channel::AddMetaData(const char* key, const char* value) {
-    host_->metaData.push_back(std::string(key ? key : "") + "=" + (value ? value : ""));
+std::uint32_t A3d_Channel::GetTimeStamp() noexcept { return host_ ? host_->timeStamp : 0; }
+void A3d_Channel::SetTimeStamp(std::uint32_t stamp) noexcept {
+    if (host_) host_->timeStamp = stamp;
+}
+void A3d_Channel::DoDependencyInit(A3d_List*) noexcept {}
+bool A3d_Channel::CheckIndexNrRemoval(std::int32_t) noexcept { return true; }
+A3d_Channel* A3d_Channel::GetInternalChild(std::int32_t) noexcept { return nullptr; }
+bool A3d_Channel::CheckPublicChannelInstanceRemoval(A3d_Channel*) noexcept { return true; }
+
+void A3d_Channel::AddMetaData(const char* key, const char* value) noexcept {
+    if (!host_) return;
+    try {
+        host_->metaData.push_back(std::string(key ? key : "") + "=" + (value ? value : ""));
+    } catch (...) {
+        // Out of memory: the entry is not kept.
+    }
 }
 
-void A3d_Channel::SetChannelGroup(A3d_ChannelGroup* group) { host_->group = group; }
-void* A3d_Channel::GetFeedbackClass() { return nullptr; }
-void A3d_Channel::SetContextRenderCountName(const char* name) { host_->renderCountName = name ? name : ""; }
-const char* A3d_Channel::GetContextRenderCountName() { return host_->renderCountName.c_str(); }
+void A3d_Channel::SetChannelGroup(A3d_ChannelGroup* group) noexcept {
+    if (host_) host_->group = group;
+}
+void* A3d_Channel::GetFeedbackClass() noexcept { return nullptr; }
+void A3d_Channel::SetContextRenderCountName(const char* name) noexcept {
+    if (!host_) return;
+    try {
+        host_->renderCountName = name ? name : "";
+    } catch (...) {
+        // Out of memory: the name stays as it was.
+    }
+}
+const char* A3d_Channel::GetContextRenderCountName() noexcept { return host_ ? host_->renderCountName.c_str() : ""; }
 
-void A3d_Channel::SetChannelName(const char* name) { host_->name = name ? name : ""; }
-const char* A3d_Channel::GetChannelName() const { return host_->name.c_str(); }
+void A3d_Channel::SetChannelName(const char* name) noexcept {
+    if (!host_) return;
+    try {
+        host_->name = name ? name : "";
+    } catch (...) {
+        // Out of memory: the name stays as it was.
+    }
+}
+const char* A3d_Channel::GetChannelName() const noexcept { return host_ ? host_->name.c_str() : ""; }
 
-void A3d_Channel::SetChildCreationCount(std::int32_t count) { host_->creationCount = count; }
+void A3d_Channel::SetChildCreationCount(std::int32_t count) noexcept {
+    if (host_) host_->creationCount = count;
+}
 
-void A3d_Channel::SetChildCreateType(ChildCreation definition, std::int32_t slot) {
-    if (slot < 0) return;
+void A3d_Channel::SetChildCreateType(ChildCreation definition, std::int32_t slot) noexcept {
+    if (slot < 0 || !host_) return;
     std::vector<A3d_HostState::Slot>& slots = host_->slots;
-    if (static_cast<std::size_t>(slot) >= slots.size()) slots.resize(static_cast<std::size_t>(slot) + 1);
+    try {
+        if (static_cast<std::size_t>(slot) >= slots.size()) slots.resize(static_cast<std::size_t>(slot) + 1);
+    } catch (...) {
+        return;  // out of memory: the slot stays undefined
+    }
     A3d_HostState::Slot& target = slots[static_cast<std::size_t>(slot)];
     // The record may come from a plug-in that filled its texts without a terminating zero.
     definition.childType.typeName[sizeof definition.childType.typeName - 1] = '\0';
@@ -191,12 +291,12 @@ void A3d_Channel::SetChildCreateType(ChildCreation definition, std::int32_t slot
     A3d_HostSide::Publish(*this);
 }
 
-void A3d_Channel::AddDLLDepend(const char* name, A3d_List* list) {
+void A3d_Channel::AddDLLDepend(const char* name, A3d_List* list) noexcept {
     if (list) list->Add(name);
 }
 
-bool A3d_Channel::CheckRenderCount() {
-    if (!host_->oncePerFrame) return true;
+bool A3d_Channel::CheckRenderCount() noexcept {
+    if (!host_ || !host_->oncePerFrame) return true;
     const std::uint64_t now = highpoly::CurrentRenderCount();
     if (host_->lastRenderCount == now) return false;
     host_->lastRenderCount = now;

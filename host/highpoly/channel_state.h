@@ -63,15 +63,23 @@ struct A3d_HostSide {
         return *reinterpret_cast<const Lookup*>(channel.hostReserved_);
     }
 
-    // Rebuilds the child list and the slot spans from the slots, and the look-up over them.
-    static void Publish(A3d_Channel& channel);
+    // Whether the channel has state of the host's (it has none when memory ran out as it was
+    // made); every operation of a channel without it does nothing.
+    static bool HasState(const A3d_Channel& channel) { return channel.host_ != nullptr; }
+
+    // Rebuilds the child list and the slot spans from the slots, and the look-up over them; out
+    // of memory, the look-up shows no children.
+    static void Publish(A3d_Channel& channel) noexcept;
 
     // Links `child` as the last child of `slot` (no checks) and registers the parent with it.
-    static void AddLink(A3d_Channel& parent, std::size_t slot, A3d_Channel* child);
+    // False, changing nothing, when memory ran out.
+    static bool AddLink(A3d_Channel& parent, std::size_t slot, A3d_Channel* child) noexcept;
+    // Takes the channel out of its children's parent lists and forgets its links (no Publish).
+    static void DetachChildren(A3d_Channel& channel) noexcept;
     // Unlinks every child of the channel; the channel stays linked to its parents.
-    static void UnlinkChildren(A3d_Channel& channel);
-    // A copy's links: the same children as `other`, each told of its new parent.
-    static void CopyLinksFrom(A3d_Channel& channel, const A3d_Channel& other);
+    static void UnlinkChildren(A3d_Channel& channel) noexcept;
+    // Registers the channel with every child its slots hold (a copy's links) and publishes them.
+    static void LinkLikeOther(A3d_Channel& channel) noexcept;
     // Unlinks the channel from its children and its parents (destruction).
-    static void UnlinkAll(A3d_Channel& channel);
+    static void UnlinkAll(A3d_Channel& channel) noexcept;
 };

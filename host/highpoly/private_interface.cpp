@@ -11,6 +11,7 @@ using host::LinkResult;
 std::uint64_t renderCount = 0;
 
 const A3d_HostState::Slot* DefinedSlot(const A3d_Channel& channel, std::int32_t slot) {
+    if (!A3d_HostSide::HasState(channel)) return nullptr;
     const A3d_HostState& s = A3d_HostSide::State(channel);
     if (slot < 0 || static_cast<std::size_t>(slot) >= s.slots.size()) return nullptr;
     const A3d_HostState::Slot& found = s.slots[static_cast<std::size_t>(slot)];
@@ -19,6 +20,7 @@ const A3d_HostState::Slot* DefinedSlot(const A3d_Channel& channel, std::int32_t 
 
 LinkResult LinkChild(A3d_Channel& parent, std::int32_t slot, A3d_Channel* child) {
     if (!child) return LinkResult::NullChild;
+    if (!A3d_HostSide::HasState(parent) || !A3d_HostSide::HasState(*child)) return LinkResult::OutOfMemory;
     const A3d_HostState::Slot* s = DefinedSlot(parent, slot);
     if (!s) return LinkResult::NoSuchSlot;
     const GUID& accepted = s->definition.childType.typeGuid;
@@ -26,12 +28,13 @@ LinkResult LinkChild(A3d_Channel& parent, std::int32_t slot, A3d_Channel* child)
     if (accepted != anyTypeGuid && type.typeGuid != accepted && type.baseTypeGuid != accepted)
         return LinkResult::TypeNotAccepted;
     if (s->definition.childIndex != -1 && !s->links.empty()) return LinkResult::SlotOccupied;
-    A3d_HostSide::AddLink(parent, static_cast<std::size_t>(slot), child);
+    if (!A3d_HostSide::AddLink(parent, static_cast<std::size_t>(slot), child)) return LinkResult::OutOfMemory;
     A3d_HostSide::Publish(parent);
     return LinkResult::Linked;
 }
 
 void ClearSlot(A3d_Channel& parent, std::int32_t slot) {
+    if (!A3d_HostSide::HasState(parent)) return;
     A3d_HostState& s = A3d_HostSide::State(parent);
     if (slot < 0 || static_cast<std::size_t>(slot) >= s.slots.size()) return;
     A3d_HostState::Slot& target = s.slots[static_cast<std::size_t>(slot)];
@@ -49,6 +52,7 @@ void ClearSlot(A3d_Channel& parent, std::int32_t slot) {
 }
 
 std::int32_t GetSlotCount(const A3d_Channel& channel) {
+    if (!A3d_HostSide::HasState(channel)) return 0;
     return static_cast<std::int32_t>(A3d_HostSide::State(channel).slots.size());
 }
 
@@ -58,18 +62,23 @@ const ChildCreation* GetSlotDefinition(const A3d_Channel& channel, std::int32_t 
 }
 
 std::int32_t GetLinkCount(const A3d_Channel& channel, std::int32_t slot) {
+    if (!A3d_HostSide::HasState(channel)) return 0;
     const A3d_HostState& s = A3d_HostSide::State(channel);
     if (slot < 0 || static_cast<std::size_t>(slot) >= s.slots.size()) return 0;
     return static_cast<std::int32_t>(s.slots[static_cast<std::size_t>(slot)].links.size());
 }
 
-void SetOncePerFrame(A3d_Channel& channel, bool on) { A3d_HostSide::State(channel).oncePerFrame = on; }
+void SetOncePerFrame(A3d_Channel& channel, bool on) {
+    if (A3d_HostSide::HasState(channel)) A3d_HostSide::State(channel).oncePerFrame = on;
+}
 
 std::int32_t MetaDataCount(const A3d_Channel& channel) {
+    if (!A3d_HostSide::HasState(channel)) return 0;
     return static_cast<std::int32_t>(A3d_HostSide::State(channel).metaData.size());
 }
 
 const char* MetaDataAt(const A3d_Channel& channel, std::int32_t index) {
+    if (!A3d_HostSide::HasState(channel)) return nullptr;
     const A3d_HostState& s = A3d_HostSide::State(channel);
     if (index < 0 || static_cast<std::size_t>(index) >= s.metaData.size()) return nullptr;
     return s.metaData[static_cast<std::size_t>(index)].c_str();

@@ -2,6 +2,6 @@
 
 #include <a3d/sdk.h>
 
-ChannelType::ChannelType() : typeGuid(anyTypeGuid), baseTypeGuid(anyTypeGuid), hostWords{0, 0, 0, 0, 0} {
+ChannelType::ChannelType() noexcept : typeGuid(anyTypeGuid), baseTypeGuid(anyTypeGuid), hostWords{0, 0, 0, 0, 0} {
     std::memset(typeName, 0, sizeof typeName);
 }

@@ -18,9 +18,14 @@ void DefaultHandler(void*, const host::DebugLine& line) {
 host::DebugMessageHandler currentHandler = DefaultHandler;
 void* currentContext = nullptr;
 
-void Emit(SinkLevel level, const char* text, const char* second) {
+// No exception of the handler's reaches the channel that wrote the line.
+void Emit(SinkLevel level, const char* text, const char* second) noexcept {
     host::DebugLine line{level, text ? text : "", second ? second : ""};
-    currentHandler(currentContext, line);
+    try {
+        currentHandler(currentContext, line);
+    } catch (...) {
+        // The line is lost; the channel goes on.
+    }
 }
 
 }  // namespace
@@ -37,18 +42,18 @@ void SetDebugMessageHandler(host::DebugMessageHandler handler, void* context, ho
 
 using highpoly::Emit;
 
-void ShowDebugMessage::operator()(const char* text) const { Emit(level_, text, ""); }
+void ShowDebugMessage::operator()(const char* text) const noexcept { Emit(level_, text, ""); }
 
-void ShowDebugMessage::operator()(const char* text, const char* second) const { Emit(level_, text, second); }
+void ShowDebugMessage::operator()(const char* text, const char* second) const noexcept { Emit(level_, text, second); }
 
-void ShowDebugMessage::operator()(const char* text, std::int32_t number) const {
+void ShowDebugMessage::operator()(const char* text, std::int32_t number) const noexcept {
     char digits[16];
     auto result = std::to_chars(digits, digits + sizeof digits - 1, number);
     *result.ptr = '\0';
     Emit(level_, text, digits);
 }
 
-void ShowDebugMessage::operator()(const char* text, float number) const {
+void ShowDebugMessage::operator()(const char* text, float number) const noexcept {
     char digits[48];
     auto result = std::to_chars(digits, digits + sizeof digits - 1, number);
     *result.ptr = '\0';

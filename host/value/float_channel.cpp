@@ -4,21 +4,31 @@
 
 #include "host/highpoly/channel_state.h"
 
-Aco_FloatChannel::Aco_FloatChannel() = default;
-Aco_FloatChannel::Aco_FloatChannel(const Aco_FloatChannel& other) = default;
-Aco_FloatChannel& Aco_FloatChannel::operator=(const Aco_FloatChannel& other) = default;
+Aco_FloatChannel::Aco_FloatChannel() noexcept = default;
+Aco_FloatChannel::Aco_FloatChannel(const Aco_FloatChannel& other) noexcept = default;
+Aco_FloatChannel& Aco_FloatChannel::operator=(const Aco_FloatChannel& other) noexcept = default;
 Aco_FloatChannel::~Aco_FloatChannel() = default;
 
-void Aco_FloatChannel::CallChannel() { GetFloat(); }
-float Aco_FloatChannel::GetFloat() { return currentValue; }
-float Aco_FloatChannel::GetOldFloat() { return A3d_HostSide::State(*this).oldValue; }
+void Aco_FloatChannel::CallChannel() noexcept { GetFloat(); }
+float Aco_FloatChannel::GetFloat() noexcept { return currentValue; }
+float Aco_FloatChannel::GetOldFloat() noexcept {
+    return A3d_HostSide::HasState(*this) ? A3d_HostSide::State(*this).oldValue : 0.0f;
+}
 
-void Aco_FloatChannel::SetFloat(float value) {
-    A3d_HostSide::State(*this).oldValue = currentValue;
+void Aco_FloatChannel::SetFloat(float value) noexcept {
+    if (A3d_HostSide::HasState(*this)) A3d_HostSide::State(*this).oldValue = currentValue;
     currentValue = value;
 }
 
-float Aco_FloatChannel::GetDefaultFloat() { return A3d_HostSide::State(*this).defaultValue; }
-void Aco_FloatChannel::SetDefaultFloat(float value) { A3d_HostSide::State(*this).defaultValue = value; }
-bool Aco_FloatChannel::GetDefaultFloatSetting() { return A3d_HostSide::State(*this).defaultSetting; }
-void Aco_FloatChannel::SetDefaultFloatSetting(bool on) { A3d_HostSide::State(*this).defaultSetting = on; }
+float Aco_FloatChannel::GetDefaultFloat() noexcept {
+    return A3d_HostSide::HasState(*this) ? A3d_HostSide::State(*this).defaultValue : 0.0f;
+}
+void Aco_FloatChannel::SetDefaultFloat(float value) noexcept {
+    if (A3d_HostSide::HasState(*this)) A3d_HostSide::State(*this).defaultValue = value;
+}
+bool Aco_FloatChannel::GetDefaultFloatSetting() noexcept {
+    return A3d_HostSide::HasState(*this) && A3d_HostSide::State(*this).defaultSetting;
+}
+void Aco_FloatChannel::SetDefaultFloatSetting(bool on) noexcept {
+    if (A3d_HostSide::HasState(*this)) A3d_HostSide::State(*this).defaultSetting = on;
+}

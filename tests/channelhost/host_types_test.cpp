@@ -45,7 +45,7 @@ public:
         SetChannelName(name);
         currentValue = 7.5f;  // stored value, distinct from what an evaluation answers
     }
-    float GetFloat() override {
+    float GetFloat() noexcept override {
         ++evaluations;
         if (log_) log_->push_back(GetChannelName());
         return answer_;
@@ -61,7 +61,7 @@ private:
 class CountingCall : public A3d_Channel {
 public:
     CountingCall(const char* name, std::vector<std::string>* log) : log_(log) { SetChannelName(name); }
-    void CallChannel() override { log_->push_back(GetChannelName()); }
+    void CallChannel() noexcept override { log_->push_back(GetChannelName()); }
 
 private:
     std::vector<std::string>* log_;
@@ -437,7 +437,7 @@ public:
         t.baseTypeGuid = valueTypeGuid;
         SetChannelInterfaceType(t);
     }
-    float GetFloat() override {
+    float GetFloat() noexcept override {
         ++evaluations;
         return next_ < answers_.size() ? answers_[next_++] : 0.0f;
     }
@@ -499,7 +499,7 @@ public:
         t.baseTypeGuid = valueTypeGuid;
         SetChannelInterfaceType(t);
     }
-    float GetFloat() override {
+    float GetFloat() noexcept override {
         ++evaluations;
         seenBefore.push_back(port_.GetFloat());
         if (next_ >= steps_.size()) return 0.0f;

@@ -311,7 +311,7 @@ TEST_F(BundlesieveTimeTest, TimeStampIsWrittenOnceBeforeTheFirstElement) {
     struct CountingValue : host::ValueChannel {
         int* writes;
         explicit CountingValue(int* w) : writes(w) {}
-        void SetFloat(float v) override {
+        void SetFloat(float v) noexcept override {
             ++*writes;
             host::ValueChannel::SetFloat(v);
         }

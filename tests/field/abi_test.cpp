@@ -21,37 +21,37 @@ const char* lastCall = nullptr;
 class SlotProbe final : public Aco_FloatChannel {
 public:
     ~SlotProbe() override { lastCall = "destructor"; }
-    void CallChannel() override { lastCall = "CallChannel"; }
-    void OneTimeInitialize() override { lastCall = "OneTimeInitialize"; }
-    void DoEvent(std::int32_t) override { lastCall = "DoEvent"; }
-    ChannelType GetChannelType() override {
+    void CallChannel() noexcept override { lastCall = "CallChannel"; }
+    void OneTimeInitialize() noexcept override { lastCall = "OneTimeInitialize"; }
+    void DoEvent(std::int32_t) noexcept override { lastCall = "DoEvent"; }
+    ChannelType GetChannelType() noexcept override {
         lastCall = "GetChannelType";
         return ChannelType();
     }
-    bool SaveChannel(A3dFileSaver&) override { return lastCall = "SaveChannel", true; }
-    bool LoadChannel(A3dFileLoader&, A3d_ChannelGroup*) override { return lastCall = "LoadChannel", true; }
-    void SetChannelInterfaceType(const ChannelType&) override { lastCall = "SetChannelInterfaceType"; }
-    A3d_Channel* GetChannelFromChannel(std::int32_t) override { return lastCall = "GetChannelFromChannel", nullptr; }
-    std::uint32_t GetTimeStamp() override { return lastCall = "GetTimeStamp", 0; }
-    void SetTimeStamp(std::uint32_t) override { lastCall = "SetTimeStamp"; }
-    void DoDependencyInit(A3d_List*) override { lastCall = "DoDependencyInit"; }
-    bool CheckIndexNrRemoval(std::int32_t) override { return lastCall = "CheckIndexNrRemoval", true; }
-    A3d_Channel* GetInternalChild(std::int32_t) override { return lastCall = "GetInternalChild", nullptr; }
-    bool CheckPublicChannelInstanceRemoval(A3d_Channel*) override {
+    bool SaveChannel(A3dFileSaver&) noexcept override { return lastCall = "SaveChannel", true; }
+    bool LoadChannel(A3dFileLoader&, A3d_ChannelGroup*) noexcept override { return lastCall = "LoadChannel", true; }
+    void SetChannelInterfaceType(const ChannelType&) noexcept override { lastCall = "SetChannelInterfaceType"; }
+    A3d_Channel* GetChannelFromChannel(std::int32_t) noexcept override { return lastCall = "GetChannelFromChannel", nullptr; }
+    std::uint32_t GetTimeStamp() noexcept override { return lastCall = "GetTimeStamp", 0; }
+    void SetTimeStamp(std::uint32_t) noexcept override { lastCall = "SetTimeStamp"; }
+    void DoDependencyInit(A3d_List*) noexcept override { lastCall = "DoDependencyInit"; }
+    bool CheckIndexNrRemoval(std::int32_t) noexcept override { return lastCall = "CheckIndexNrRemoval", true; }
+    A3d_Channel* GetInternalChild(std::int32_t) noexcept override { return lastCall = "GetInternalChild", nullptr; }
+    bool CheckPublicChannelInstanceRemoval(A3d_Channel*) noexcept override {
         return lastCall = "CheckPublicChannelInstanceRemoval", true;
     }
-    void AddMetaData(const char*, const char*) override { lastCall = "AddMetaData"; }
-    void SetChannelGroup(A3d_ChannelGroup*) override { lastCall = "SetChannelGroup"; }
-    void* GetFeedbackClass() override { return lastCall = "GetFeedbackClass", nullptr; }
-    void SetContextRenderCountName(const char*) override { lastCall = "SetContextRenderCountName"; }
-    const char* GetContextRenderCountName() override { return lastCall = "GetContextRenderCountName", ""; }
-    float GetFloat() override { return lastCall = "GetFloat", 0.0f; }
-    float GetOldFloat() override { return lastCall = "GetOldFloat", 0.0f; }
-    void SetFloat(float) override { lastCall = "SetFloat"; }
-    float GetDefaultFloat() override { return lastCall = "GetDefaultFloat", 0.0f; }
-    void SetDefaultFloat(float) override { lastCall = "SetDefaultFloat"; }
-    bool GetDefaultFloatSetting() override { return lastCall = "GetDefaultFloatSetting", false; }
-    void SetDefaultFloatSetting(bool) override { lastCall = "SetDefaultFloatSetting"; }
+    void AddMetaData(const char*, const char*) noexcept override { lastCall = "AddMetaData"; }
+    void SetChannelGroup(A3d_ChannelGroup*) noexcept override { lastCall = "SetChannelGroup"; }
+    void* GetFeedbackClass() noexcept override { return lastCall = "GetFeedbackClass", nullptr; }
+    void SetContextRenderCountName(const char*) noexcept override { lastCall = "SetContextRenderCountName"; }
+    const char* GetContextRenderCountName() noexcept override { return lastCall = "GetContextRenderCountName", ""; }
+    float GetFloat() noexcept override { return lastCall = "GetFloat", 0.0f; }
+    float GetOldFloat() noexcept override { return lastCall = "GetOldFloat", 0.0f; }
+    void SetFloat(float) noexcept override { lastCall = "SetFloat"; }
+    float GetDefaultFloat() noexcept override { return lastCall = "GetDefaultFloat", 0.0f; }
+    void SetDefaultFloat(float) noexcept override { lastCall = "SetDefaultFloat"; }
+    bool GetDefaultFloatSetting() noexcept override { return lastCall = "GetDefaultFloatSetting", false; }
+    void SetDefaultFloatSetting(bool) noexcept override { lastCall = "SetDefaultFloatSetting"; }
 
     // Where the deleting destructor handed the memory back.
     static void operator delete(void* memory) {

@@ -27,7 +27,7 @@ public:
 
     // 1 when oscpack's out-of-room exception was caught by its own type, 2 when a misuse was
     // caught as std::exception, with what() on the debug sink; 0 when nothing was thrown.
-    float GetFloat() override {
+    float GetFloat() noexcept override {
         Aco_FloatChannel* which = A3d_As<Aco_FloatChannel>(GetChild(0));
         char area[16];
         osc::OutboundPacketStream stream(area, sizeof area);

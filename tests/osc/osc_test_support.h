@@ -57,7 +57,7 @@ public:
         SetChannelInterfaceType(host::ValueChannelType());
         SetChannelName("scripted");
     }
-    float GetFloat() override { return currentValue = evaluate_(); }
+    float GetFloat() noexcept override { return currentValue = evaluate_(); }
 
 private:
     std::function<float()> evaluate_;
@@ -67,7 +67,7 @@ private:
 class CallRecorder : public A3d_Channel {
 public:
     explicit CallRecorder(std::function<void()> call) : call_(std::move(call)) { SetChannelName("tree"); }
-    void CallChannel() override { call_(); }
+    void CallChannel() noexcept override { call_(); }
 
 private:
     std::function<void()> call_;

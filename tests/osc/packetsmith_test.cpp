@@ -170,7 +170,7 @@ TEST_F(PacketsmithTest, UnsupportedArgumentAndMissingBufferStoreMinusOneUntilThe
     // The type-tag child is written after the Buffer was found missing.
     struct WatchingText : host::TextChannel {
         std::function<void()> watch;
-        void SetText(const char* text) override {
+        void SetText(const char* text) noexcept override {
             watch();
             host::TextChannel::SetText(text);
         }

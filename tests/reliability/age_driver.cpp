@@ -72,7 +72,7 @@ public:
         : packet_(packet), start_(start) {
         samples.reserve(expected);
     }
-    void CallChannel() override {
+    void CallChannel() noexcept override {
         const std::int64_t now = Nanoseconds(Clock::now(), start_);
         const std::uint8_t* p = packet_.GetData();
         if (packet_.GetSize() != static_cast<std::int32_t>(datagramSize) || std::memcmp(p, prefix, sizeof prefix) != 0) {

@@ -49,7 +49,7 @@ private:
 // A processing tree for Bundlesieve: counts how often it is run.
 class RunCounter : public A3d_Channel {
 public:
-    void CallChannel() override { ++runs; }
+    void CallChannel() noexcept override { ++runs; }
     int runs = 0;
 };
 

@@ -35,7 +35,7 @@ public:
     ProbeValue(std::string name, std::vector<std::string>* log, const host::TextureChannel* watched)
         : name_(std::move(name)), log_(log), watched_(watched) {}
 
-    float GetFloat() override {
+    float GetFloat() noexcept override {
         ++evaluations;
         const host::Texture* texture = watched_->StandIn();
         bool locked = texture && texture->IsLocked();

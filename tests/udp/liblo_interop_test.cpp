@@ -87,7 +87,7 @@ public:
     // `values`: the first two value children.
     Recorder(A3d_TextChannel& address, A3d_TextChannel& text, host::ValueChannel* values)
         : address_(address), text_(text), values_(values) {}
-    void CallChannel() override {
+    void CallChannel() noexcept override {
         const char* a = address_.GetText();
         const char* t = text_.GetText();
         runs.push_back({a ? a : "", t ? t : "", {values_[0].GetFloat(), values_[1].GetFloat()}});

@@ -35,11 +35,11 @@ public:
 class A3D_HIGHPOLY_API A3d_Channel : public DllInterface {
 public:
     // A channel without name, type, slots or children.
-    A3d_Channel();
+    A3d_Channel() noexcept;
     // A copy has the same name, type and slot definitions, and the same children linked.
-    A3d_Channel(const A3d_Channel& other);
+    A3d_Channel(const A3d_Channel& other) noexcept;
     // Takes the other's name, type, slots and children; stays linked wherever it is linked.
-    A3d_Channel& operator=(const A3d_Channel& other);
+    A3d_Channel& operator=(const A3d_Channel& other) noexcept;
 
     // ---- Virtual operations, in the host's slot order ----
 
@@ -47,75 +47,75 @@ public:
     // destructor, in its deleting form.
     ~A3d_Channel() override;
     // Runs the channel now. The base does nothing; a value channel evaluates GetFloat.
-    virtual void CallChannel();
+    virtual void CallChannel() noexcept;
     // Called by the host once after the channel was created and loaded. The base does nothing.
-    virtual void OneTimeInitialize();
+    virtual void OneTimeInitialize() noexcept;
     // A host event for the channel. The base ignores it.
-    virtual void DoEvent(int32_t event);
+    virtual void DoEvent(int32_t event) noexcept;
     // The record the channel was created from, by value.
-    virtual ChannelType GetChannelType();
+    virtual ChannelType GetChannelType() noexcept;
     // Writes what the host saves of every channel (its type GUID and name). True on success.
-    virtual bool SaveChannel(A3dFileSaver& saver);
+    virtual bool SaveChannel(A3dFileSaver& saver) noexcept;
     // Reads what SaveChannel wrote. False, changing nothing, for a truncated or foreign file or
     // one saved from another channel type. A non-null `group` receives the channel.
-    virtual bool LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group);
+    virtual bool LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) noexcept;
     // Tells the channel the record it was created from (the host does so after InitDLL).
-    virtual void SetChannelInterfaceType(const ChannelType& type);
+    virtual void SetChannelInterfaceType(const ChannelType& type) noexcept;
     // The same as GetChild.
-    virtual A3d_Channel* GetChannelFromChannel(int32_t index);
+    virtual A3d_Channel* GetChannelFromChannel(int32_t index) noexcept;
     // A number that changes whenever the channel's content changes (Text channels); never 0
     // once the content was set.
-    virtual uint32_t GetTimeStamp();
-    virtual void SetTimeStamp(uint32_t stamp);
+    virtual uint32_t GetTimeStamp() noexcept;
+    virtual void SetTimeStamp(uint32_t stamp) noexcept;
     // Registers the libraries the channel needs at run time, with AddDLLDepend. The base
     // registers none.
-    virtual void DoDependencyInit(A3d_List* list);
+    virtual void DoDependencyInit(A3d_List* list) noexcept;
     // Whether the child at `index` may be removed. The base says yes.
-    virtual bool CheckIndexNrRemoval(int32_t index);
+    virtual bool CheckIndexNrRemoval(int32_t index) noexcept;
     // Children the channel keeps for itself; the base has none (null).
-    virtual A3d_Channel* GetInternalChild(int32_t index);
+    virtual A3d_Channel* GetInternalChild(int32_t index) noexcept;
     // Whether `instance` may be removed from the graph. The base says yes.
-    virtual bool CheckPublicChannelInstanceRemoval(A3d_Channel* instance);
+    virtual bool CheckPublicChannelInstanceRemoval(A3d_Channel* instance) noexcept;
     // Metadata the host keeps with the channel; both texts are copied, null taken as empty.
-    virtual void AddMetaData(const char* key, const char* value);
-    virtual void SetChannelGroup(A3d_ChannelGroup* group);
+    virtual void AddMetaData(const char* key, const char* value) noexcept;
+    virtual void SetChannelGroup(A3d_ChannelGroup* group) noexcept;
     // The host's feedback object for this channel; the base has none (null).
-    virtual void* GetFeedbackClass();
+    virtual void* GetFeedbackClass() noexcept;
     // The name of the render count the channel follows; copied, null taken as empty.
-    virtual void SetContextRenderCountName(const char* name);
+    virtual void SetContextRenderCountName(const char* name) noexcept;
     // Valid until the next SetContextRenderCountName of this channel.
-    virtual const char* GetContextRenderCountName();
+    virtual const char* GetContextRenderCountName() noexcept;
 
     // ---- Operations on the channel itself ----
 
     // The instance name; the host copies the text, null giving the empty name.
-    void SetChannelName(const char* name);
+    void SetChannelName(const char* name) noexcept;
     // The instance name, never null. The host owns it; valid until the next SetChannelName.
-    const char* GetChannelName() const;
+    const char* GetChannelName() const noexcept;
 
     // The number of slots the channel is about to define (0 in every one of our plug-ins).
-    void SetChildCreationCount(int32_t count);
+    void SetChildCreationCount(int32_t count) noexcept;
     // Defines slot `slot` (0 or more) from a copy of `definition`; a later definition of the same
     // slot replaces it. Texts are read no further than their fields.
-    void SetChildCreateType(ChildCreation definition, int32_t slot);
+    void SetChildCreateType(ChildCreation definition, int32_t slot) noexcept;
 
     // The child at overall index `index` of the child list now, or null (an empty slot, or an
     // index outside the list). The child list holds every slot in slot order, an ordinary slot
     // taking one position and a repeating slot one per child in link order. The host owns the
     // child; keep it no longer than this evaluation.
-    A3d_Channel* GetChild(int32_t index) const;
+    A3d_Channel* GetChild(int32_t index) const noexcept;
     // The number of positions in the child list.
-    int32_t GetChildCount() const;
+    int32_t GetChildCount() const noexcept;
     // The n-th child (from 0) linked at `slot`, or null. The host owns it; keep it no longer
     // than this evaluation.
-    A3d_Channel* GetChildFromLinkPosition(int32_t slot, int32_t n) const;
+    A3d_Channel* GetChildFromLinkPosition(int32_t slot, int32_t n) const noexcept;
 
     // Adds the library name `name` to `list` (DoDependencyInit's list); null list: nothing.
-    void AddDLLDepend(const char* name, A3d_List* list);
+    void AddDLLDepend(const char* name, A3d_List* list) noexcept;
 
     // False when the host's forced once-per-frame setting discards this call: the channel was
     // already called in the current frame. Call it once per evaluation, at its start.
-    bool CheckRenderCount();
+    bool CheckRenderCount() noexcept;
 
     // The host's message sinks.
     ShowDebugMessage debugSink{SinkLevel::Debug};
@@ -134,7 +134,7 @@ static_assert(sizeof(void*) != 4 || sizeof(A3d_Channel) == 40, "A3d_Channel is 4
 // Whether `channel` offers the interface of the host type `typeGuid`: its type GUID or its base
 // type GUID is that type's, as the host's GetChannelType tells (a slot of that type accepts it).
 // False for null.
-inline bool A3d_OffersType(A3d_Channel* channel, const GUID& typeGuid) {
+inline bool A3d_OffersType(A3d_Channel* channel, const GUID& typeGuid) noexcept {
     if (!channel) return false;
     const ChannelType type = channel->GetChannelType();
     return type.baseTypeGuid == typeGuid || type.typeGuid == typeGuid;
@@ -149,6 +149,6 @@ struct A3d_InterfaceType;
 // interface, else null (null included). A free function in line, so that a plug-in takes it
 // from no library.
 template <typename Interface>
-inline Interface* A3d_As(A3d_Channel* channel) {
+inline Interface* A3d_As(A3d_Channel* channel) noexcept {
     return A3d_OffersType(channel, A3d_InterfaceType<Interface>::Guid()) ? static_cast<Interface*>(channel) : nullptr;
 }

@@ -15,10 +15,10 @@ class A3d_TextChannel : public A3d_Channel {
 public:
     // The current text, or null when there is none. The host owns it; valid until the next
     // SetText of this channel.
-    virtual const char* GetText() const = 0;
+    virtual const char* GetText() const noexcept = 0;
     // Copies `text` (null: no text). Setting the text the channel already has changes nothing,
     // its time stamp included.
-    virtual void SetText(const char* text) = 0;
+    virtual void SetText(const char* text) noexcept = 0;
 
 
 protected:
@@ -30,13 +30,13 @@ protected:
 class A3d_BufferChannel : public A3d_Channel {
 public:
     // The byte count, 0 or more.
-    virtual int32_t GetSize() const = 0;
+    virtual int32_t GetSize() const noexcept = 0;
     // The bytes, readable for GetSize() bytes; never null. The host owns them; valid until the
     // next SetData of this channel.
-    virtual const uint8_t* GetData() const = 0;
+    virtual const uint8_t* GetData() const noexcept = 0;
     // Copies `size` bytes from `data`, which may lie inside this very buffer. A size of 0 or
     // less, or null data, leaves the buffer empty.
-    virtual void SetData(const void* data, int32_t size) = 0;
+    virtual void SetData(const void* data, int32_t size) noexcept = 0;
 
 
 protected:
@@ -53,8 +53,8 @@ struct A3d_Vector {
 
 class A3d_VectorChannel : public A3d_Channel {
 public:
-    virtual A3d_Vector GetVector() const = 0;
-    virtual void SetVector(A3d_Vector vector) = 0;
+    virtual A3d_Vector GetVector() const noexcept = 0;
+    virtual void SetVector(A3d_Vector vector) noexcept = 0;
 
 
 protected:
@@ -69,8 +69,8 @@ struct A3d_Matrix {
 
 class A3d_MatrixChannel : public A3d_Channel {
 public:
-    virtual A3d_Matrix GetMatrix() const = 0;
-    virtual void SetMatrix(const A3d_Matrix& matrix) = 0;
+    virtual A3d_Matrix GetMatrix() const noexcept = 0;
+    virtual void SetMatrix(const A3d_Matrix& matrix) noexcept = 0;
 
 
 protected:
@@ -80,20 +80,20 @@ protected:
 
 template <>
 struct A3d_InterfaceType<A3d_TextChannel> {
-    static const GUID& Guid() { return textTypeGuid; }
+    static const GUID& Guid() noexcept { return textTypeGuid; }
 };
 
 template <>
 struct A3d_InterfaceType<A3d_BufferChannel> {
-    static const GUID& Guid() { return bufferTypeGuid; }
+    static const GUID& Guid() noexcept { return bufferTypeGuid; }
 };
 
 template <>
 struct A3d_InterfaceType<A3d_VectorChannel> {
-    static const GUID& Guid() { return vectorTypeGuid; }
+    static const GUID& Guid() noexcept { return vectorTypeGuid; }
 };
 
 template <>
 struct A3d_InterfaceType<A3d_MatrixChannel> {
-    static const GUID& Guid() { return matrixTypeGuid; }
+    static const GUID& Guid() noexcept { return matrixTypeGuid; }
 };

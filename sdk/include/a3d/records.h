@@ -23,7 +23,7 @@ struct A3D_HIGHPOLY_API ChannelType {
     int32_t hostWords[5];
 
     // The host's: an empty name, both GUIDs anyTypeGuid, every host word 0.
-    ChannelType();
+    ChannelType() noexcept;
 };
 
 // The definition of one child slot, handed to A3d_Channel::SetChildCreateType by value; the
@@ -47,11 +47,11 @@ struct ChildCreation {
     int32_t slotMode;
 
     // The initial values, as Reset sets them.
-    ChildCreation() { Reset(); }
+    ChildCreation() noexcept { Reset(); }
     // Back to the initial values a record is reset to before each slot is filled: the child
     // type as ChannelType's constructor makes it with both GUIDs anyTypeGuid, childIndex -1,
     // flags false, empty description, spare GUID zero, spare integer 0, slotMode 1.
-    void Reset() {
+    void Reset() noexcept {
         childType = ChannelType();
         childType.typeGuid = anyTypeGuid;
         childType.baseTypeGuid = anyTypeGuid;

@@ -19,3 +19,4 @@
 #include "a3d/records.h"
 #include "a3d/sinks.h"
 #include "a3d/texture.h"
+#include "a3d/version.h"

@@ -14,14 +14,14 @@ enum class SinkLevel : int32_t { Debug, Info, Warning };
 // caller's texts need live only for the call. Allocates nothing. 4 bytes.
 class A3D_HIGHPOLY_API ShowDebugMessage {
 public:
-    explicit ShowDebugMessage(SinkLevel level) : level_(level) {}
+    explicit ShowDebugMessage(SinkLevel level) noexcept : level_(level) {}
 
-    void operator()(const char* text) const;
-    void operator()(const char* text, const char* second) const;
-    void operator()(const char* text, int32_t number) const;
-    void operator()(const char* text, float number) const;
+    void operator()(const char* text) const noexcept;
+    void operator()(const char* text, const char* second) const noexcept;
+    void operator()(const char* text, int32_t number) const noexcept;
+    void operator()(const char* text, float number) const noexcept;
 
-    SinkLevel Level() const { return level_; }
+    SinkLevel Level() const noexcept { return level_; }
 
 private:
     SinkLevel level_;

@@ -14,10 +14,10 @@ public:
     // The texture object, or null while the channel has none. The channel holds a reference to
     // it; the caller takes none and keeps the object no longer than this evaluation. It may be
     // replaced by anything that runs (a child's evaluation included), so compare before use.
-    virtual IDirect3DTexture9* GetTexture() const = 0;
+    virtual IDirect3DTexture9* GetTexture() const noexcept = 0;
     // The description of `level` of the texture, by value; all zero without a texture or for a
     // level the texture does not have.
-    virtual D3DSURFACE_DESC GetLevelDesc(uint32_t level) const = 0;
+    virtual D3DSURFACE_DESC GetLevelDesc(uint32_t level) const noexcept = 0;
 
 
 protected:
@@ -27,5 +27,5 @@ protected:
 
 template <>
 struct A3d_InterfaceType<A3d_TextureChannel> {
-    static const GUID& Guid() { return textureTypeGuid; }
+    static const GUID& Guid() noexcept { return textureTypeGuid; }
 };

@@ -1,0 +1,28 @@
+#pragma once
+// The host's message sinks, reached through every channel's debugSink, infoSink and
+// warningSink.
+#include <stdint.h>
+
+#include "a3d/api.h"
+
+// Which of the three sinks a line goes to.
+enum class SinkLevel : int32_t { Debug, Info, Warning };
+
+// A message sink: each call writes one line, the text followed directly by its second part (a
+// second text as it is, an integer in decimal, a float in its shortest round-trip form). Any
+// text may be null (taken as empty); the sink copies what it needs before it returns, so the
+// caller's texts need live only for the call. Allocates nothing. 4 bytes.
+class A3D_HIGHPOLY_API ShowDebugMessage {
+public:
+    explicit ShowDebugMessage(SinkLevel level) : level_(level) {}
+
+    void operator()(const char* text) const;
+    void operator()(const char* text, const char* second) const;
+    void operator()(const char* text, int32_t number) const;
+    void operator()(const char* text, float number) const;
+
+    SinkLevel Level() const { return level_; }
+
+private:
+    SinkLevel level_;
+};
