@@ -65,6 +65,11 @@ for name in "$@"; do
       "?SaveChannel@$name@@UAE_NAAVA3dFileSaver@@@Z" "?DoDependencyInit@$name@@UAEXPAVA3d_List@@@Z"; do
     grep -qxF -- "$symbol" <<<"$exports" || fail "does not export $symbol"
   done
+  # The readers' hexdump is a private member (AAE), as the channels declare it; a protected one
+  # would be exported as IAE.
+  case "$name" in Harkport|Portcatch)
+    grep -qxF -- "?hexdump@$name@@AAEPBDPBEH@Z" <<<"$exports" || fail "does not export its private hexdump" ;;
+  esac
   # No GCC-mangled name anywhere in the export table.
   grep -q '^_Z' <<<"$exports" && fail "exports GCC names"
   [ $ok -eq 1 ] && passed=$((passed + 1)) || failed=$((failed + 1))
