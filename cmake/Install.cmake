@@ -6,7 +6,8 @@
 #   lib/libBE69CCC4-...so        bin/BE69CCC4-CFC1-4362-AC81-767D199BBFC3.dll on Windows)
 #   lib/a3d/plugins/             the seven plug-ins
 #   include/a3d/                 the SDK headers
-#   lib/cmake/A3dSdk/            find_package(A3dSdk) with the target A3dSdk::sdk
+#   lib/cmake/A3dSdk/            find_package(A3dSdk): the target A3dSdk::sdk, a3d_add_plugin and
+#                                a3d_check_plugin, the a3d-check-plugin script
 #
 # Every run path is relative to the file that carries it ($ORIGIN), so the whole prefix can be
 # moved after installing.
@@ -59,10 +60,32 @@ if(TOOLKIT_FIELD_BUILD)
 endif()
 set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/A3dSdk)
 install(EXPORT A3dSdkTargets NAMESPACE A3dSdk:: DESTINATION ${package_dir})
-configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/A3dSdkConfig.cmake.in
+toolkit_relative_rpath(TOOLKIT_PLUGIN_RPATH ${TOOLKIT_INSTALL_PLUGIN_DIR} ${CMAKE_INSTALL_LIBDIR})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/package/A3dSdkConfig.cmake.in
   ${PROJECT_BINARY_DIR}/A3dSdkConfig.cmake INSTALL_DESTINATION ${package_dir}
-  PATH_VARS TOOLKIT_INSTALL_PLUGIN_DIR)
+  PATH_VARS TOOLKIT_INSTALL_PLUGIN_DIR CMAKE_INSTALL_LIBDIR)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/package/A3dSdkPlugin.cmake ${PROJECT_SOURCE_DIR}/sdk/tools/host_imports.txt
+  DESTINATION ${package_dir})
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/sdk/tools/a3d-check-plugin ${PROJECT_SOURCE_DIR}/sdk/tools/a3d-check-imports
+  DESTINATION ${package_dir})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/A3dSdkConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/A3dSdkConfig.cmake ${PROJECT_BINARY_DIR}/A3dSdkConfigVersion.cmake
   DESTINATION ${package_dir})
+
+# The same package for the build folder itself (A3dSdk_DIR=<build>/package), which the tests of
+# the author's kit build plug-ins against, this build's own channelhost running them.
+set(build_package ${PROJECT_BINARY_DIR}/package)
+export(EXPORT A3dSdkTargets NAMESPACE A3dSdk:: FILE ${build_package}/A3dSdkTargets.cmake)
+file(COPY ${CMAKE_CURRENT_LIST_DIR}/package/A3dSdkPlugin.cmake DESTINATION ${build_package})
+file(COPY ${PROJECT_BINARY_DIR}/A3dSdkConfigVersion.cmake DESTINATION ${build_package})
+file(CONFIGURE OUTPUT ${build_package}/A3dSdkConfig.cmake CONTENT [[
+# find_package(A3dSdk) in the build folder of the toolkit (cmake/package/A3dSdkConfig.cmake.in
+# is the installed one).
+include("${CMAKE_CURRENT_LIST_DIR}/A3dSdkTargets.cmake")
+set(A3dSdk_PLUGIN_DIR "@TOOLKIT_PLUGIN_DIR@")
+set(A3dSdk_LIBRARY_DIR "@PROJECT_BINARY_DIR@/lib")
+set(A3dSdk_CHECK_PLUGIN "@PROJECT_SOURCE_DIR@/sdk/tools/a3d-check-plugin")
+set(A3dSdk_PLUGIN_RPATH "@PROJECT_BINARY_DIR@/lib")
+include("${CMAKE_CURRENT_LIST_DIR}/A3dSdkPlugin.cmake")
+]] @ONLY)

@@ -1,6 +1,17 @@
-// A template for a plug-in of one's own: one value channel, Scaler, that multiplies the value
-// of its first child by the value of its second and writes the product into its third. Copy the
-// folder, rename the type and give it a GUID of its own (uuidgen).
+// A template for a plug-in of one's own: one value channel, Scaler, that sums the values of any
+// number of children linked at its first slot, multiplies the sum by the value of the child at
+// its second and writes the product into the child at its third. Copy the folder, rename the
+// type and give it a GUID of its own (uuidgen).
+//
+// What it shows:
+//   - the slots, defined in the constructor, slot 0 first: a repeating slot (childIndex -1)
+//     before two ordinary ones;
+//   - reading them: a repeating slot with GetChildFromLinkPosition(slot, n), and so must every
+//     slot behind it be read, since GetChild(index) counts positions over all slots (the inputs
+//     take as many as are linked);
+//   - CheckRenderCount(), by which a channel honours the host's once-per-frame setting;
+//   - the class exported whole: its members are defined outside the class, so that they are
+//     compiled here and leave the library with it.
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -15,16 +26,18 @@ constexpr const char* typeName = "Scaler";
 
 enum Slot : std::int32_t { inputSlot, factorSlot, resultSlot };
 
-// The slots, slot 0 first: accepted type, its GUID, description.
+// The slots, slot 0 first: accepted type, its GUID, childIndex (-1 for a repeating slot), and
+// the description.
 struct SlotSpec {
     const char* typeName;
     GUID typeGuid;
+    std::int32_t childIndex;
     const char* description;
 };
 constexpr SlotSpec slots[] = {
-    {"Value", valueTypeGuid, "IN value"},
-    {"Value", valueTypeGuid, "IN factor (1 when missing)"},
-    {"Value", valueTypeGuid, "OUT value times factor"},
+    {"Value", valueTypeGuid, -1, "IN values, any number, summed"},
+    {"Value", valueTypeGuid, factorSlot, "IN factor (1 when missing)"},
+    {"Value", valueTypeGuid, resultSlot, "OUT sum times factor"},
 };
 
 // Copies `text` into a fixed field, cut to fit and always terminated.
@@ -42,32 +55,54 @@ ChannelType typeRecord;
 
 class A3D_PLUGIN_API Scaler : public Aco_FloatChannel {
 public:
-    Scaler() {
-        SetChannelName(typeName);
-        infoSink("Plug-in ", GetChannelName());
-        SetChildCreationCount(0);
-        ChildCreation definition;
-        for (std::int32_t slot = 0; slot < static_cast<std::int32_t>(sizeof slots / sizeof slots[0]); ++slot) {
-            definition.Reset();
-            CopyText(definition.childType.typeName, slots[slot].typeName);
-            definition.childType.typeGuid = slots[slot].typeGuid;
-            definition.childIndex = slot;
-            CopyText(definition.description, slots[slot].description);
-            SetChildCreateType(definition, slot);
-        }
-    }
+    Scaler();
+    Scaler(const Scaler& other);
+    Scaler& operator=(const Scaler& other);
+    ~Scaler() override;
 
     // The whole job: read the inputs (evaluating them), write the output, return the product.
-    // A missing input counts as 0, a missing factor as 1; without an output only the status
-    // tells the product.
-    float GetFloat() noexcept override {
-        Aco_FloatChannel* input = A3d_As<Aco_FloatChannel>(GetChild(inputSlot));
-        Aco_FloatChannel* factor = A3d_As<Aco_FloatChannel>(GetChild(factorSlot));
-        const float product = (input ? input->GetFloat() : 0.0f) * (factor ? factor->GetFloat() : 1.0f);
-        if (Aco_FloatChannel* result = A3d_As<Aco_FloatChannel>(GetChild(resultSlot))) result->SetFloat(product);
-        return currentValue = product;
-    }
+    float GetFloat() noexcept override;
+
+private:
+    // The last sum, kept for the frames in which the host's once-per-frame setting refuses a
+    // second evaluation.
+    float lastSum = 0.0f;
 };
+
+Scaler::Scaler() {
+    SetChannelName(typeName);
+    infoSink("Plug-in ", GetChannelName());
+    SetChildCreationCount(0);
+    ChildCreation definition;
+    for (std::int32_t slot = 0; slot < static_cast<std::int32_t>(sizeof slots / sizeof slots[0]); ++slot) {
+        definition.Reset();
+        CopyText(definition.childType.typeName, slots[slot].typeName);
+        definition.childType.typeGuid = slots[slot].typeGuid;
+        definition.childIndex = slots[slot].childIndex;
+        CopyText(definition.description, slots[slot].description);
+        SetChildCreateType(definition, slot);
+    }
+}
+
+// Member-wise, the host's part first, as the host copies channels.
+Scaler::Scaler(const Scaler& other) = default;
+Scaler& Scaler::operator=(const Scaler& other) = default;
+Scaler::~Scaler() = default;
+
+// A missing factor counts as 1; without an output only the status tells the product. A child of
+// a Value slot is a Value (the host links nothing else there), so it is taken as one.
+float Scaler::GetFloat() noexcept {
+    // Called again in a frame where the host's once-per-frame setting is on: the last value.
+    if (!CheckRenderCount()) return currentValue;
+    float sum = 0.0f;
+    for (std::int32_t n = 0; A3d_Channel* input = GetChildFromLinkPosition(inputSlot, n); ++n)
+        sum += static_cast<Aco_FloatChannel*>(input)->GetFloat();
+    lastSum = sum;
+    Aco_FloatChannel* factor = static_cast<Aco_FloatChannel*>(GetChildFromLinkPosition(factorSlot, 0));
+    const float product = sum * (factor ? factor->GetFloat() : 1.0f);
+    if (auto* result = static_cast<Aco_FloatChannel*>(GetChildFromLinkPosition(resultSlot, 0))) result->SetFloat(product);
+    return currentValue = product;
+}
 
 extern "C" A3D_PLUGIN_API ChannelType* GetType() {
     std::memset(typeRecord.typeName, 0, sizeof typeRecord.typeName);

@@ -1,13 +1,45 @@
+#include <cxxabi.h>
 #include <dlfcn.h>
+
+#include <cstdlib>
+#include <string>
 
 #include "frame/bounded_copy.h"
 #include "host/module_platform.h"
 
 namespace module_platform {
+namespace {
+
+// The loader's reason, and for a name it could not find its C++ reading and what it means: a
+// plug-in that uses a name of the host's own (one outside the SDK) or of a library it does not
+// bring fails here, since the host's libraries give plug-ins the SDK's names alone.
+std::string Reason(const char* loaderText) {
+    std::string reason = loaderText ? loaderText : "cannot load";
+    const std::string marker = "undefined symbol: ";
+    const std::size_t at = reason.find(marker);
+    if (at == std::string::npos) return reason;
+    std::string symbol = reason.substr(at + marker.size());
+    const std::size_t end = symbol.find_first_of(", \t");
+    if (end != std::string::npos) symbol.erase(end);
+    int status = 0;
+    char* readable = abi::__cxa_demangle(symbol.c_str(), nullptr, nullptr, &status);
+    if (status == 0 && readable) reason += " (" + std::string(readable) + ")";
+    std::free(readable);
+    return reason + ": the plug-in uses a name that neither the host's libraries give plug-ins (the SDK's alone) nor a "
+                    "library of its own provides";
+}
+
+}  // namespace
 
 void* OpenLibrary(const char* path, char* error, std::size_t errorSize) {
     void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (!handle && error) frame::CuttingCopy(error, errorSize, dlerror());
+    if (!handle && error) {
+        try {
+            frame::CuttingCopy(error, errorSize, Reason(dlerror()).c_str());
+        } catch (...) {
+            frame::CuttingCopy(error, errorSize, "cannot load (out of memory)");
+        }
+    }
     return handle;
 }
 

@@ -4,7 +4,7 @@
 #  - each library's export table is exactly the names of its .def list, and every one of them is
 #    a function (no virtual table, no data);
 #  - read back as qualified names (llvm-undname), the exports are exactly what a plug-in may
-#    import from that library (tests/contract/host_imports.txt), every listed name among them;
+#    import from that library (sdk/tools/host_imports.txt), every listed name among them;
 #  - every name any plug-in imports from HighPoly or the Value library is exported here.
 # Usage: check_exports.sh LLVM_BIN HOST_IMPORTS HIGHPOLY_DLL HIGHPOLY_DEF VALUE_DLL VALUE_DEF PLUGIN...
 set -uo pipefail
