@@ -32,10 +32,10 @@ try_change() {
 }
 
 try_change "GetTimeStamp and SetTimeStamp swapped" channel.h \
-    "__import__('re').sub(r'(    virtual uint32_t GetTimeStamp\(\)[^;]*;\n)(    virtual void SetTimeStamp\([^;]*;\n)', r'\2\1', s)" \
+    "__import__('re').sub(r'(    virtual uint32_t GetTimeStamp\(\)[^;]*;\n)((?:    //[^\n]*\n)*)(    virtual void SetTimeStamp\([^;]*;\n)', r'\2\3\1', s)" \
     "was: slot A3d_Channel::GetTimeStamp"
 try_change "two fields of ChildCreation reordered" records.h \
-    "s.replace('    int32_t spareInteger;\n    // Offset 260: 0, 1 or 2; what it means is the host\'s business.\n    int32_t slotMode;', '    int32_t slotMode;\n    int32_t spareInteger;')" \
+    "__import__('re').sub(r'(    int32_t spareInteger;\n)((?:    //[^\n]*\n)*)(    int32_t slotMode;\n)', r'\2\3\1', s)" \
     "was: offset ChildCreation::slotMode"
 try_change "the Text type GUID changed" guid.h \
     "s.replace('0x88, 0x1E}}', '0x88, 0x1F}}')" \
