@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "channelhost/failures.h"
 #include "channelhost/frame_rate.h"
 #include "channelhost/graph_loader.h"
+#include "channelhost/lifecycle.h"
 #include "channelhost/output.h"
 #include "channelhost/plugin_catalog.h"
 #include "channelhost/runner.h"
@@ -129,7 +131,7 @@ int RunCommand(const RunOptions& options) {
 }
 
 int CheckCommand(const std::string& graphPath, const std::string& pluginFolder,
-                 const std::vector<std::string>& settings) {
+                 const std::vector<std::string>& settings, bool lifecycle) {
     Loaded loaded;
     Load(loaded, graphPath, pluginFolder, settings, nullptr);
     if (!loaded.graph) {
@@ -140,12 +142,21 @@ int CheckCommand(const std::string& graphPath, const std::string& pluginFolder,
     std::string run;
     for (A3d_Channel* c : loaded.graph->run) run += (run.empty() ? "" : ", ") + std::string(c->GetChannelName());
     std::size_t count = loaded.graph->Channels().size();
+    bool lived = true;
+    if (lifecycle) {
+        lived = RunLifecycle(*loaded.graph, loaded.catalog, std::cout);
+        std::cout.flush();
+    }
     {
         ScopedSinkHandler recording(SinkRecorder::Handler, &loaded.recorder);
         loaded.graph.reset();
     }
     std::printf("%s: ok, %zu channel%s, each frame runs: %s\n", graphPath.c_str(), count, count == 1 ? "" : "s",
                 run.empty() ? "nothing" : run.c_str());
+    if (!lived) {
+        std::fprintf(stderr, "%sa step of a plug-in channel's life failed (the FAILED lines above)\n", problemPrefix);
+        return exitFailed;
+    }
     return exitRan;
 }
 

@@ -29,8 +29,9 @@ struct RunOptions {
 int RunCommand(const RunOptions& options);
 
 // Loads and links the graph without evaluating it, reports every problem, and prints one line
-// when there is none.
+// when there is none. With `lifecycle`, then runs the whole life of each plug-in channel of it
+// (channelhost/lifecycle.h), exitFailed when a step failed.
 int CheckCommand(const std::string& graphPath, const std::string& pluginFolder,
-                 const std::vector<std::string>& settings);
+                 const std::vector<std::string>& settings, bool lifecycle = false);
 
 }  // namespace channelhost

@@ -120,6 +120,10 @@ int main(int argc, char** argv) {
     checkCommand->add_option("GRAPH", graphPath, "The graph file (JSON)")->required();
     checkCommand->add_option("--plugins", plugins, "Folder of the plug-in libraries");
     checkCommand->add_option("--set", settings, setHelp)->type_name("NAME=VALUE")->allow_extra_args(false);
+    bool lifecycle = false;
+    checkCommand->add_flag("--lifecycle", lifecycle,
+                           "Then run each plug-in channel's whole life: construct, one-time initialization, an "
+                           "event, copy, assign, save, load into a new instance, dependencies, destroy");
 
     channelhost::tools::ToolCommands tools(app);  // monitor, send, record, replay
 
@@ -139,7 +143,7 @@ int main(int argc, char** argv) {
             if (rateOption->count() > 0) run.rate = rate;
             return channelhost::RunCommand(run);
         }
-        if (*checkCommand) return channelhost::CheckCommand(graphPath, plugins, settings);
+        if (*checkCommand) return channelhost::CheckCommand(graphPath, plugins, settings, lifecycle);
         if (*typesCommand) {
             channelhost::PluginCatalog catalog;
             std::vector<std::string> problems;

@@ -4,16 +4,32 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "channelhost/host_types/registry.h"
 #include "channelhost/problems.h"
-
+#include "host/data_channels.h"
+#include "host/guid_text.h"
 
 namespace fs = std::filesystem;
 
 namespace channelhost {
 
 namespace {
+std::string GuidText(const GUID& guid) {
+    char text[37];
+    host::FormatGuid(guid, text);
+    return text;
+}
+
+// The name of the host's data type whose GUID `guid` is, or null.
+const char* HostDataTypeOfGuid(const std::string& guid) {
+    for (const ChannelType* type : {&host::ValueChannelType(), &host::TextChannelType(), &host::BufferChannelType(),
+                                    &host::VectorChannelType(), &host::MatrixChannelType(), &host::TextureChannelType()})
+        if (GuidText(type->typeGuid) == guid) return type->typeName;
+    return nullptr;
+}
+
 // channelhost is built for Linux only; the Windows build runs the Linux one against its DLLs.
 std::string ProgramFolder() {
     std::error_code ec;
@@ -89,7 +105,33 @@ bool PluginCatalog::Load(const std::string& folder, std::vector<std::string>& pr
         }
         claims[name].emplace_back(file, std::move(module));
     }
+    // A type GUID is a type's identity in saved files and slot definitions, and a host type's
+    // would let a plug-in's channel into slots that take the host's data channels: a GUID given
+    // twice, or a host type's, is refused for every library that gives it.
+    std::map<std::string, std::vector<std::string>> byGuid;
+    for (auto& [name, libraries] : claims)
+        for (const auto& library : libraries) byGuid[GuidText(library.second->GetType()->typeGuid)].push_back(name);
+    std::map<std::string, std::string> guidProblems;
+    for (const auto& [guid, names] : byGuid) {
+        std::set<std::string> distinct(names.begin(), names.end());
+        const char* hostType = HostDataTypeOfGuid(guid);
+        if (distinct.size() < 2 && !hostType) continue;
+        std::string paths;
+        for (const std::string& name : distinct)
+            for (const auto& library : claims[name]) paths += (paths.empty() ? "" : " and ") + library.first.string();
+        const std::string why = hostType ? "plug-in " + paths + " gives the type GUID " + guid + " of the host type " +
+                                               Quoted(hostType) + "; a plug-in's type needs a GUID of its own"
+                                         : "plug-ins " + paths + " all give the type GUID " + guid +
+                                               "; each type needs a GUID of its own";
+        for (const std::string& name : distinct) guidProblems[name] = why;
+        problems.push_back(CutLine(why));
+        ok = false;
+    }
     for (auto& [name, libraries] : claims) {
+        if (auto refused = guidProblems.find(name); refused != guidProblems.end()) {
+            failures_[name] = refused->second;
+            continue;
+        }
         if (libraries.size() == 1) {
             modules_[name] = std::move(libraries.front().second);
             continue;

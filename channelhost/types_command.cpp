@@ -6,6 +6,7 @@
 #include "channelhost/host_types/registry.h"
 #include "channelhost/output.h"
 #include "host/guid_text.h"
+#include "host/lists.h"
 #include "host/sinks.h"
 
 namespace channelhost {
@@ -71,6 +72,13 @@ nlohmann::ordered_json Describe(const PluginModule& module) {
                                       {"words", SlotWords(*d, host::IsRepeatingSlot(*instance, slot))}});
         }
     }
+    // The run-time libraries the type registers with the host (DoDependencyInit).
+    entry["dependencies"] = nlohmann::ordered_json::array();
+    if (instance) {
+        host::DependencyList dependencies;
+        instance->DoDependencyInit(&dependencies);
+        for (std::size_t i = 0; i < dependencies.Count(); ++i) entry["dependencies"].push_back(dependencies.At(i));
+    }
     instance.reset();
     return entry;
 }
@@ -90,6 +98,10 @@ int RunTypes(const PluginCatalog& catalog, bool json, std::ostream& out) {
         out << "  hostWords    ";
         for (int w : t["hostWords"]) out << " " << w;
         out << "\n  library       " << t["library"].get<std::string>() << "\n";
+        out << "  depends on   ";
+        if (t["dependencies"].empty()) out << " nothing";
+        for (const auto& d : t["dependencies"]) out << " " << d.get<std::string>();
+        out << "\n";
         for (const auto& s : t["slots"]) {
             out << "  slot " << s["slot"].get<int>() << ": " << s["typeName"].get<std::string>() << " {"
                 << s["typeGuid"].get<std::string>() << "} childIndex " << s["childIndex"].get<int>() << " slotMode "

@@ -44,4 +44,6 @@ A3d_Channel* PluginModule::CreateInstance() const {
     return instance;
 }
 
+void* PluginModule::FindSymbol(const char* name) const { return module_platform::FindEntry(handle_, name); }
+
 const char* PluginFileExtension() { return module_platform::LibraryExtension(); }

@@ -29,6 +29,9 @@ public:
     A3d_Channel* CreateInstance() const;
     // The path it was opened by; the module owns the text.
     const char* Path() const { return path_; }
+    // The address of what the library exports as `name` (its channel class's members, say), or
+    // null.
+    void* FindSymbol(const char* name) const;
 
 private:
     PluginModule() = default;

@@ -140,6 +140,8 @@ TEST_F(ChannelhostTest, TypesDescribesEverySlotInWordsAndTheHostTypes) {
              "  oncePerFrame: true: a second evaluation in the same frame does nothing",
          })
         EXPECT_TRUE(Has(lines, line)) << line;
+    // Each type's run-time libraries, as its DoDependencyInit registers them.
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "  depends on    MSVCR80.DLL MSVCP80.DLL MSVCM80.DLL Microsoft.VC80.CRT.manifest"), 7);
     for (const char* type : {"Value", "Text", "Buffer", "Value Vector", "Matrix", "Texture", "Trace", "Sequence", "If"})
         EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                                 [type](const std::string& l) { return l.rfind(std::string(type) + ": ", 0) == 0; }),
@@ -152,6 +154,7 @@ TEST_F(ChannelhostTest, TypesDescribesEverySlotInWordsAndTheHostTypes) {
         if (t["type"] == "Argsifter") {
             EXPECT_EQ(t["slots"][3]["repeating"], true);
             EXPECT_EQ(t["slots"][0]["repeating"], false);
+            EXPECT_EQ(t["dependencies"], nlohmann::json({"MSVCR80.DLL", "MSVCP80.DLL", "MSVCM80.DLL", "Microsoft.VC80.CRT.manifest"}));
         }
 }
 
@@ -318,6 +321,12 @@ TEST_F(ChannelhostTest, APlugInWhoseTypeCannotBeUsedIsRefusedByName) {
         {odd + "4.so", "Odd.so", "plug-in {}/Odd.so: its type name is empty, so no graph could use it"},
         {harkport, "Harkport copy.so",
          "plug-ins {}/Harkport copy.so and {}/Harkport.so all give the type \"Harkport\"; keep one of them"},
+        {odd + "5.so", "Odd.so",
+         "plug-ins {}/Harkport.so and {}/Odd.so all give the type GUID 8CD5C5D4-1F75-4CCD-8742-7F1B9A605139; each type "
+         "needs a GUID of its own"},
+        {odd + "6.so", "Odd.so",
+         "plug-in {}/Odd.so gives the type GUID 6E6FB247-4627-4FBE-8973-48344F23881E of the host type \"Text\"; a "
+         "plug-in's type needs a GUID of its own"},
     };
     std::string graph = Write("g.json", R"({"channels": [{"name": "s", "type": "Packetsmith"}], "run": []})");
     for (const Case& c : cases) {
@@ -331,6 +340,46 @@ TEST_F(ChannelhostTest, APlugInWhoseTypeCannotBeUsedIsRefusedByName) {
         EXPECT_EQ(check.exitCode, 2) << c.name;
         EXPECT_EQ(check.ErrLines(), std::vector<std::string>{expected}) << c.library;
     }
+}
+
+// check --lifecycle runs the whole life of each plug-in channel of every example, each step a
+// line: nothing fails.
+TEST_F(ChannelhostTest, EveryExamplesPlugInChannelsLiveTheirWholeLife) {
+    const char* steps[] = {"  construct: a new instance ", "  one-time initialization of ", "  event 0 to ", "  copy of ",
+                           "  copy ended", "  assign ", "  save of ", "  load into a new instance: ", "  dependencies: ",
+                           "  new instance ended"};
+    for (const auto& entry : fs::directory_iterator(examples)) {
+        if (entry.path().extension() != ".json") continue;
+        ProcessResult check = Channelhost({"check", entry.path().string(), "--lifecycle"});
+        EXPECT_EQ(check.exitCode, 0) << entry.path() << "\n" << check.out << check.err;
+        EXPECT_EQ(check.out.find("FAILED"), std::string::npos) << entry.path() << "\n" << check.out;
+        const std::vector<std::string> lines = check.OutLines();
+        std::size_t blocks = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].rfind("lifecycle ", 0) != 0) continue;
+            ++blocks;
+            // The block's steps, in order, with the channel's sink lines between them.
+            std::size_t next = 0;
+            for (std::size_t j = i + 1; j < lines.size() && lines[j].rfind("lifecycle ", 0) != 0 && next < std::size(steps); ++j)
+                if (lines[j].rfind(steps[next], 0) == 0) ++next;
+            EXPECT_EQ(next, std::size(steps)) << lines[i];
+        }
+        EXPECT_GT(blocks, 0u) << entry.path();
+    }
+}
+
+// A plug-in whose class its library does not export cannot be copied by a host: the step says
+// so and the check fails, the other steps still run.
+TEST_F(ChannelhostTest, ALifecycleStepThePlugInCannotServeFails) {
+    std::string plugins = PluginFolderWith(folder_, BARE_PLUGIN_PATH, "Bare.so");
+    std::string graph = Write("g.json", R"({"channels": [{"name": "b", "type": "Bare"}], "run": ["b"]})");
+    ProcessResult check = Channelhost({"check", graph, "--plugins", plugins, "--lifecycle"});
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_NE(check.out.find("  FAILED copy: the library does not export Bare's copy constructor and destructor"),
+              std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("  FAILED assign: the library does not export Bare's copy assignment"), std::string::npos);
+    EXPECT_NE(check.out.find("  dependencies: none"), std::string::npos) << check.out;
+    EXPECT_NE(check.err.find("a step of a plug-in channel's life failed"), std::string::npos) << check.err;
 }
 
 // As root every folder is readable, so the program runs as nobody for this one.
