@@ -1,9 +1,11 @@
 #pragma once
 // What a plug-in sees of the host's Text, Buffer, Value Vector and Matrix children. Only the
-// host creates such channels; a plug-in reaches them through its slots and the checked cast
-// A3d_As, which gives null for a channel of another kind. Every "set" copies at once, so the
-// caller's data need live only for the call. The operations are virtual, appended behind
-// A3d_Channel's in the order given here, so a plug-in links none of them.
+// host creates such channels, and only the host ends them (their destructors are protected); a
+// plug-in reaches them through its slots, each child of a slot of such a type being of that type,
+// or through the checked cast A3d_As, which gives null for a channel of another kind. Every "set"
+// copies at once, so the caller's data need live only for the call. The operations are virtual,
+// appended behind A3d_Channel's in the order given here, so a plug-in links none of them; like
+// A3d_Channel's, they come on the host's thread and never throw.
 #include <stdint.h>
 
 #include "a3d/api.h"
@@ -15,11 +17,10 @@ class A3d_TextChannel : public A3d_Channel {
 public:
     // The current text, or null when there is none. The host owns it; valid until the next
     // SetText of this channel.
-    virtual const char* GetText() const = 0;
+    virtual const char* GetText() const noexcept = 0;
     // Copies `text` (null: no text). Setting the text the channel already has changes nothing,
-    // its time stamp included.
-    virtual void SetText(const char* text) = 0;
-
+    // its time stamp included. Out of memory, the channel holds no text.
+    virtual void SetText(const char* text) noexcept = 0;
 
 protected:
     A3d_TextChannel() = default;
@@ -30,14 +31,13 @@ protected:
 class A3d_BufferChannel : public A3d_Channel {
 public:
     // The byte count, 0 or more.
-    virtual int32_t GetSize() const = 0;
+    virtual int32_t GetSize() const noexcept = 0;
     // The bytes, readable for GetSize() bytes; never null. The host owns them; valid until the
     // next SetData of this channel.
-    virtual const uint8_t* GetData() const = 0;
+    virtual const uint8_t* GetData() const noexcept = 0;
     // Copies `size` bytes from `data`, which may lie inside this very buffer. A size of 0 or
-    // less, or null data, leaves the buffer empty.
-    virtual void SetData(const void* data, int32_t size) = 0;
-
+    // less, or null data, leaves the buffer empty; so does running out of memory.
+    virtual void SetData(const void* data, int32_t size) noexcept = 0;
 
 protected:
     A3d_BufferChannel() = default;
@@ -53,9 +53,10 @@ struct A3d_Vector {
 
 class A3d_VectorChannel : public A3d_Channel {
 public:
-    virtual A3d_Vector GetVector() const = 0;
-    virtual void SetVector(A3d_Vector vector) = 0;
-
+    // The three floats, by value.
+    virtual A3d_Vector GetVector() const noexcept = 0;
+    // Keeps a copy of the three floats.
+    virtual void SetVector(A3d_Vector vector) noexcept = 0;
 
 protected:
     A3d_VectorChannel() = default;
@@ -69,9 +70,10 @@ struct A3d_Matrix {
 
 class A3d_MatrixChannel : public A3d_Channel {
 public:
-    virtual A3d_Matrix GetMatrix() const = 0;
-    virtual void SetMatrix(const A3d_Matrix& matrix) = 0;
-
+    // The sixteen floats, by value.
+    virtual A3d_Matrix GetMatrix() const noexcept = 0;
+    // Copies the sixteen floats `matrix` holds; `matrix` need live only for the call.
+    virtual void SetMatrix(const A3d_Matrix& matrix) noexcept = 0;
 
 protected:
     A3d_MatrixChannel() = default;
@@ -80,20 +82,20 @@ protected:
 
 template <>
 struct A3d_InterfaceType<A3d_TextChannel> {
-    static const GUID& Guid() { return textTypeGuid; }
+    static const GUID& Guid() noexcept { return textTypeGuid; }
 };
 
 template <>
 struct A3d_InterfaceType<A3d_BufferChannel> {
-    static const GUID& Guid() { return bufferTypeGuid; }
+    static const GUID& Guid() noexcept { return bufferTypeGuid; }
 };
 
 template <>
 struct A3d_InterfaceType<A3d_VectorChannel> {
-    static const GUID& Guid() { return vectorTypeGuid; }
+    static const GUID& Guid() noexcept { return vectorTypeGuid; }
 };
 
 template <>
 struct A3d_InterfaceType<A3d_MatrixChannel> {
-    static const GUID& Guid() { return matrixTypeGuid; }
+    static const GUID& Guid() noexcept { return matrixTypeGuid; }
 };

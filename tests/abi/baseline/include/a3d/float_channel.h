@@ -11,27 +11,33 @@
 class A3D_VALUE_API Aco_FloatChannel : public A3d_Channel {
 public:
     // Current, previous and default value 0; the default setting off.
-    Aco_FloatChannel();
-    Aco_FloatChannel(const Aco_FloatChannel& other);
-    Aco_FloatChannel& operator=(const Aco_FloatChannel& other);
+    Aco_FloatChannel() noexcept;
+    // The host's part as A3d_Channel's copy makes it, and the current value.
+    Aco_FloatChannel(const Aco_FloatChannel& other) noexcept;
+    Aco_FloatChannel& operator=(const Aco_FloatChannel& other) noexcept;
     ~Aco_FloatChannel() override;
 
     // A value channel runs by evaluating GetFloat.
-    void CallChannel() override;
+    void CallChannel() noexcept override;
 
     // ---- Appended virtual operations, in the host's slot order ----
 
-    // Evaluates the channel now and returns its value. The base returns the current value.
-    virtual float GetFloat();
+    // Evaluates the channel now and returns its value: a value channel's does its whole job here
+    // and returns its status. The base returns the current value.
+    virtual float GetFloat() noexcept;
     // The value before the last SetFloat.
-    virtual float GetOldFloat();
-    // Stores `value` as the current value; the previous one becomes the old value.
-    virtual void SetFloat(float value);
-    virtual float GetDefaultFloat();
-    virtual void SetDefaultFloat(float value);
-    // Whether the default value is used while nothing has set one.
-    virtual bool GetDefaultFloatSetting();
-    virtual void SetDefaultFloatSetting(bool on);
+    virtual float GetOldFloat() noexcept;
+    // Stores `value` as the current value; the previous one becomes the old value. This is how a
+    // plug-in writes a Value child.
+    virtual void SetFloat(float value) noexcept;
+    // A default value the host keeps for the channel (0 at first), and SetDefaultFloat's
+    // replacing it; the host's own channels never read it in place of the current value.
+    virtual float GetDefaultFloat() noexcept;
+    virtual void SetDefaultFloat(float value) noexcept;
+    // A flag the host keeps with the default value, for a host that uses the default while
+    // nothing has set a value (off at first); ours keeps it only.
+    virtual bool GetDefaultFloatSetting() noexcept;
+    virtual void SetDefaultFloatSetting(bool on) noexcept;
 
 protected:
     // The current value, which a value channel sets directly.
@@ -42,5 +48,5 @@ static_assert(sizeof(void*) != 4 || sizeof(Aco_FloatChannel) == 44, "Aco_FloatCh
 
 template <>
 struct A3d_InterfaceType<Aco_FloatChannel> {
-    static const GUID& Guid() { return valueTypeGuid; }
+    static const GUID& Guid() noexcept { return valueTypeGuid; }
 };

@@ -19,11 +19,12 @@ struct A3D_HIGHPOLY_API ChannelType {
     // for a value channel, else the type's own GUID).
     GUID baseTypeGuid;
     // Offset 112: five words for the host's own use; a plug-in sets the third to 1 and the
-    // fifth to 0 and leaves the others as this constructor made them.
+    // fifth to 0 and leaves the others as this constructor made them. What they mean is the
+    // host's: ours reads none of them.
     int32_t hostWords[5];
 
     // The host's: an empty name, both GUIDs anyTypeGuid, every host word 0.
-    ChannelType();
+    ChannelType() noexcept;
 };
 
 // The definition of one child slot, handed to A3d_Channel::SetChildCreateType by value; the
@@ -35,7 +36,8 @@ struct ChildCreation {
     // Offset 132: the slot number of an ordinary slot; -1 for a repeating slot, one that takes
     // any number of children.
     int32_t childIndex;
-    // Offsets 136 and 137: two host flags, false in every slot of our plug-ins.
+    // Offsets 136 and 137: two host flags, false in every slot of our plug-ins; their meaning is
+    // the host's (ours keeps them only).
     bool hostFlagA;
     bool hostFlagB;
     // Offset 138: the text that names the slot, NUL-terminated.
@@ -43,15 +45,16 @@ struct ChildCreation {
     // Offset 240: a spare GUID (all zero) and, at 256, a spare integer (0).
     GUID spareGuid;
     int32_t spareInteger;
-    // Offset 260: 0, 1 or 2; what it means is the host's business.
+    // Offset 260: 0, 1 or 2; what it means is the host's business (ours shows it in listings and
+    // reads nothing from it).
     int32_t slotMode;
 
     // The initial values, as Reset sets them.
-    ChildCreation() { Reset(); }
+    ChildCreation() noexcept { Reset(); }
     // Back to the initial values a record is reset to before each slot is filled: the child
     // type as ChannelType's constructor makes it with both GUIDs anyTypeGuid, childIndex -1,
     // flags false, empty description, spare GUID zero, spare integer 0, slotMode 1.
-    void Reset() {
+    void Reset() noexcept {
         childType = ChannelType();
         childType.typeGuid = anyTypeGuid;
         childType.baseTypeGuid = anyTypeGuid;

@@ -11,17 +11,20 @@ enum class SinkLevel : int32_t { Debug, Info, Warning };
 // A message sink: each call writes one line, the text followed directly by its second part (a
 // second text as it is, an integer in decimal, a float in its shortest round-trip form). Any
 // text may be null (taken as empty); the sink copies what it needs before it returns, so the
-// caller's texts need live only for the call. Allocates nothing. 4 bytes.
+// caller's texts need live only for the call. Allocates nothing, never throws, and comes from
+// the host: a channel's three are made with it, and a plug-in never makes or copies one. 4
+// bytes, on the host's thread like every call.
 class A3D_HIGHPOLY_API ShowDebugMessage {
 public:
-    explicit ShowDebugMessage(SinkLevel level) : level_(level) {}
+    explicit ShowDebugMessage(SinkLevel level) noexcept : level_(level) {}
 
-    void operator()(const char* text) const;
-    void operator()(const char* text, const char* second) const;
-    void operator()(const char* text, int32_t number) const;
-    void operator()(const char* text, float number) const;
+    void operator()(const char* text) const noexcept;
+    void operator()(const char* text, const char* second) const noexcept;
+    void operator()(const char* text, int32_t number) const noexcept;
+    void operator()(const char* text, float number) const noexcept;
 
-    SinkLevel Level() const { return level_; }
+    // Which sink this is.
+    SinkLevel Level() const noexcept { return level_; }
 
 private:
     SinkLevel level_;
