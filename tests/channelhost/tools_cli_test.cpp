@@ -8,12 +8,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -143,6 +146,31 @@ TEST(ToolsHelp, TheTopHelpListsTheToolsAndEachExplainsItsArguments) {
     EXPECT_EQ(Channelhost({"monitor"}).exitCode, 2) << "a missing port is bad input";
 }
 
+// Each command's help is its own (the graph files' help only where a graph is taken), the
+// version is one line, and a mistyped command is named.
+TEST(ToolsHelp, EachCommandHasItsOwnHelpTheVersionAndADidYouMean) {
+    const std::string graphHelp = "A graph file names its channels";
+    for (const char* command : {"record", "replay", "types", "monitor", "send", "forward"}) {
+        ProcessResult help = Channelhost({command, "--help"});
+        EXPECT_EQ(help.exitCode, 0) << command;
+        EXPECT_EQ(help.out.find(graphHelp), std::string::npos) << command << " shows the graph files' help";
+    }
+    for (const char* command : {"run", "check"}) EXPECT_NE(Channelhost({command, "--help"}).out.find(graphHelp), std::string::npos);
+    ProcessResult version = Channelhost({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("channelhost [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
+    const std::pair<const char*, std::string> mistyped[] = {
+        {"mointor", "channelhost: unknown command \"mointor\" (did you mean \"monitor\"?); the commands are "},
+        {"Replay", "channelhost: unknown command \"Replay\" (did you mean \"replay\"?)"},
+        {"frobnicate", "channelhost: unknown command \"frobnicate\"; the commands are run, types, check, monitor, send, "},
+    };
+    for (const auto& [word, said] : mistyped) {
+        ProcessResult r = Channelhost({word, "9000"});
+        EXPECT_EQ(r.exitCode, 2) << word;
+        EXPECT_EQ(r.err.rfind(said, 0), 0u) << r.err;
+    }
+}
+
 // ---- liblo's oscsend and library into the monitor ----
 
 TEST(MonitorTool, ShowsEveryTypeOscsendSendsInTextAndJson) {
@@ -218,8 +246,8 @@ TEST(MonitorTool, ShowsLiblosBundlesNestedWithTheirTimeTagsAndItsBlobs) {
     const std::uint64_t tag = (std::uint64_t{0xEED6A88Au} << 32) | 0x80000000u;
     EXPECT_EQ(seen[0].substr(seen[0].find(R"("address")")), R"("address": "/first", "types": "i", "args": [1], "bundle": [1]})");
     EXPECT_EQ(seen[1].substr(seen[1].find(R"("address")")),
-              R"("address": "/second", "types": "bt", "args": [{"blob": "0102030405"}, {"timetag": )" +
-                  std::to_string(tag) + R"(}], "bundle": [1, )" + std::to_string(tag) + "]}");
+              R"("address": "/second", "types": "bt", "args": [{"blob": "0102030405"}, {"timetag": ")" +
+                  std::to_string(tag) + R"("}], "bundle": [1, ")" + std::to_string(tag) + "\"]}");
     lo_bundle_free_recursive(outer);
     lo_blob_free(blob);
     lo_address_free(to);
@@ -344,6 +372,74 @@ TEST(SendTool, BadTypesValuesAndHostsAreBadInput) {
         }
         EXPECT_EQ(r.err.rfind("channelhost send: ", 0), 0u) << r.err;
     }
+}
+
+// What send puts on the wire for values a shell hands over as they are: brackets, leading
+// zeros, negative numbers and words that look like options are values, whole numbers are
+// decimal, and liblo's URL form names the destination. Compared byte for byte on a socket.
+TEST(SendTool, ValuesAreTakenAsWrittenAndArriveByteForByte) {
+    testing_support::UdpPeer receiver;
+    const std::string port = Port(receiver.Port());
+    const auto message = [](const std::string& address, const std::string& tags) {
+        return OscBytes().String(address).String("," + tags);
+    };
+    const auto bits = [](double d) {
+        std::uint64_t b;
+        std::memcpy(&b, &d, sizeof b);
+        return b;
+    };
+    struct Case {
+        std::vector<std::string> arguments;  // after "send"
+        Bytes expected;
+    } cases[] = {
+        {{"127.0.0.1", port, "/arr", "[i]", "1"}, message("/arr", "[i]").Int32(1)},
+        {{"127.0.0.1", port, "/s", "s", "[x]"}, message("/s", "s").String("[x]")},
+        {{"127.0.0.1", port, "/s", "s", "[a,b]"}, message("/s", "s").String("[a,b]")},
+        {{"127.0.0.1", port, "/oct", "ii", "010", "08"}, message("/oct", "ii").Int32(10).Int32(8)},
+        {{"127.0.0.1", port, "/h", "h", "-0009007199254740993"}, message("/h", "h").Big64(static_cast<std::uint64_t>(-9007199254740993))},
+        {{"127.0.0.1", port, "/f", "fff", "-.5", "-inf", "1e-50"},
+         message("/f", "fff").Float(-0.5f).Big32(0xFF800000u).Float(0.0f)},
+        {{"127.0.0.1", port, "/d", "dd", "-nan", "-1e300"}, message("/d", "dd").Big64(bits(-std::nan(""))).Big64(bits(-1e300))},
+        {{"127.0.0.1", port, "/dash", "s", "--bundle"}, message("/dash", "s").String("--bundle")},
+        {{"127.0.0.1", port, "/t", "tt", "18446744073709551615", "00000001.00000002"},
+         message("/t", "tt").Big64(~0ull).Big64(0x0000000100000002ull)},
+        {{"osc.udp://127.0.0.1:" + port + "/", "/url", "i", "-2"}, message("/url", "i").Int32(-2)},
+        {{"osc.udp://localhost:" + port, "/url", "--bundle"}, OscBytes().BundleHeader(1).Element(message("/url", ""))},
+        {{"--bundle", "127.0.0.1", port, "/b", "--", "s", "-x"}, OscBytes().BundleHeader(1).Element(message("/b", "s").String("-x"))},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"send"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        ProcessResult r = Channelhost(arguments);
+        const std::string label = ::testing::PrintToString(c.arguments);
+        ASSERT_EQ(r.exitCode, 0) << label << ": " << r.err;
+        Bytes received;
+        ASSERT_TRUE(receiver.Receive(received, 5000)) << label;
+        EXPECT_EQ(received, c.expected) << label;
+    }
+    // Refused, nothing sent: numbers that are not decimal or do not fit their type, time tags
+    // with a sign or blanks, URLs of another kind.
+    const std::pair<std::vector<std::string>, std::string> refused[] = {
+        {{"127.0.0.1", port, "/a", "i", "0x10"}, "value 1 (i) \"0x10\": must be a whole number from -2147483648 to 2147483647"},
+        {{"127.0.0.1", port, "/a", "i", " 1"}, "value 1 (i) \" 1\": must be a whole number"},
+        {{"127.0.0.1", port, "/a", "f", "1e40"}, "value 1 (f) \"1e40\": is beyond the largest float (3.4e38); write inf for an infinity"},
+        {{"127.0.0.1", port, "/a", "d", "1e400"}, "value 1 (d) \"1e400\": is beyond the largest double"},
+        {{"127.0.0.1", port, "/a", "t", " -1"}, "value 1 (t) \" -1\": must be \"now\", \"immediately\" or a 64-bit time tag"},
+        {{"127.0.0.1", port, "/a", "t", "18446744073709551616"}, "value 1 (t) \"18446744073709551616\": must be"},
+        {{"osc.tcp://127.0.0.1:" + port + "/", "/a"}, "only UDP is sent: a URL begins with osc.udp://"},
+        {{"127.0.0.1", port, "/a", "i", "1", "2"}, "the types \"i\" take 1 value, not 2"},
+        {{"127.0.0.1", port, "/a", "--bundel"}, "unknown option --bundel"},
+        {{"127.0.0.1", port}, "HOST PORT ADDRESS (or osc.udp://HOST:PORT/ ADDRESS) are needed"},
+    };
+    for (const auto& [arguments, why] : refused) {
+        std::vector<std::string> all = {"send"};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        ProcessResult r = Channelhost(all);
+        EXPECT_EQ(r.exitCode, 2) << why;
+        EXPECT_EQ(r.err.rfind("channelhost send: " + why, 0), 0u) << r.err;
+    }
+    Bytes stray;
+    EXPECT_FALSE(receiver.Receive(stray, 100)) << "a refused message is not sent";
 }
 
 // ---- record and replay ----

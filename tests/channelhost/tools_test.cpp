@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "channelhost/text_format.h"
 #include "channelhost/tools/capture_file.h"
 #include "channelhost/tools/osc_describe.h"
 #include "channelhost/tools/tools.h"
@@ -60,7 +61,7 @@ std::vector<Shown> ShownCases() {
          "127.0.0.1:50123 /t bhtdScrmTFNI <0a0b0c> -5 2026-01-02T03:04:05.500000Z (+1.000 s) 1.5 \"sym\" 'q' "
          "rgba(255,0,128,64) midi(0,144,64,96) true false nil inf\n",
          R"({"from": "127.0.0.1:50123", "address": "/t", "types": "bhtdScrmTFNI", "args": [{"blob": "0a0b0c"}, -5, )"
-         R"({"timetag": )" + std::to_string(someTime) + R"(}, 1.5, {"symbol": "sym"}, {"char": "q"}, )"
+         R"({"timetag": ")" + std::to_string(someTime) + R"("}, 1.5, {"symbol": "sym"}, {"char": "q"}, )"
          R"({"rgba": [255, 0, 128, 64]}, {"midi": [0, 144, 64, 96]}, true, false, null, "inf"]})" "\n"},
         {"arrays, nested and empty", OscBytes().String("/arr").String(",i[f[]s]").Int32(1).Float(0.5f).String("in"),
          "127.0.0.1:50123 /arr i[f[]s] 1 [ 0.5 [ ] \"in\" ]\n",
@@ -82,9 +83,9 @@ std::vector<Shown> ShownCases() {
          "127.0.0.1:50123 #bundle immediately #bundle 2026-01-02T03:04:05.500000Z (+1.000 s) /two\n"
          "127.0.0.1:50123 #bundle immediately #bundle 2026-01-02T03:04:04.000000Z (-0.500 s) (no elements)\n",
          R"({"from": "127.0.0.1:50123", "address": "/one", "types": "i", "args": [1], "bundle": [1]})" "\n"
-         R"({"from": "127.0.0.1:50123", "address": "/two", "types": "", "args": [], "bundle": [1, )" +
-             std::to_string(someTime) + "]}\n" + R"({"from": "127.0.0.1:50123", "elements": 0, "bundle": [1, )" +
-             std::to_string(aSecondBefore - (1ull << 31)) + "]}\n"},
+         R"({"from": "127.0.0.1:50123", "address": "/two", "types": "", "args": [], "bundle": [1, ")" +
+             std::to_string(someTime) + "\"]}\n" + R"({"from": "127.0.0.1:50123", "elements": 0, "bundle": [1, ")" +
+             std::to_string(aSecondBefore - (1ull << 31)) + "\"]}\n"},
         {"not OSC", OscBytes().Raw("junk"),
          "127.0.0.1:50123 error: not OSC: begins with byte 0x6a, not '/' or '#' (4 bytes): 6a756e6b\n",
          R"({"from": "127.0.0.1:50123", "error": "not OSC: begins with byte 0x6a, not '/' or '#'", "hex": "6a756e6b"})" "\n"},
@@ -155,14 +156,22 @@ TEST(MonitorLines, EachKindOfDatagramShowsAsDocumented) {
 }
 
 TEST(MonitorLines, LongAndDeepDatagramsAreOneLineEach) {
-    // 1516 bytes is within what a channel reads; 1520 is not, and shows its first 64 bytes only.
+    // 1516 bytes is within what a channel reads; 1520 is not: a valid message that long is shown
+    // with a warning, a broken one is an oversized error showing its first 64 bytes only.
     const Bytes fits = OscBytes().String("/l").String(",b").Int32(1504).Fill(1504, 7);
     ASSERT_EQ(fits.size(), 1516u);
     EXPECT_EQ(Describe(fits, LineFormat::text).rfind("127.0.0.1:50123 /l b <070707", 0), 0u);
     const Bytes over = OscBytes().String("/l").String(",b").Int32(1508).Fill(1508, 7);
-    std::string hex = "2f6c00002c620000000005e4";
+    const std::string shown = Describe(over, LineFormat::text);
+    EXPECT_EQ(shown.rfind("127.0.0.1:50123 /l b <070707", 0), 0u) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 71), "0707> warning: larger than the 1518 bytes a channel reads (1520 bytes)\n");
+    const std::string json = Describe(over, LineFormat::json);
+    EXPECT_EQ(nlohmann::json::parse(json)["warning"], "larger than the 1518 bytes a channel reads (1520 bytes)");
+    Bytes broken = over;
+    broken[5] = 'Q';  // an unknown type tag
+    std::string hex = "2f6c00002c510000000005e4";
     while (hex.size() < 128) hex += "07";
-    EXPECT_EQ(Describe(over, LineFormat::text),
+    EXPECT_EQ(Describe(broken, LineFormat::text),
               "127.0.0.1:50123 error: oversized: more than the 1518 bytes a channel reads (1520 bytes): " + hex + "...\n");
 
     Bytes core = OscBytes().String("/deep").String(",");
@@ -176,6 +185,98 @@ TEST(MonitorLines, LongAndDeepDatagramsAreOneLineEach) {
     deep = core;
     for (int i = 0; i < 64; ++i) deep = OscBytes().BundleHeader(1).Element(deep);
     EXPECT_NE(Describe(deep, LineFormat::text).find(" /deep\n"), std::string::npos);
+}
+
+// What liblo refuses and Wireshark flags but can still be read whole is shown with a warning;
+// an element whose size is not a multiple of 4 is an error line of its own, and the walk goes on.
+TEST(MonitorLines, BrokenRulesThatKeepTheMeaningAreWarnedOfAndOddElementsAreErrors) {
+    const Bytes paddedAddress = OscBytes().Raw(Bytes{'/', 'a', 0, 'x'}).String(",i").Int32(1);
+    const Bytes paddedTags = OscBytes().String("/a").Raw(Bytes{',', 'i', 0, 0xff}).Int32(1);
+    const Bytes paddedString = OscBytes().String("/a").String(",si").Raw(Bytes{'h', 'i', 0, 7}).Int32(2);
+    const Bytes paddedBlob = OscBytes().String("/a").String(",b").Int32(1).Raw(Bytes{9, 0, 1, 0});
+    const Bytes trailing = OscBytes().String("/a").String(",i").Int32(1).Int32(0);
+    // Elements of 9 and 11 bytes (a message and stray bytes), then a good one: 60 bytes in all.
+    const Bytes go = {'/', 'g', 'o', 0, ',', 0, 0, 0};
+    const Bytes oddElement = OscBytes().BundleHeader(1).Int32(9).Raw(go).Raw(Bytes{0}).Int32(11).Raw(go)
+                                 .Raw(Bytes{0, 0, 0}).Element(OscBytes().String("/next").String(","));
+    ASSERT_EQ(oddElement.size(), 60u);
+    std::string oddHex;
+    channelhost::AppendHex(oddHex, oddElement.data(), oddElement.size(), udp::HexLetters::lower);
+    const struct {
+        const char* label;
+        Bytes datagram;
+        std::string text;
+        std::string warning;  // the JSON line's "warning", or "" for none
+    } cases[] = {
+        {"address padding", paddedAddress, "127.0.0.1:50123 /a i 1 warning: the padding after the address is not zero\n",
+         "the padding after the address is not zero"},
+        {"type tag padding", paddedTags, "127.0.0.1:50123 /a i 1 warning: the padding after the type tags is not zero\n",
+         "the padding after the type tags is not zero"},
+        {"string padding", paddedString,
+         "127.0.0.1:50123 /a si \"hi\" 2 warning: the padding after argument 1 (s) is not zero\n",
+         "the padding after argument 1 (s) is not zero"},
+        {"blob padding", paddedBlob, "127.0.0.1:50123 /a b <09> warning: the padding after argument 1 (b) is not zero\n",
+         "the padding after argument 1 (b) is not zero"},
+        {"bytes after the last argument", trailing, "127.0.0.1:50123 /a i 1 warning: 4 bytes after the last argument\n",
+         "4 bytes after the last argument"},
+        {"elements of 9 and 11 bytes, then a good one", oddElement,
+         "127.0.0.1:50123 error: bundle element 1: malformed: its size, 9 bytes, is not a multiple of 4 (60 bytes): " +
+             oddHex + "\n127.0.0.1:50123 error: bundle element 2: malformed: its size, 11 bytes, is not a multiple of 4 (60 bytes): " +
+             oddHex + "\n127.0.0.1:50123 #bundle immediately /next\n",
+         ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Describe(c.datagram, LineFormat::text), c.text) << c.label;
+        const std::string json = Describe(c.datagram, LineFormat::json);
+        // The first line is the message, or the error line of the element that is not one.
+        const nlohmann::json first = nlohmann::json::parse(json.substr(0, json.find('\n')));
+        if (!c.warning.empty()) {
+            EXPECT_EQ(first.value("warning", ""), c.warning) << c.label;
+        } else {
+            EXPECT_FALSE(first.contains("warning")) << c.label;
+            EXPECT_TRUE(first.contains("error")) << c.label;
+        }
+    }
+}
+
+// Whole numbers a double cannot hold (int64 arguments, time tags: every present-day one is past
+// 2^53) are JSON strings of their digits, so that jq and JavaScript read them exactly; smaller
+// ones stay numbers.
+TEST(MonitorLines, IntegersPastTwoToTheFiftyThreeAreWrittenAsExactDigits) {
+    const std::int64_t safe = (std::int64_t{1} << 53) - 1;
+    const Bytes m = OscBytes().String("/h").String(",hhhhtt").Big64(static_cast<std::uint64_t>(safe))
+                        .Big64(static_cast<std::uint64_t>(safe + 2)).Big64(static_cast<std::uint64_t>(-safe))
+                        .Big64(static_cast<std::uint64_t>(INT64_MIN)).Big64(1).Big64(someTime);
+    const nlohmann::json line = nlohmann::json::parse(Describe(m, LineFormat::json));
+    EXPECT_EQ(line["args"][0], safe);
+    EXPECT_EQ(line["args"][1], "9007199254740993");
+    EXPECT_EQ(line["args"][2], -safe);
+    EXPECT_EQ(line["args"][3], "-9223372036854775808");
+    EXPECT_EQ(line["args"][4]["timetag"], 1);
+    EXPECT_EQ(line["args"][5]["timetag"], std::to_string(someTime));
+    EXPECT_EQ(std::stoull(line["args"][5]["timetag"].get<std::string>()), someTime);
+    // The text lines write every digit as they did.
+    EXPECT_NE(Describe(m, LineFormat::text).find(" 9007199254740993 -9007199254740991 -9223372036854775808 immediately "),
+              std::string::npos);
+}
+
+// --match: only the messages whose address the pattern matches, bundle elements one by one;
+// nothing for what is not a readable message.
+TEST(MonitorLines, AMatchShowsOnlyTheMessagesItMatches) {
+    const std::string pattern = "/1/fader[1-2]";
+    channelhost::tools::DescribeOptions options;
+    options.match = &pattern;
+    const Bytes bundle = OscBytes().BundleHeader(1).Element(OscBytes().String("/1/fader1").String(",f").Float(0.5f))
+                             .Element(OscBytes().String("/1/fader3").String(",f").Float(0.25f))
+                             .Element(OscBytes().Raw("????"))
+                             .Element(OscBytes().String("/1/fader2").String(","));
+    std::string out;
+    DescribeDatagram(out, bundle.data(), bundle.size(), "127.0.0.1:1", options, aSecondBefore);
+    EXPECT_EQ(out, "127.0.0.1:1 #bundle immediately /1/fader1 f 0.5\n127.0.0.1:1 #bundle immediately /1/fader2\n");
+    out.clear();
+    const Bytes junk = OscBytes().Raw("junk");
+    DescribeDatagram(out, junk.data(), junk.size(), "127.0.0.1:1", options, aSecondBefore);
+    EXPECT_EQ(out, "");
 }
 
 // ---- send's messages, beside liblo's serialisation ----
