@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "channelhost/tools/udp.h"
@@ -420,8 +421,11 @@ bool CaptureReader::Next(RecordedDatagram& d) {
         const Frame read = header->caplen == header->len ? ReadFrame(frame, header->caplen, d) : Frame::leftOut;
         if (read == Frame::leftOut) ++skipped_;
         if (read != Frame::datagram) continue;
-        if (!Nanoseconds(static_cast<std::int64_t>(header->ts.tv_sec), static_cast<std::int64_t>(header->ts.tv_usec),
-                         d.nanoseconds)) {
+        // libpcap reads a pcap record's 32 bits of seconds as signed: a time from February 2038
+        // on comes back as one before 1970, which no capture holds.
+        std::int64_t seconds = header->ts.tv_sec;
+        if (seconds < 0 && seconds >= INT32_MIN) seconds += std::int64_t{1} << 32;
+        if (!Nanoseconds(seconds, static_cast<std::int64_t>(header->ts.tv_usec), d.nanoseconds)) {
             ++skipped_;
             continue;
         }

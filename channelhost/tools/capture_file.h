@@ -20,7 +20,8 @@ struct RecordedDatagram {
     std::vector<std::uint8_t> bytes;
 };
 
-// Writes a recording. Each datagram reaches the file when Write returns, so a recording ended
+// Writes a recording: its times go to the nanosecond up to the year 2106, as far as the pcap
+// format's 32 bits of seconds reach. Each datagram reaches the file when Write returns, so a recording ended
 // by a signal or a crash keeps all it had. Every write is checked, the file's header and its
 // closing included: a full disk is a ToolError (exit 1), never a recording that looks whole.
 class CaptureWriter {

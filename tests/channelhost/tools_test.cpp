@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "channelhost/text_format.h"
 #include "channelhost/tools/capture_file.h"
 #include "channelhost/tools/osc_describe.h"
+#include "channelhost/tools/replay_schedule.h"
 #include "channelhost/tools/tools.h"
 #include "channelhost/tools/udp.h"
 #include "osc/wire_format.h"
@@ -401,6 +404,8 @@ TEST_F(CaptureTest, ARecordingReadsBackWithItsTimesEndsAndBytes) {
         Datagram(1767323045123456789, "127.0.0.1", 50123, "127.0.0.1", 9000, OscBytes().String("/a").String(",")),
         Datagram(1767323045123456790, "10.1.2.3", 1, "192.168.0.9", 65535, {}),
         Datagram(1767323046000000000, "127.0.0.1", 50124, "127.0.0.1", 9000, Bytes(1519, 0xEE)),
+        // After January 2038, where a pcap file's 32 bits of seconds pass the signed range.
+        Datagram(2240000000123456789, "127.0.0.1", 50125, "127.0.0.1", 9000, OscBytes().String("/later").String(",")),
     };
     {
         channelhost::tools::CaptureWriter writer(path);
@@ -512,3 +517,230 @@ TEST_F(CaptureTest, WhatIsNoCaptureIsRefusedInWords) {
 }
 
 }  // namespace
+
+namespace capture_frames {
+
+using channelhost::tools::Capture;
+using channelhost::tools::ReadCapture;
+
+// A capture file of link type `link`, each frame with the time stamp (seconds, nanoseconds) it
+// is given.
+struct Frame {
+    Bytes bytes;
+    std::int64_t seconds = 100;
+    std::int64_t nanoseconds = 0;
+};
+void WriteCapture(const std::string& path, int link, const std::vector<Frame>& frames) {
+    pcap_t* dead = pcap_open_dead_with_tstamp_precision(link, 262144, PCAP_TSTAMP_PRECISION_NANO);
+    pcap_dumper_t* dumper = pcap_dump_open(dead, path.c_str());
+    ASSERT_TRUE(dumper);
+    for (const Frame& f : frames) {
+        pcap_pkthdr h{};
+        h.ts.tv_sec = static_cast<time_t>(f.seconds);
+        h.ts.tv_usec = static_cast<suseconds_t>(f.nanoseconds);
+        h.caplen = h.len = static_cast<bpf_u_int32>(f.bytes.size());
+        pcap_dump(reinterpret_cast<u_char*>(dumper), &h, f.bytes.data());
+    }
+    pcap_dump_close(dumper);
+    pcap_close(dead);
+}
+
+Bytes Concat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+void Put16(Bytes& b, std::size_t at, std::size_t v) {
+    b[at] = static_cast<std::uint8_t>(v >> 8);
+    b[at + 1] = static_cast<std::uint8_t>(v);
+}
+
+// IPv4 fragments of `packet` (a whole IPv4 UDP packet with a 20-byte header): the transport part
+// cut at `cuts` (multiples of 8).
+std::vector<Bytes> Ipv4Fragments(const Bytes& packet, const std::vector<std::size_t>& cuts) {
+    std::vector<Bytes> out;
+    const Bytes transport(packet.begin() + 20, packet.end());
+    std::vector<std::size_t> bounds = {0};
+    bounds.insert(bounds.end(), cuts.begin(), cuts.end());
+    bounds.push_back(transport.size());
+    for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
+        Bytes f(packet.begin(), packet.begin() + 20);
+        f.insert(f.end(), transport.begin() + static_cast<long>(bounds[i]), transport.begin() + static_cast<long>(bounds[i + 1]));
+        Put16(f, 2, f.size());
+        Put16(f, 6, (i + 2 < bounds.size() ? 0x2000u : 0u) | bounds[i] / 8);
+        out.push_back(f);
+    }
+    return out;
+}
+
+// An IPv6 packet carrying `transport` (a UDP header and payload); as a fragment when `fragment`
+// is set: a fragment header with that offset, "more" flag and identification.
+Bytes Ipv6Packet(const Bytes& transport, bool fragment = false, std::size_t offset = 0, bool more = false) {
+    Bytes p(40, 0);
+    p[0] = 0x60;
+    p[6] = fragment ? 44 : 17;
+    p[8] = 0xfe;  // a source address, as a real capture has
+    if (fragment) {
+        Bytes header(8, 0);
+        header[0] = 17;
+        Put16(header, 2, offset | (more ? 1u : 0u));
+        header[7] = 9;  // identification
+        p = Concat(p, header);
+    }
+    p = Concat(p, transport);
+    Put16(p, 4, p.size() - 40);
+    return p;
+}
+
+}  // namespace capture_frames
+
+// IP fragments are put together again, in any order, over IPv4 and IPv6; a datagram whose
+// fragments never all come is left out once the capture ends.
+TEST_F(CaptureTest, FragmentsArePutTogetherAsTheReceiverWould) {
+    using namespace capture_frames;
+    const std::string path = folder_ + "/fragments.pcap";
+    Bytes payload = OscBytes().String("/frag").String(",b").Int32(92).Fill(92, 0x5A);
+    const auto d = Datagram(0, "10.0.0.1", 4000, "10.0.0.2", 8000, payload);
+    const Bytes v4 = channelhost::tools::UdpPacket(d, 77);
+    const std::vector<Bytes> pieces = Ipv4Fragments(v4, {48, 96});
+    ASSERT_EQ(pieces.size(), 3u);
+    Bytes other = channelhost::tools::UdpPacket(d, 78);
+    const std::vector<Bytes> lonely = Ipv4Fragments(other, {48});
+    const Bytes transport(v4.begin() + 20, v4.end());
+    const Bytes half1(transport.begin(), transport.begin() + 56);
+    const Bytes half2(transport.begin() + 56, transport.end());
+    WriteCapture(path, DLT_RAW,
+                 {{pieces[2], 100, 1}, {pieces[0], 100, 2}, {lonely[0], 100, 3}, {pieces[1], 100, 4},
+                  {Ipv6Packet(half2, true, 56, false), 100, 5}, {Ipv6Packet(half1, true, 0, true), 100, 6}});
+    const Capture read = ReadCapture(path);
+    ASSERT_EQ(read.datagrams.size(), 2u);
+    EXPECT_EQ(read.datagrams[0].bytes, payload);
+    EXPECT_EQ(read.datagrams[0].nanoseconds, 100000000004) << "the time of the fragment that completed it";
+    EXPECT_EQ(channelhost::tools::AddressText(read.datagrams[0].from), "10.0.0.1:4000");
+    EXPECT_EQ(read.datagrams[1].bytes, payload);
+    EXPECT_EQ(ntohs(read.datagrams[1].to.sin_port), 8000);
+    EXPECT_EQ(read.skipped, 1u) << "the fragment whose rest never came";
+    EXPECT_EQ(read.cut, "");
+}
+
+// A frame's link-layer protocol field says what it carries: IP bytes behind an ARP or unknown
+// protocol field are not taken for a datagram.
+TEST_F(CaptureTest, LinkLayerProtocolFieldsAreChecked) {
+    using namespace capture_frames;
+    const auto d = Datagram(0, "10.0.0.1", 4000, "10.0.0.2", 8000, OscBytes().String("/l").String(","));
+    const Bytes v4 = channelhost::tools::UdpPacket(d, 1);
+    const Bytes v6 = Ipv6Packet(Bytes(v4.begin() + 20, v4.end()));
+    const auto sll = [](std::uint16_t protocol) {
+        Bytes h(16, 0);
+        Put16(h, 14, protocol);
+        return h;
+    };
+    const auto sll2 = [](std::uint16_t protocol) {
+        Bytes h(20, 0);
+        Put16(h, 0, protocol);
+        return h;
+    };
+    const Bytes family2 = {2, 0, 0, 0};        // AF_INET, little-endian
+    const Bytes family30 = {0, 0, 0, 30};      // AF_INET6 (macOS), big-endian
+    const Bytes family7 = {7, 0, 0, 0};
+    const struct {
+        int link;
+        std::vector<Bytes> frames;
+        std::size_t datagrams;
+    } cases[] = {
+        {DLT_LINUX_SLL, {Concat(sll(0x0800), v4), Concat(sll(0x86DD), v6), Concat(sll(0x0806), v4), Concat(sll(0x86DD), v4)}, 2},
+        {DLT_LINUX_SLL2, {Concat(sll2(0x0800), v4), Concat(sll2(0x88CC), v4)}, 1},
+        {DLT_NULL, {Concat(family2, v4), Concat(family30, v6), Concat(family7, v4), Concat(family2, v6)}, 2},
+        {DLT_LOOP, {Concat(Bytes{0, 0, 0, 2}, v4), Concat(Bytes{0, 0, 0, 9}, v4)}, 1},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder_ + "/link" + std::to_string(c.link) + ".pcap";
+        std::vector<Frame> frames;
+        for (const Bytes& f : c.frames) frames.push_back({f});
+        WriteCapture(path, c.link, frames);
+        const Capture read = ReadCapture(path);
+        EXPECT_EQ(read.datagrams.size(), c.datagrams) << "link type " << c.link;
+        EXPECT_EQ(read.skipped, c.frames.size() - c.datagrams) << "link type " << c.link;
+        for (const auto& r : read.datagrams) EXPECT_EQ(r.bytes, d.bytes) << "link type " << c.link;
+    }
+}
+
+// A capture cut short (a full disk, a copy interrupted) reads up to the cut and says where;
+// a capture written by another tool whose interface moves time stamps beyond any nanosecond
+// count (a pcapng time offset) leaves those packets out instead of overflowing.
+TEST_F(CaptureTest, ACutCaptureReadsUpToTheCutAndTimesOutOfRangeAreLeftOut) {
+    const std::string path = folder_ + "/cut.pcap";
+    {
+        channelhost::tools::CaptureWriter writer(path);
+        for (int i = 0; i < 3; ++i)
+            writer.Write(Datagram(1000000000 + i, "127.0.0.1", 1, "127.0.0.1", 2, OscBytes().String("/c").String(",i").Int32(i)));
+        writer.Close();
+    }
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) - 10);
+    const channelhost::tools::Capture cut = channelhost::tools::ReadCapture(path);
+    EXPECT_EQ(cut.datagrams.size(), 2u);
+    EXPECT_NE(cut.cut.find("truncated"), std::string::npos) << cut.cut;
+
+    // pcapng, little-endian: a section header, an interface of raw IP with nanosecond time
+    // stamps and a time offset of 2^40 seconds, and one packet.
+    Bytes file;
+    const auto le32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) file.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    const auto le16 = [&](std::uint16_t v) {
+        file.push_back(static_cast<std::uint8_t>(v));
+        file.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    le32(0x0A0D0D0A); le32(28); le32(0x1A2B3C4D); le16(1); le16(0); le32(0xFFFFFFFF); le32(0xFFFFFFFF); le32(28);
+    le32(1); le32(44); le16(101); le16(0); le32(65535);
+    le16(9); le16(1); le32(9);                                    // if_tsresol: nanoseconds
+    le16(14); le16(8); le32(0); le32(1u << 8);                    // if_tsoffset: 2^40 seconds
+    le16(0); le16(0); le32(44);
+    const Bytes packet = channelhost::tools::UdpPacket(Datagram(0, "127.0.0.1", 1, "127.0.0.1", 2, OscBytes().String("/o").String(",")), 1);
+    const std::uint32_t epbLength = static_cast<std::uint32_t>(32 + packet.size());
+    le32(6); le32(epbLength); le32(0); le32(0); le32(5); le32(static_cast<std::uint32_t>(packet.size()));
+    le32(static_cast<std::uint32_t>(packet.size()));
+    file.insert(file.end(), packet.begin(), packet.end());
+    le32(epbLength);
+    ASSERT_EQ(packet.size() % 4, 0u);
+    const std::string pcapng = folder_ + "/offset.pcapng";
+    std::ofstream(pcapng, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    const channelhost::tools::Capture offset = channelhost::tools::ReadCapture(pcapng);
+    EXPECT_EQ(offset.datagrams.size(), 0u);
+    EXPECT_EQ(offset.skipped, 1u);
+    EXPECT_EQ(offset.cut, "");
+}
+
+// Replay's timing, clock given: the first datagram goes at once and the rest keep their
+// recorded distance from its departure; a loop of no recorded length waits a second between
+// passes; no speed and no time stamp wraps a time into the past.
+TEST(ReplayTiming, TheScheduleKeepsTheRecordedSpacingWithoutFloodingOrOverflowing) {
+    using channelhost::tools::ReplaySchedule;
+    ReplaySchedule normal(2.0);
+    EXPECT_EQ(normal.Due(5000, 1000), 1000);
+    normal.Departed(1030);  // the first send took 30 ns
+    EXPECT_EQ(normal.Due(7000, 1040), 1030 + 1000) << "2000 ns recorded at speed 2, from the departure";
+    EXPECT_EQ(normal.Due(6000, 1050), 1030 + 1000) << "a step back goes at once after the one before";
+    EXPECT_EQ(normal.Due(9000, 1060), 1030 + 2000);
+    normal.EndPass();  // 4000 ns recorded in 3 gaps: the next pass starts 4000 + 1333 ns later, halved
+    EXPECT_EQ(normal.Due(5000, 9999), 1030 + (4000 + 1333) / 2);
+
+    ReplaySchedule still(1.0);
+    EXPECT_EQ(still.Due(42, 0), 0);
+    still.Departed(10);
+    EXPECT_EQ(still.Due(42, 20), 10);
+    still.EndPass();
+    EXPECT_EQ(still.Due(42, 30), 10 + 1000000000) << "all at one time stamp: a second between passes";
+    EXPECT_EQ(still.Due(42, 40), 10 + 1000000000);
+
+    ReplaySchedule slow(1e-13);
+    EXPECT_EQ(slow.Due(0, 100), 100);
+    slow.Departed(100);
+    EXPECT_EQ(slow.Due(1000000000, 200), 100 + ReplaySchedule::longestWait);
+    ReplaySchedule extremes(1.0);
+    EXPECT_EQ(extremes.Due(INT64_MIN, 0), 0);
+    extremes.Departed(0);
+    EXPECT_EQ(extremes.Due(INT64_MAX, 1), ReplaySchedule::longestWait);
+    extremes.EndPass();
+    EXPECT_GT(extremes.Due(INT64_MIN, 2), 0) << "a pass never starts before the last one did";
+}
