@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "channelhost/failures.h"
 #include "channelhost/frame_rate.h"
 #include "channelhost/graph_loader.h"
+#include "channelhost/graph_picture.h"
 #include "channelhost/output.h"
 #include "channelhost/plugin_catalog.h"
 #include "channelhost/runner.h"
@@ -129,7 +131,7 @@ int RunCommand(const RunOptions& options) {
 }
 
 int CheckCommand(const std::string& graphPath, const std::string& pluginFolder,
-                 const std::vector<std::string>& settings) {
+                 const std::vector<std::string>& settings, bool dot) {
     Loaded loaded;
     Load(loaded, graphPath, pluginFolder, settings, nullptr);
     if (!loaded.graph) {
@@ -137,6 +139,7 @@ int CheckCommand(const std::string& graphPath, const std::string& pluginFolder,
         return exitBadInput;
     }
     Report(loaded.graph->warnings);
+    const std::string picture = dot ? GraphDot(*loaded.graph, std::filesystem::path(graphPath).stem().string()) : "";
     std::string run;
     for (A3d_Channel* c : loaded.graph->run) run += (run.empty() ? "" : ", ") + std::string(c->GetChannelName());
     std::size_t count = loaded.graph->Channels().size();
@@ -144,8 +147,11 @@ int CheckCommand(const std::string& graphPath, const std::string& pluginFolder,
         ScopedSinkHandler recording(SinkRecorder::Handler, &loaded.recorder);
         loaded.graph.reset();
     }
-    std::printf("%s: ok, %zu channel%s, each frame runs: %s\n", graphPath.c_str(), count, count == 1 ? "" : "s",
-                run.empty() ? "nothing" : run.c_str());
+    if (dot)
+        std::fputs(picture.c_str(), stdout);
+    else
+        std::printf("%s: ok, %zu channel%s, each frame runs: %s\n", graphPath.c_str(), count, count == 1 ? "" : "s",
+                    run.empty() ? "nothing" : run.c_str());
     return exitRan;
 }
 

@@ -29,8 +29,8 @@ struct RunOptions {
 int RunCommand(const RunOptions& options);
 
 // Loads and links the graph without evaluating it, reports every problem, and prints one line
-// when there is none.
+// when there is none, or with `dot` the graph as a Graphviz picture (graph_picture.h).
 int CheckCommand(const std::string& graphPath, const std::string& pluginFolder,
-                 const std::vector<std::string>& settings);
+                 const std::vector<std::string>& settings, bool dot = false);
 
 }  // namespace channelhost

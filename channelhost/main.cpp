@@ -138,6 +138,8 @@ int main(int argc, char** argv) {
     checkCommand->add_option("GRAPH", graphPath, "The graph file (JSON)")->required();
     checkCommand->add_option("--plugins", plugins, "Folder of the plug-in libraries");
     checkCommand->add_option("--set", settings, setHelp)->type_name("NAME=VALUE")->allow_extra_args(false);
+    bool dot = false;
+    checkCommand->add_flag("--dot", dot, "Print the graph as a Graphviz picture (dot -Tsvg) instead of the ok line");
 
     channelhost::tools::ToolCommands tools(app);  // monitor, send, record, replay, forward
     // The graph files' help belongs to the top and to the commands that take a graph; a
@@ -167,7 +169,7 @@ int main(int argc, char** argv) {
             if (rateOption->count() > 0) run.rate = rate;
             return channelhost::RunCommand(run);
         }
-        if (*checkCommand) return channelhost::CheckCommand(graphPath, plugins, settings);
+        if (*checkCommand) return channelhost::CheckCommand(graphPath, plugins, settings, dot);
         if (*typesCommand) {
             channelhost::PluginCatalog catalog;
             std::vector<std::string> problems;
