@@ -89,7 +89,7 @@ int Replay(const ReplayOptions& options) {
                     break;
                 }
                 sender.Send(d.bytes.data(), d.bytes.size());
-                if (sent++ == 0) schedule.Departed(MonotonicNanoseconds());
+                ++sent;
                 progress.Show(sent);
             }
             if (firstPass) {

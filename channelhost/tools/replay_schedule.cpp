@@ -40,16 +40,10 @@ std::int64_t ReplaySchedule::Due(std::int64_t recorded, std::int64_t now) {
     offset_ = std::max(offset_, SaturatingSub(recorded, first_));
     if (!started_) {
         started_ = true;
-        passStart_ = now;
-        return now;
+        passStart_ = SaturatingAdd(now, startLead);
+        return passStart_;
     }
     return std::min(SaturatingAdd(passStart_, Scaled(offset_)), SaturatingAdd(now, longestWait));
-}
-
-void ReplaySchedule::Departed(std::int64_t departed) {
-    if (anchored_) return;
-    anchored_ = true;
-    passStart_ = departed;
 }
 
 void ReplaySchedule::EndPass() {

@@ -10,14 +10,14 @@ class ReplaySchedule {
 public:
     explicit ReplaySchedule(double speed) : speed_(speed) {}
 
-    // When the datagram recorded at `recorded` (nanoseconds) is due. The replay's first datagram
-    // is due at once (`now`); the others keep their recorded distance from the first one of
-    // their pass, never less than the one before (a recording's clock stepping back sends at
-    // once, not early).
+    // When the datagram recorded at `recorded` (nanoseconds) is due, `now` being the clock when
+    // asked. The replay's first datagram is due a moment after now (startLead), so that it is
+    // waited for and sent as every other one is, and its gap to the second is as recorded
+    // rather than short by the wait's own lateness; the others keep their recorded distance from
+    // the first one of their pass, never less than the one before (a recording's clock stepping
+    // back sends at once, not early).
     std::int64_t Due(std::int64_t recorded, std::int64_t now);
-    // The replay's first datagram left at `departed`: the rest are timed from its departure, not
-    // from the moment it was due, so the first gap is as recorded however long that send took.
-    void Departed(std::int64_t departed);
+    static constexpr std::int64_t startLead = 1000000;  // 1 ms
     // The pass through the capture ended; the next one (--loop) starts one average gap after
     // its last datagram (scaled by the speed), and a real second after its start when the pass
     // took no recorded time at all (one datagram, or all at one time stamp): a loop never floods.
@@ -31,7 +31,6 @@ private:
 
     double speed_;
     bool started_ = false;    // the first datagram of the replay was due
-    bool anchored_ = false;   // its departure is known
     std::int64_t passStart_ = 0;   // the monotonic time of the pass's first datagram
     bool passBegun_ = false;
     std::int64_t first_ = 0;        // recorded time of the pass's first datagram

@@ -161,6 +161,10 @@ UdpSender::UdpSender(const std::string& host, std::uint16_t port) {
     to_.sin_port = htons(port);
     fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
     if (fd_ < 0) throw ToolError(SystemError("cannot make a UDP socket"), 1);
+    // The local port taken now rather than by the first send, which a replay times.
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::bind(fd_, reinterpret_cast<const sockaddr*>(&local), sizeof local);
 }
 
 UdpSender::~UdpSender() {

@@ -711,36 +711,34 @@ TEST_F(CaptureTest, ACutCaptureReadsUpToTheCutAndTimesOutOfRangeAreLeftOut) {
     EXPECT_EQ(offset.cut, "");
 }
 
-// Replay's timing, clock given: the first datagram goes at once and the rest keep their
-// recorded distance from its departure; a loop of no recorded length waits a second between
-// passes; no speed and no time stamp wraps a time into the past.
+// Replay's timing, clock given: the first datagram is due a moment from now (so it is waited
+// for as every other one is) and the rest keep their recorded distance from it; a loop of no
+// recorded length waits a second between passes; no speed and no time stamp wraps a time into
+// the past.
 TEST(ReplayTiming, TheScheduleKeepsTheRecordedSpacingWithoutFloodingOrOverflowing) {
     using channelhost::tools::ReplaySchedule;
+    constexpr std::int64_t lead = ReplaySchedule::startLead;
     ReplaySchedule normal(2.0);
-    EXPECT_EQ(normal.Due(5000, 1000), 1000);
-    normal.Departed(1030);  // the first send took 30 ns
-    EXPECT_EQ(normal.Due(7000, 1040), 1030 + 1000) << "2000 ns recorded at speed 2, from the departure";
-    EXPECT_EQ(normal.Due(6000, 1050), 1030 + 1000) << "a step back goes at once after the one before";
-    EXPECT_EQ(normal.Due(9000, 1060), 1030 + 2000);
+    EXPECT_EQ(normal.Due(5000, 1000), 1000 + lead);
+    EXPECT_EQ(normal.Due(7000, 1040), 1000 + lead + 1000) << "2000 ns recorded at speed 2";
+    EXPECT_EQ(normal.Due(6000, 1050), 1000 + lead + 1000) << "a step back goes at once after the one before";
+    EXPECT_EQ(normal.Due(9000, 1060), 1000 + lead + 2000);
     normal.EndPass();  // 4000 ns recorded in 3 gaps: the next pass starts 4000 + 1333 ns later, halved
-    EXPECT_EQ(normal.Due(5000, 9999), 1030 + (4000 + 1333) / 2);
+    EXPECT_EQ(normal.Due(5000, 9999), 1000 + lead + (4000 + 1333) / 2);
 
     ReplaySchedule still(1.0);
-    EXPECT_EQ(still.Due(42, 0), 0);
-    still.Departed(10);
-    EXPECT_EQ(still.Due(42, 20), 10);
+    EXPECT_EQ(still.Due(42, 0), lead);
+    EXPECT_EQ(still.Due(42, 20), lead);
     still.EndPass();
-    EXPECT_EQ(still.Due(42, 30), 10 + 1000000000) << "all at one time stamp: a second between passes";
-    EXPECT_EQ(still.Due(42, 40), 10 + 1000000000);
+    EXPECT_EQ(still.Due(42, 30), lead + 1000000000) << "all at one time stamp: a second between passes";
+    EXPECT_EQ(still.Due(42, 40), lead + 1000000000);
 
     ReplaySchedule slow(1e-13);
-    EXPECT_EQ(slow.Due(0, 100), 100);
-    slow.Departed(100);
-    EXPECT_EQ(slow.Due(1000000000, 200), 100 + ReplaySchedule::longestWait);
+    EXPECT_EQ(slow.Due(0, 100), 100 + lead);
+    EXPECT_EQ(slow.Due(1000000000, 200), 200 + ReplaySchedule::longestWait) << "at most that long from now";
     ReplaySchedule extremes(1.0);
-    EXPECT_EQ(extremes.Due(INT64_MIN, 0), 0);
-    extremes.Departed(0);
-    EXPECT_EQ(extremes.Due(INT64_MAX, 1), ReplaySchedule::longestWait);
+    EXPECT_EQ(extremes.Due(INT64_MIN, 0), lead);
+    EXPECT_EQ(extremes.Due(INT64_MAX, 1), 1 + ReplaySchedule::longestWait);
     extremes.EndPass();
     EXPECT_GT(extremes.Due(INT64_MIN, 2), 0) << "a pass never starts before the last one did";
 }
