@@ -353,8 +353,11 @@ TEST(MonitorTool, MatchAndBindChooseWhatIsShownAndWhereItListens) {
     sender.SendTo(port, OscBytes().String("/1/fader2").String(",f").Float(0.25f));
     sender.SendTo(port, OscBytes().String("/1/fader1").String(",s").String("last"));
     ASSERT_TRUE(monitor.WaitForLine([](const std::string& l) { return l.find("last") != std::string::npos; }, 10s));
-    std::vector<std::string> lines = Lines(monitor.OutSoFar());
-    lines.erase(lines.begin(), lines.begin() + static_cast<long>(before));
+    std::vector<std::string> lines;
+    const std::vector<std::string> all = Lines(monitor.OutSoFar());
+    // Probes sent while the monitor started may still come after the one that showed it ready.
+    for (std::size_t i = before; i < all.size(); ++i)
+        if (all[i].find("ready") == std::string::npos) lines.push_back(all[i]);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(WithoutSender(lines[0]), "/1/fader2 f 0.25");
     EXPECT_EQ(WithoutSender(lines[1]), "/1/fader1 s \"last\"");
@@ -881,14 +884,14 @@ TEST_F(RecordReplayTest, ForwardPassesEveryDatagramOnUnchangedToEachDestinationA
         ready = first.Receive(bytes, 50);
     }
     ASSERT_TRUE(ready);
-    first.Drain();
-    second.Drain();
     const std::vector<Bytes> datagrams = {Bytes{}, Bytes{0xFF}, OscBytes().String("/a").String(",i").Int32(5),
                                           Bytes(65507, 0x2F), Bytes(1519, 0x23)};
     for (const Bytes& d : datagrams) ASSERT_TRUE(sender.SendTo(port, d));
     for (testing_support::UdpPeer* to : {&first, &second}) {
         for (const Bytes& d : datagrams) {
-            ASSERT_TRUE(to->Receive(bytes, 5000));
+            // Probes sent while the forwarder started come first, some perhaps still on the way.
+            do ASSERT_TRUE(to->Receive(bytes, 5000));
+            while (bytes == probe);
             EXPECT_EQ(bytes, d) << "datagram of " << d.size() << " bytes";
         }
     }
