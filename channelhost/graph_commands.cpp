@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "channelhost/failures.h"
 #include "channelhost/frame_rate.h"
 #include "channelhost/graph_loader.h"
+#include "channelhost/graph_picture.h"
 #include "channelhost/lifecycle.h"
 #include "channelhost/output.h"
 #include "channelhost/plugin_catalog.h"
@@ -131,7 +133,7 @@ int RunCommand(const RunOptions& options) {
 }
 
 int CheckCommand(const std::string& graphPath, const std::string& pluginFolder,
-                 const std::vector<std::string>& settings, bool lifecycle) {
+                 const std::vector<std::string>& settings, const CheckOptions& options) {
     Loaded loaded;
     Load(loaded, graphPath, pluginFolder, settings, nullptr);
     if (!loaded.graph) {
@@ -139,11 +141,12 @@ int CheckCommand(const std::string& graphPath, const std::string& pluginFolder,
         return exitBadInput;
     }
     Report(loaded.graph->warnings);
+    const std::string picture = options.dot ? GraphDot(*loaded.graph, std::filesystem::path(graphPath).stem().string()) : "";
     std::string run;
     for (A3d_Channel* c : loaded.graph->run) run += (run.empty() ? "" : ", ") + std::string(c->GetChannelName());
     std::size_t count = loaded.graph->Channels().size();
     bool lived = true;
-    if (lifecycle) {
+    if (options.lifecycle) {
         lived = RunLifecycle(*loaded.graph, loaded.catalog, std::cout);
         std::cout.flush();
     }
@@ -151,8 +154,11 @@ int CheckCommand(const std::string& graphPath, const std::string& pluginFolder,
         ScopedSinkHandler recording(SinkRecorder::Handler, &loaded.recorder);
         loaded.graph.reset();
     }
-    std::printf("%s: ok, %zu channel%s, each frame runs: %s\n", graphPath.c_str(), count, count == 1 ? "" : "s",
-                run.empty() ? "nothing" : run.c_str());
+    if (options.dot)
+        std::fputs(picture.c_str(), stdout);
+    else
+        std::printf("%s: ok, %zu channel%s, each frame runs: %s\n", graphPath.c_str(), count, count == 1 ? "" : "s",
+                    run.empty() ? "nothing" : run.c_str());
     if (!lived) {
         std::fprintf(stderr, "%sa step of a plug-in channel's life failed (the FAILED lines above)\n", problemPrefix);
         return exitFailed;

@@ -29,9 +29,15 @@ struct RunOptions {
 int RunCommand(const RunOptions& options);
 
 // Loads and links the graph without evaluating it, reports every problem, and prints one line
-// when there is none. With `lifecycle`, then runs the whole life of each plug-in channel of it
-// (channelhost/lifecycle.h), exitFailed when a step failed.
+// when there is none, or with `dot` the graph as a Graphviz picture (graph_picture.h) in its
+// place. With `lifecycle`, then runs the whole life of each plug-in channel of it
+// (channelhost/lifecycle.h), exitFailed when a step failed; the two do not go together, as both
+// write to stdout.
+struct CheckOptions {
+    bool lifecycle = false;
+    bool dot = false;
+};
 int CheckCommand(const std::string& graphPath, const std::string& pluginFolder,
-                 const std::vector<std::string>& settings, bool lifecycle = false);
+                 const std::vector<std::string>& settings, const CheckOptions& options = {});
 
 }  // namespace channelhost

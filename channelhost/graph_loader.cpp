@@ -15,6 +15,7 @@
 #include "channelhost/json_fields.h"
 #include "channelhost/picture_paths.h"
 #include "channelhost/problems.h"
+#include "channelhost/suggestion.h"
 #include "host/channel_ops.h"
 #include "host/file_read.h"
 
@@ -155,17 +156,25 @@ private:
         std::string what = "unknown type " + Quoted(entry.typeName);
         if (const std::string* failure = context_.plugins ? context_.plugins->LoadFailure(entry.typeName) : nullptr)
             what += "; its plug-in did not load: " + *failure;
+        else if (std::string closest = ClosestName(entry.typeName, KnownTypeNames()); !closest.empty())
+            what += " (did you mean " + Quoted(closest) + "?); known types: " + KnownTypes();
         else
             what += "; known types: " + KnownTypes();
         problems_.Add(where, what);
         return false;
     }
 
+    std::vector<std::string> KnownTypeNames() const {
+        std::vector<std::string> names;
+        for (const HostType& t : HostTypes()) names.emplace_back(t.name);
+        if (context_.plugins)
+            for (const PluginModule* m : context_.plugins->All()) names.emplace_back(m->GetType()->typeName);
+        return names;
+    }
+
     std::string KnownTypes() const {
         std::string out;
-        for (const HostType& t : HostTypes()) out += (out.empty() ? "" : ", ") + std::string(t.name);
-        if (context_.plugins)
-            for (const PluginModule* m : context_.plugins->All()) out += ", " + std::string(m->GetType()->typeName);
+        for (const std::string& name : KnownTypeNames()) out += (out.empty() ? "" : ", ") + name;
         return out;
     }
 

@@ -10,6 +10,7 @@
 #include "channelhost/frame_rate.h"
 #include "channelhost/host_types/registry.h"
 #include "channelhost/plugin_catalog.h"
+#include "channelhost/suggestion.h"
 #include "channelhost/tools/tools.h"
 #include "channelhost/types_command.h"
 
@@ -82,12 +83,29 @@ std::string CheckRate(const std::string& text) {
     return "";
 }
 
+// A first word that is no command, mistyped: one line naming the command meant, exit code 2.
+// CLI11 alone would only say the word was not expected.
+bool RefusedUnknownCommand(CLI::App& app, int argc, char** argv) {
+    if (argc < 2 || argv[1][0] == '-') return false;
+    std::vector<std::string> names;
+    for (const CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
+        if (command->get_name() == argv[1]) return false;
+        names.push_back(command->get_name());
+    }
+    std::string list;
+    for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+    const std::string closest = channelhost::ClosestName(argv[1], names);
+    std::fprintf(stderr, "channelhost: unknown command \"%s\"%s; the commands are %s (channelhost --help)\n", argv[1],
+                 closest.empty() ? "" : (" (did you mean \"" + closest + "\"?)").c_str(), list.c_str());
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{overview, "channelhost"};
-    app.footer(Footer());
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("channelhost ") + CHANNELHOST_VERSION, "Print the version and exit");
 
     std::string plugins;
     std::string graphPath;
@@ -120,13 +138,26 @@ int main(int argc, char** argv) {
     checkCommand->add_option("GRAPH", graphPath, "The graph file (JSON)")->required();
     checkCommand->add_option("--plugins", plugins, "Folder of the plug-in libraries");
     checkCommand->add_option("--set", settings, setHelp)->type_name("NAME=VALUE")->allow_extra_args(false);
-    bool lifecycle = false;
-    checkCommand->add_flag("--lifecycle", lifecycle,
-                           "Then run each plug-in channel's whole life: construct, one-time initialization, an "
-                           "event, copy, assign, save, load into a new instance, dependencies, destroy");
+    channelhost::CheckOptions checkOptions;
+    CLI::Option* lifecycleFlag = checkCommand->add_flag(
+        "--lifecycle", checkOptions.lifecycle,
+        "Then run each plug-in channel's whole life: construct, one-time initialization, an event, copy, assign, "
+        "save, load into a new instance, dependencies, destroy");
+    checkCommand->add_flag("--dot", checkOptions.dot, "Print the graph as a Graphviz picture (dot -Tsvg) instead of the ok line")
+        ->excludes(lifecycleFlag);
 
-    channelhost::tools::ToolCommands tools(app);  // monitor, send, record, replay
+    channelhost::tools::ToolCommands tools(app);  // monitor, send, record, replay, forward
+    // The graph files' help belongs to the top and to the commands that take a graph; a
+    // subcommand made after the top's footer was set would show it as its own.
+    app.footer(Footer());
+    runCommand->footer(Footer());
+    checkCommand->footer(Footer());
+    typesCommand->footer(
+        "Each plug-in type with its type GUID, base type GUID, host words, library and slots (number, accepted "
+        "type, childIndex, slotMode, description, in words), then the host types and their fields.");
 
+    if (RefusedUnknownCommand(app, argc, argv)) return channelhost::exitBadInput;
+    if (tools.TakeCommandLine(argc, argv)) return tools.Run();
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -143,7 +174,7 @@ int main(int argc, char** argv) {
             if (rateOption->count() > 0) run.rate = rate;
             return channelhost::RunCommand(run);
         }
-        if (*checkCommand) return channelhost::CheckCommand(graphPath, plugins, settings, lifecycle);
+        if (*checkCommand) return channelhost::CheckCommand(graphPath, plugins, settings, checkOptions);
         if (*typesCommand) {
             channelhost::PluginCatalog catalog;
             std::vector<std::string> problems;

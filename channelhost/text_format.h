@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "udp/hex_text.h"
 
@@ -28,6 +29,25 @@ void AppendNumber(std::string& out, Number value) {
     char digits[64];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
     out.append(digits, result.ptr);
+}
+
+// The whole numbers every JSON reader holds exactly: a double's integers, those within
+// ±(2^53 - 1), JavaScript's Number.MAX_SAFE_INTEGER.
+inline constexpr std::int64_t largestExactJsonInteger = (std::int64_t{1} << 53) - 1;
+
+// Appends a whole number for JSON: as a number when every reader keeps it exactly, else as a
+// string of its decimal digits ("18446744073709551615"), which jq, JavaScript's BigInt and
+// Python read back exactly where a number would be rounded to the nearest double.
+template <typename Whole>
+void AppendJsonWholeNumber(std::string& out, Whole value) {
+    bool exact;
+    if constexpr (std::is_signed_v<Whole>)
+        exact = value >= -largestExactJsonInteger && value <= largestExactJsonInteger;
+    else
+        exact = value <= static_cast<std::uint64_t>(largestExactJsonInteger);
+    if (!exact) out.push_back('"');
+    AppendNumber(out, value);
+    if (!exact) out.push_back('"');
 }
 
 }  // namespace channelhost

@@ -8,6 +8,7 @@
 #include <exception>
 #include <vector>
 
+#include "channelhost/address_match.h"
 #include "channelhost/text_format.h"
 #include "osc/wire_format.h"
 
@@ -63,17 +64,32 @@ void AppendTimeTag(std::string& out, std::uint64_t tag, std::uint64_t now) {
     out.append(distance);
 }
 
+// Whether the bytes [from, to) of p are all zero, as OSC's padding must be.
+bool Zeros(const std::uint8_t* p, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i)
+        if (p[i] != 0) return false;
+    return true;
+}
+
 // What the walk of one datagram writes.
 class Describer {
 public:
-    Describer(std::string& out, const std::uint8_t* data, std::size_t size, const std::string& from, LineFormat format,
-              std::uint64_t now)
-        : out_(out), data_(data), size_(size), from_(from), format_(format), now_(now) {}
+    Describer(std::string& out, const std::uint8_t* data, std::size_t size, const std::string& from,
+              const DescribeOptions& options, std::uint64_t now)
+        : out_(out), data_(data), size_(size), from_(from), format_(options.format), match_(options.match), now_(now) {}
 
     void Datagram() {
         const std::size_t start = out_.size();
         try {
             Walk();
+            // A datagram over the channels' limit is shown only when all of it reads as OSC;
+            // anything broken in it is said as before, as one oversized line.
+            if (size_ > channelDatagramLimit && errors_ > 0) {
+                out_.resize(start);
+                bundles_.clear();
+                errors_ = 0;
+                Error("oversized: more than the " + std::to_string(channelDatagramLimit) + " bytes a channel reads");
+            }
         } catch (const std::exception& e) {
             // The walk catches what bad bytes break; anything else (no memory) still leaves the
             // datagram its one line instead of ending the monitor.
@@ -85,10 +101,6 @@ public:
 
 private:
     void Walk() {
-        if (size_ > channelDatagramLimit) {
-            Error("oversized: more than the " + std::to_string(channelDatagramLimit) + " bytes a channel reads");
-            return;
-        }
         if (size_ == 0) {
             Error("not OSC: an empty datagram");
             return;
@@ -104,6 +116,9 @@ private:
             Error("malformed: cut short or padded wrong, its size is not a multiple of 4");
             return;
         }
+        if (size_ > channelDatagramLimit)
+            datagramWarning_ = "larger than the " + std::to_string(channelDatagramLimit) + " bytes a channel reads (" +
+                               std::to_string(size_) + " bytes)";
         Packet(data_, size_, "");
     }
 
@@ -159,6 +174,12 @@ private:
                 Error(element + what);
                 continue;
             }
+            // OSC's items are whole words: an element of another size is cut or padded wrong, as
+            // a datagram of one is. Its size still says where the next element begins.
+            if (length % 4 != 0) {
+                Error(element + "malformed: its size, " + std::to_string(length) + " bytes, is not a multiple of 4");
+                continue;
+            }
             Packet(contents, static_cast<std::size_t>(length), element);
         }
         bundles_.pop_back();
@@ -173,6 +194,8 @@ private:
         if (addressLength == oscwire::unterminated) Refuse("the address has no end");
         const char* address = reinterpret_cast<const char*>(p);
         std::size_t at = std::min(size, oscwire::StringSize(addressLength));
+        warnings_.clear();
+        if (!Zeros(p, addressLength + 1, at)) Warn("the padding after the address is not zero");
         // Nothing after the address: a message of the oldest kind, without type tags or arguments.
         std::string types;
         std::string args;
@@ -181,9 +204,14 @@ private:
             const std::size_t tagLength = oscwire::MeasureString(p + at, size - at);
             if (tagLength == oscwire::unterminated) Refuse("the type tags have no end");
             types.assign(reinterpret_cast<const char*>(p + at + 1), tagLength - 1);
-            at = std::min(size, at + oscwire::StringSize(tagLength));
-            Arguments(types, p, size, at, args);
+            const std::size_t tagsEnd = std::min(size, at + oscwire::StringSize(tagLength));
+            if (!Zeros(p, at + tagLength + 1, tagsEnd)) Warn("the padding after the type tags is not zero");
+            at = Arguments(types, p, size, tagsEnd, args);
+            if (at < size)
+                Warn(std::to_string(size - at) + (size - at == 1 ? " byte" : " bytes") + " after the last argument");
         }
+        if (match_ && !MatchesAddressPattern(*match_, {address, addressLength})) return;
+        if (!datagramWarning_.empty()) Warn(datagramWarning_);
         Start();
         if (format_ == LineFormat::json) {
             out_.append(", \"address\": ");
@@ -194,6 +222,7 @@ private:
             out_.append(args);
             out_.push_back(']');
             JsonBundles();
+            JsonWarning();
             out_.append("}\n");
         } else {
             out_.push_back(' ');
@@ -203,12 +232,23 @@ private:
                 AppendWord(out_, types.data(), types.size());
             }
             out_.append(args);
+            if (!warnings_.empty()) {
+                out_.append(" warning: ");
+                out_.append(warnings_);
+            }
             out_.push_back('\n');
         }
     }
 
-    // The arguments of `types`, read from offset `at` of the message's `size` bytes at p.
-    void Arguments(const std::string& types, const std::uint8_t* p, std::size_t size, std::size_t at, std::string& out) {
+    void Warn(const std::string& what) {
+        if (!warnings_.empty()) warnings_.append("; ");
+        warnings_.append(what);
+    }
+
+    // The arguments of `types`, read from offset `at` of the message's `size` bytes at p; the
+    // offset after the last one.
+    std::size_t Arguments(const std::string& types, const std::uint8_t* p, std::size_t size, std::size_t at,
+                          std::string& out) {
         const bool json = format_ == LineFormat::json;
         auto take = [&](std::size_t n) {
             if (n > size - at) Refuse("the arguments reach past the end of the message");
@@ -217,6 +257,7 @@ private:
             return here;
         };
         int depth = 0;
+        int argument = 0;
         bool afterOpen = false;  // JSON: no ", " just inside a '['
         for (char tag : types) {
             if (tag == ']') {
@@ -228,6 +269,11 @@ private:
             if (json && !afterOpen && !out.empty()) out.append(", ");
             if (!json) out.push_back(' ');
             afterOpen = false;
+            if (tag != '[') ++argument;
+            const auto padding = [&](std::size_t from, std::size_t to) {
+                if (!Zeros(p, from, to))
+                    Warn("the padding after argument " + std::to_string(argument) + " (" + tag + ") is not zero");
+            };
             switch (tag) {
                 case 'i': AppendNumber(out, static_cast<std::int32_t>(oscwire::ReadBig32(take(4)))); break;
                 case 'f': {
@@ -241,7 +287,9 @@ private:
                 case 'S': {
                     const std::size_t length = oscwire::MeasureString(p + at, size - at);
                     if (length == oscwire::unterminated) Refuse("a string argument has no end");
+                    const std::size_t begin = at;
                     const char* text = reinterpret_cast<const char*>(take(std::min(size - at, oscwire::StringSize(length))));
+                    padding(begin + length + 1, at);
                     if (json && tag == 'S') out.append("{\"symbol\": ");
                     AppendJsonString(out, {text, length});
                     if (json && tag == 'S') out.push_back('}');
@@ -252,18 +300,27 @@ private:
                     if (length < 0 || static_cast<std::size_t>(length) > size - at)
                         Refuse("a blob of " + std::to_string(length) + " bytes reaches past the end of the message");
                     const std::uint8_t* blob = take(static_cast<std::size_t>(length));
+                    const std::size_t end = at;
                     at = std::min<std::size_t>(size, oscwire::Padd4(static_cast<std::uint32_t>(at)));
+                    padding(end, at);
                     out.append(json ? "{\"blob\": \"" : "<");
                     AppendHex(out, blob, static_cast<std::size_t>(length));
                     out.append(json ? "\"}" : ">");
                     break;
                 }
-                case 'h': AppendNumber(out, static_cast<std::int64_t>(oscwire::ReadBig64(take(8)))); break;
+                case 'h': {
+                    const auto h = static_cast<std::int64_t>(oscwire::ReadBig64(take(8)));
+                    if (json)
+                        AppendJsonWholeNumber(out, h);
+                    else
+                        AppendNumber(out, h);
+                    break;
+                }
                 case 't': {
                     const std::uint64_t time = oscwire::ReadBig64(take(8));
                     if (json) {
                         out.append("{\"timetag\": ");
-                        AppendNumber(out, time);
+                        AppendJsonWholeNumber(out, time);
                         out.push_back('}');
                     } else {
                         AppendTimeTag(out, time, now_);
@@ -321,9 +378,11 @@ private:
             }
         }
         if (depth > 0) Refuse("a '[' in the type tags is not closed by a ']'");
+        return at;
     }
 
     void EmptyBundle() {
+        if (match_) return;  // no address to match
         Start();
         if (format_ == LineFormat::json) {
             out_.append(", \"elements\": 0");
@@ -353,12 +412,20 @@ private:
         out_.append(", \"bundle\": [");
         for (std::size_t i = 0; i < bundles_.size(); ++i) {
             if (i > 0) out_.append(", ");
-            AppendNumber(out_, bundles_[i]);
+            AppendJsonWholeNumber(out_, bundles_[i]);
         }
         out_.push_back(']');
     }
 
+    void JsonWarning() {
+        if (warnings_.empty()) return;
+        out_.append(", \"warning\": ");
+        AppendJsonString(out_, warnings_);
+    }
+
     void Error(const std::string& what) {
+        ++errors_;
+        if (match_) return;  // filtered: only the messages the pattern matches are shown
         const std::size_t shown = std::min(size_, hexShown);
         std::string hex;
         AppendHex(hex, data_, shown);
@@ -389,8 +456,12 @@ private:
     std::size_t size_;
     const std::string& from_;
     LineFormat format_;
+    const std::string* match_;
     std::uint64_t now_;
     std::vector<std::uint64_t> bundles_;
+    std::string warnings_;         // the current message's
+    std::string datagramWarning_;  // what every message of the datagram is warned of
+    int errors_ = 0;
 };
 
 }  // namespace
@@ -410,8 +481,8 @@ std::string TimeTagText(std::uint64_t tag) {
 }
 
 void DescribeDatagram(std::string& out, const std::uint8_t* data, std::size_t size, const std::string& from,
-                      LineFormat format, std::uint64_t now) {
-    Describer(out, data, size, from, format, now).Datagram();
+                      const DescribeOptions& options, std::uint64_t now) {
+    Describer(out, data, size, from, options, now).Datagram();
 }
 
 }  // namespace channelhost::tools

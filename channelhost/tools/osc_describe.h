@@ -22,11 +22,30 @@ inline constexpr std::size_t channelDatagramLimit = udp::receiveAreaSize;
 // Bundles nested deeper than this are shown as broken rather than walked.
 inline constexpr int maxBundleDepth = 64;
 
+struct DescribeOptions {
+    LineFormat format = LineFormat::text;
+    // An OSC address pattern, or null: with one, only the messages whose address it matches get
+    // a line, and datagrams that are not readable OSC get none.
+    const std::string* match = nullptr;
+};
+
 // Appends the lines of the `size` bytes at `data`, received from `from` ("127.0.0.1:50123"), each
 // ending in a newline. `now` is the current time as an OSC time tag, for "seconds from now".
 // Never throws for any bytes.
+//
+// What OSC leaves to a reader's judgement is decided so: a message that can be read whole but
+// breaks a rule that does not change its meaning (padding bytes that are not zero, bytes after
+// the last argument, more than the 1518 bytes a channel reads) is shown with a warning; a
+// size that is not a multiple of 4 (of the datagram or of a bundle element) makes that packet
+// an error line, as a cut one is, and the walk goes on with the next element.
 void DescribeDatagram(std::string& out, const std::uint8_t* data, std::size_t size, const std::string& from,
-                      LineFormat format, std::uint64_t now);
+                      const DescribeOptions& options, std::uint64_t now);
+inline void DescribeDatagram(std::string& out, const std::uint8_t* data, std::size_t size, const std::string& from,
+                             LineFormat format, std::uint64_t now) {
+    DescribeOptions options;
+    options.format = format;
+    DescribeDatagram(out, data, size, from, options, now);
+}
 
 // A time tag as the monitor writes it: "immediately" for 1, else the UTC time with microseconds,
 // "2026-12-23T19:51:05.250000Z".

@@ -1,14 +1,17 @@
 // channelhost replay FILE HOST PORT [--speed X] [--loop]: the datagrams of a recording, sent
-// again with the spacing they arrived with.
+// again with the spacing they arrived with, read from the file as they go.
 #include <sys/prctl.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "channelhost/stop_signals.h"
 #include "channelhost/tools/capture_file.h"
+#include "channelhost/tools/progress.h"
+#include "channelhost/tools/replay_schedule.h"
 #include "channelhost/tools/tools.h"
 #include "channelhost/tools/udp.h"
 
@@ -44,44 +47,80 @@ bool WaitUntil(std::int64_t due) {
 
 }  // namespace
 
+namespace {
+
+std::string Plural(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
 int Replay(const ReplayOptions& options) {
     if (!(options.speed > 0.0) || !std::isfinite(options.speed))
         throw ToolError("--speed must be a number above 0, such as 2 for twice as fast", 2);
     const StopSignals stop;
     prctl(PR_SET_TIMERSLACK, 1);  // sleeps end when asked, not up to 50 µs later
-    const Capture capture = ReadCapture(options.path);
-    if (capture.skipped > 0)
-        std::fprintf(stderr, "channelhost replay: %zu packet%s of %s %s not a whole UDP datagram; left out\n",
-                     capture.skipped, capture.skipped == 1 ? "" : "s", options.path.c_str(),
-                     capture.skipped == 1 ? "is" : "are");
-    if (capture.datagrams.empty()) {
-        std::fprintf(stderr, "channelhost replay: %s holds no UDP datagram\n", options.path.c_str());
-        return 0;
-    }
+    auto reader = std::make_unique<CaptureReader>(options.path);
     UdpSender sender(options.host, options.port);
-    const std::int64_t first = capture.datagrams.front().nanoseconds;
-    const std::int64_t last = capture.datagrams.back().nanoseconds;
-    // A loop starts again one average gap after the last datagram, so that a looped recording
-    // keeps its pace across the seam (a second when it holds one datagram).
-    const std::size_t n = capture.datagrams.size();
-    const std::int64_t seam = n > 1 ? (last - first) / static_cast<std::int64_t>(n - 1) : 1000000000;
-    const auto scaled = [&](std::int64_t recorded) {
-        return static_cast<std::int64_t>(static_cast<double>(recorded) / options.speed);
-    };
+    RunningCount progress("channelhost replay", "sent");
+    ReplaySchedule schedule(options.speed);
     std::size_t sent = 0;
-    std::int64_t start = MonotonicNanoseconds();
-    do {
-        for (const RecordedDatagram& d : capture.datagrams) {
-            // A recording's times may step back (a clock set during it): such a datagram goes at once.
-            const std::int64_t offset = std::max<std::int64_t>(0, d.nanoseconds - first);
-            if (!WaitUntil(start + scaled(offset))) break;
-            sender.Send(d.bytes.data(), d.bytes.size());
-            ++sent;
+    std::size_t tooLarge = 0;
+    bool stopped = false;
+    RecordedDatagram d;
+    const auto summary = [&] {
+        progress.Clear();
+        std::fprintf(stderr, "channelhost replay: %s sent to %s\n", Plural(sent, "datagram", "datagrams").c_str(),
+                     AddressText(sender.Destination()).c_str());
+    };
+    try {
+        for (bool firstPass = true; !stopped; firstPass = false) {
+            std::size_t inPass = 0;
+            while (reader->Next(d)) {
+                // What IPv4 cannot carry (an IPv6 datagram of 65,508 bytes or more) is left out;
+                // the replay goes on.
+                if (d.bytes.size() > maxUdpPayload) {
+                    tooLarge += firstPass ? 1 : 0;
+                    continue;
+                }
+                ++inPass;
+                if (!WaitUntil(schedule.Due(d.nanoseconds, MonotonicNanoseconds()))) {
+                    stopped = true;
+                    break;
+                }
+                sender.Send(d.bytes.data(), d.bytes.size());
+                ++sent;
+                progress.Show(sent);
+            }
+            if (firstPass) {
+                progress.Clear();
+                if (!reader->Cut().empty())
+                    std::fprintf(stderr, "channelhost replay: warning: %s is cut short after %s (%s); sent up to the cut\n",
+                                 options.path.c_str(), Plural(inPass, "datagram", "datagrams").c_str(),
+                                 reader->Cut().c_str());
+                if (reader->Skipped() > 0)
+                    std::fprintf(stderr, "channelhost replay: %s of %s %s not a whole UDP datagram; left out\n",
+                                 Plural(reader->Skipped(), "packet", "packets").c_str(), options.path.c_str(),
+                                 reader->Skipped() == 1 ? "is" : "are");
+                if (tooLarge > 0)
+                    std::fprintf(stderr,
+                                 "channelhost replay: %s of %s %s larger than the %zu bytes UDP carries over IPv4; left out\n",
+                                 Plural(tooLarge, "datagram", "datagrams").c_str(), options.path.c_str(),
+                                 tooLarge == 1 ? "is" : "are", maxUdpPayload);
+                if (sent == 0 && !stopped) {
+                    std::fprintf(stderr, "channelhost replay: %s holds no UDP datagram to send\n", options.path.c_str());
+                    return 0;
+                }
+            }
+            if (!options.loop || stopped || inPass == 0) break;
+            schedule.EndPass();
+            reader = std::make_unique<CaptureReader>(options.path);
         }
-        start += scaled(std::max<std::int64_t>(0, last - first) + seam);
-    } while (options.loop && !StopSignals::Requested());
-    std::fprintf(stderr, "channelhost replay: %zu datagram%s sent to %s\n", sent, sent == 1 ? "" : "s",
-                 AddressText(sender.Destination()).c_str());
+    } catch (const ToolError&) {
+        summary();
+        throw;
+    }
+    summary();
     return 0;
 }
 

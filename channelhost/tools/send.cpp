@@ -2,6 +2,7 @@
 // sends it, in every OSC 1.0 and 1.1 type.
 #include <oscpack/osc/OscOutboundPacketStream.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -26,19 +27,38 @@ std::string ValueLabel(std::size_t index, char tag, const std::string& text) {
     return "value " + std::to_string(index + 1) + " (" + tag + ") \"" + text + "\"";
 }
 
+// Decimal, as oscsend reads it: "010" is ten, "0x10" is no number. An optional sign, digits,
+// nothing else (no blanks, which strtoll would skip).
 std::int64_t WholeNumber(const std::string& text, std::int64_t low, std::int64_t high, const std::string& label) {
+    const std::size_t digits = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
     errno = 0;
     char* end = nullptr;
-    const long long n = std::strtoll(text.c_str(), &end, 0);
-    if (text.empty() || *end != '\0' || errno == ERANGE || n < low || n > high)
+    const bool shaped = text.size() > digits && text.find_first_not_of("0123456789", digits) == std::string::npos;
+    const long long n = shaped ? std::strtoll(text.c_str(), &end, 10) : 0;
+    if (!shaped || errno == ERANGE || n < low || n > high)
         Refuse(label + ": must be a whole number from " + std::to_string(low) + " to " + std::to_string(high));
     return n;
 }
 
-double RealNumber(const std::string& text, const std::string& label) {
+// Whether `text` spells an infinity, as strtod reads one ("inf", "-Infinity").
+bool SpellsInfinity(const std::string& text) {
+    std::string word;
+    for (char c : text) word.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    if (!word.empty() && (word[0] == '-' || word[0] == '+')) word.erase(0, 1);
+    return word == "inf" || word == "infinity";
+}
+
+// A number strtod reads whole (decimal, exponent, hex, "inf", "nan"). One too large for the
+// type is refused rather than sent as an infinity the sender never wrote.
+double RealNumber(const std::string& text, bool single, const std::string& label) {
     char* end = nullptr;
-    const double d = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0') Refuse(label + ": must be a number");
+    const bool blank = text.empty() || std::isspace(static_cast<unsigned char>(text[0]));
+    const double d = blank ? 0.0 : std::strtod(text.c_str(), &end);
+    if (blank || *end != '\0') Refuse(label + ": must be a number");
+    const bool infinite = single ? std::isinf(static_cast<float>(d)) : std::isinf(d);
+    if (infinite && !SpellsInfinity(text))
+        Refuse(label + ": is beyond the largest " + (single ? "float (3.4e38)" : "double (1.8e308)") +
+               "; write inf for an infinity");
     return d;
 }
 
@@ -60,14 +80,31 @@ osc::uint32 FourBytes(const std::string& text, const std::string& label) {
            static_cast<osc::uint32>(b[2]) << 8 | b[3];
 }
 
+// "now", "immediately", a decimal number, "0x" and up to 16 hex digits, or seconds and fraction
+// in hex as oscdump writes them ("00000001.00000002"). No sign and no blanks: strtoull would
+// read " -1" as 2^64 - 1.
 std::uint64_t TimeTagValue(const std::string& text, const std::string& label) {
     if (text == "now") return oscwire::CurrentTimeTag();
     if (text == "immediately") return oscwire::immediateTimeTag;
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long n = std::strtoull(text.c_str(), &end, 0);
-    if (text.empty() || text[0] == '-' || *end != '\0' || errno == ERANGE)
-        Refuse(label + ": must be \"now\", \"immediately\" or a 64-bit time tag");
+    const auto all = [&](std::size_t from, std::size_t to, const char* digits) {
+        return to > from && text.find_first_not_of(digits, from) >= to;
+    };
+    static const char* hex = "0123456789abcdefABCDEF";
+    std::uint64_t n = 0;
+    bool read = false;
+    if (text.size() > 2 && text.size() <= 18 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
+        all(2, text.size(), hex)) {
+        n = std::strtoull(text.c_str() + 2, nullptr, 16);
+        read = true;
+    } else if (text.size() == 17 && text[8] == '.' && all(0, 8, hex) && all(9, 17, hex)) {
+        n = std::strtoull(text.substr(0, 8).c_str(), nullptr, 16) << 32 | std::strtoull(text.c_str() + 9, nullptr, 16);
+        read = true;
+    } else if (all(0, text.size(), "0123456789")) {
+        errno = 0;
+        n = std::strtoull(text.c_str(), nullptr, 10);
+        read = errno != ERANGE;
+    }
+    if (!read) Refuse(label + ": must be \"now\", \"immediately\" or a 64-bit time tag");
     return n;
 }
 
@@ -121,8 +158,8 @@ std::vector<std::uint8_t> BuildMessage(const SendOptions& o) {
                     p << static_cast<osc::int64>(WholeNumber(text, std::numeric_limits<std::int64_t>::min(),
                                                              std::numeric_limits<std::int64_t>::max(), label));
                     break;
-                case 'f': p << static_cast<float>(RealNumber(text, label)); break;
-                case 'd': p << RealNumber(text, label); break;
+                case 'f': p << static_cast<float>(RealNumber(text, true, label)); break;
+                case 'd': p << RealNumber(text, false, label); break;
                 case 's': p << text.c_str(); break;
                 case 'S': p << osc::Symbol(text.c_str()); break;
                 case 'c':
@@ -145,6 +182,52 @@ std::vector<std::uint8_t> BuildMessage(const SendOptions& o) {
     }
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(p.Data());
     return std::vector<std::uint8_t>(bytes, bytes + p.Size());
+}
+
+SendOptions ParseSendArguments(const std::vector<std::string>& arguments) {
+    SendOptions o;
+    std::vector<std::string> positional;  // HOST [PORT] ADDRESS TYPES
+    bool options = true;
+    std::size_t i = 0;
+    // The positions before the values: options may stand among them, as after the values.
+    auto typesAt = [&] { return !positional.empty() && IsUrl(positional[0]) ? 2u : 3u; };
+    for (; i < arguments.size() && positional.size() <= typesAt(); ++i) {
+        const std::string& a = arguments[i];
+        if (options && a == "--") {
+            options = false;
+        } else if (options && a == "--bundle") {
+            o.bundle = true;
+        } else if (options && a.size() > 1 && a[0] == '-' && positional.size() >= typesAt() - 1) {
+            // An address begins with '/' and types with a letter: this is a mistyped option.
+            Refuse("unknown option " + a + "; send takes --bundle (and -- before types or a text beginning with '-')");
+        } else {
+            positional.push_back(a);
+        }
+    }
+    if (positional.size() < typesAt())
+        Refuse("HOST PORT ADDRESS (or osc.udp://HOST:PORT/ ADDRESS) are needed; channelhost send --help explains");
+    std::size_t next = 0;
+    if (IsUrl(positional[0])) {
+        const Destination d = ParseDestination(positional[next++]);
+        o.host = d.host;
+        o.port = d.port;
+    } else {
+        o.host = positional[next++];
+        o.port = ParsePort(positional[next++]);
+    }
+    o.address = positional[next++];
+    if (next < positional.size()) o.types = positional[next];
+    std::size_t needed = 0;
+    for (char tag : o.types) needed += TakesNoValue(tag) ? 0 : 1;
+    // The values are taken as they stand, whatever they look like.
+    for (; i < arguments.size() && o.values.size() < needed; ++i) o.values.push_back(arguments[i]);
+    for (; i < arguments.size(); ++i) {
+        if (arguments[i] == "--bundle")
+            o.bundle = true;
+        else if (arguments[i] != "--")
+            o.values.push_back(arguments[i]);  // one too many: BuildMessage says how many it takes
+    }
+    return o;
 }
 
 int Send(const SendOptions& options) {

@@ -32,7 +32,48 @@ std::uint16_t ParsePort(const std::string& text) {
     return static_cast<std::uint16_t>(port);
 }
 
-UdpListener::UdpListener(std::uint16_t port) : port_(port), area_(65536) {
+bool IsUrl(const std::string& text) { return text.find("://") != std::string::npos; }
+
+Destination ParseDestination(const std::string& text) {
+    static const std::string scheme = "osc.udp://";
+    std::string rest = text;
+    if (IsUrl(text)) {
+        if (text.compare(0, scheme.size(), scheme) != 0)
+            throw ToolError("only UDP is sent: a URL begins with " + scheme + ", not \"" + text + "\"", 2);
+        rest = text.substr(scheme.size());
+        // The path of a URL is not the message's address: liblo's tools take that separately too.
+        if (!rest.empty() && rest.back() == '/') rest.pop_back();
+    }
+    const std::size_t colon = rest.rfind(':');
+    if (colon == std::string::npos || colon == 0 || rest.find('/') != std::string::npos)
+        throw ToolError("a destination is HOST:PORT or " + scheme + "HOST:PORT/, not \"" + text + "\"", 2);
+    Destination d;
+    d.host = rest.substr(0, colon);
+    if (d.host.size() > 2 && d.host.front() == '[' && d.host.back() == ']') d.host = d.host.substr(1, d.host.size() - 2);
+    d.port = ParsePort(rest.substr(colon + 1));
+    return d;
+}
+
+namespace {
+
+// A dotted IPv4 address given on the command line; ToolError (exit 2) for anything else.
+in_addr NumericAddress(const std::string& text, const char* what) {
+    in_addr a{};
+    if (::inet_pton(AF_INET, text.c_str(), &a) != 1)
+        throw ToolError(std::string(what) + " is an IPv4 address such as 127.0.0.1, not \"" + text + "\"", 2);
+    return a;
+}
+
+}  // namespace
+
+UdpListener::UdpListener(std::uint16_t port, const ListenOptions& options) : port_(port), area_(65536) {
+    const in_addr local = options.bind.empty() ? in_addr{htonl(INADDR_ANY)} : NumericAddress(options.bind, "--bind");
+    in_addr group{};
+    if (!options.multicast.empty()) {
+        group = NumericAddress(options.multicast, "--multicast");
+        if (!IN_MULTICAST(ntohl(group.s_addr)))
+            throw ToolError("--multicast takes a group address, 224.0.0.0 to 239.255.255.255, not " + options.multicast, 2);
+    }
     fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
     if (fd_ < 0) throw ToolError(SystemError("cannot make a UDP socket"), 1);
     // The queue the channels' endpoint asks for: room for a burst of thousands of small
@@ -42,17 +83,31 @@ UdpListener::UdpListener(std::uint16_t port) : port_(port), area_(65536) {
     // The kernel's arrival time and the address each datagram was sent to come with it.
     ::setsockopt(fd_, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
     ::setsockopt(fd_, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(port);
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (::bind(fd_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+    // A group's listeners share its port; the group's datagrams go to each of them.
+    if (!options.multicast.empty()) ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    // A member of a group takes the group's datagrams whichever interface the group is on.
+    address.sin_addr = options.multicast.empty() ? local : in_addr{htonl(INADDR_ANY)};
+    const std::string where = options.bind.empty() ? "" : " of " + options.bind;
+    if (::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         const int error = errno;
         ::close(fd_);
         errno = error;
-        throw ToolError(error == EADDRINUSE ? "UDP port " + std::to_string(port) + " is already in use"
-                                            : SystemError("cannot listen on UDP port " + std::to_string(port)),
+        throw ToolError(error == EADDRINUSE ? "UDP port " + std::to_string(port) + where + " is already in use"
+                                            : SystemError("cannot listen on UDP port " + std::to_string(port) + where),
                         1);
+    }
+    if (!options.multicast.empty()) {
+        ip_mreq membership{};
+        membership.imr_multiaddr = group;
+        membership.imr_interface = local;
+        if (::setsockopt(fd_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) != 0) {
+            const std::string why = SystemError("cannot join the multicast group " + options.multicast);
+            ::close(fd_);
+            throw ToolError(why, 1);
+        }
     }
 }
 
@@ -106,6 +161,10 @@ UdpSender::UdpSender(const std::string& host, std::uint16_t port) {
     to_.sin_port = htons(port);
     fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
     if (fd_ < 0) throw ToolError(SystemError("cannot make a UDP socket"), 1);
+    // The local port taken now rather than by the first send, which a replay times.
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::bind(fd_, reinterpret_cast<const sockaddr*>(&local), sizeof local);
 }
 
 UdpSender::~UdpSender() {

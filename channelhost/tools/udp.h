@@ -22,6 +22,9 @@ struct ToolError : std::runtime_error {
 // "127.0.0.1:50123"
 std::string AddressText(const sockaddr_in& address);
 
+// How long a tool's wait for a datagram lasts before it looks at the stop request again.
+inline constexpr int stopCheckMilliseconds = 200;
+
 struct ReceivedDatagram {
     std::vector<std::uint8_t> bytes;
     sockaddr_in from{};
@@ -29,11 +32,23 @@ struct ReceivedDatagram {
     timespec arrival{};  // when the system took it, by the system clock
 };
 
-// A UDP socket listening on every local IPv4 address at one port, with a receive queue large
-// enough for a burst.
+// An arrival time in nanoseconds since 1970.
+inline std::int64_t ArrivalNanoseconds(const timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Where a listener listens beyond its port.
+struct ListenOptions {
+    std::string bind;       // one local IPv4 address; empty: every one
+    std::string multicast;  // an IPv4 group to join (on the `bind` address's interface, if given)
+};
+
+// A UDP socket listening on every local IPv4 address (or one) at one port, with a receive queue
+// large enough for a burst, and a member of a multicast group if asked. Listeners of one group
+// may share its port.
 class UdpListener {
 public:
-    explicit UdpListener(std::uint16_t port);
+    explicit UdpListener(std::uint16_t port, const ListenOptions& options = {});
     ~UdpListener();
     UdpListener(const UdpListener&) = delete;
     UdpListener& operator=(const UdpListener&) = delete;
@@ -68,6 +83,16 @@ private:
 
 // A port given on the command line: a whole number from 1 to 65535, else ToolError (exit 2).
 std::uint16_t ParsePort(const std::string& text);
+
+// Where a tool sends to, given as "HOST:PORT" or as liblo's tools take it, "osc.udp://HOST:PORT/".
+struct Destination {
+    std::string host;
+    std::uint16_t port = 0;
+};
+// True for a text that is a URL ("SCHEME://..."), which ParseDestination reads whole.
+bool IsUrl(const std::string& text);
+// ToolError (exit 2) for anything else, another scheme (osc.tcp://) included.
+Destination ParseDestination(const std::string& text);
 
 // The largest payload of a UDP datagram over IPv4.
 inline constexpr std::size_t maxUdpPayload = 65507;

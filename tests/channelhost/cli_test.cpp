@@ -217,7 +217,7 @@ TEST_F(ChannelhostTest, BadGraphFilesGiveOneLinePerProblemAndExitTwo) {
           "literal; expected '}'"}},
         {"unknown type",
          R"({"channels": [{"name": "c", "type": "PortCatch"}], "run": ["c"]})",
-         {"channel \"c\", field \"type\": unknown type \"PortCatch\"; known types: Value, Text, Buffer, Value Vector, "
+         {"channel \"c\", field \"type\": unknown type \"PortCatch\" (did you mean \"Portcatch\"?); known types: Value, Text, Buffer, Value Vector, "
           "Matrix, Texture, Trace, Sequence, If, Scale, Drain, Match, Argsifter, Bundlesieve, Dotdabber, Harkport, Packetsmith, Portcatch, "
           "Portfling"}},
         {"child of a refused type, list to an ordinary slot, missing channel, duplicate name",

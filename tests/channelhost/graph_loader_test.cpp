@@ -314,7 +314,7 @@ std::vector<BadCase> BadCases() {
         {"oncePerFrame not a flag", G(R"({"name": "v", "type": "Value", "oncePerFrame": 1})"),
          "channel \"v\", field \"oncePerFrame\": must be true or false, not a number"},
         {"unknown type", G(R"({"name": "c", "type": "Portcatcher"})"),
-         "channel \"c\", field \"type\": unknown type \"Portcatcher\"; known types: Value, Text, Buffer, Value Vector, "
+         "channel \"c\", field \"type\": unknown type \"Portcatcher\" (did you mean \"Portcatch\"?); known types: Value, Text, Buffer, Value Vector, "
          "Matrix, Texture, Trace, Sequence, If, Scale, Drain, Match, Argsifter, Bundlesieve, Dotdabber, Harkport, Packetsmith, Portcatch, "
          "Portfling"},
         {"plug-in children a list", G(R"({"name": "catch", "type": "Portcatch", "children": ["port"]})"),

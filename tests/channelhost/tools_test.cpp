@@ -11,12 +11,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "channelhost/text_format.h"
 #include "channelhost/tools/capture_file.h"
 #include "channelhost/tools/osc_describe.h"
+#include "channelhost/tools/replay_schedule.h"
 #include "channelhost/tools/tools.h"
 #include "channelhost/tools/udp.h"
 #include "osc/wire_format.h"
@@ -60,7 +64,7 @@ std::vector<Shown> ShownCases() {
          "127.0.0.1:50123 /t bhtdScrmTFNI <0a0b0c> -5 2026-01-02T03:04:05.500000Z (+1.000 s) 1.5 \"sym\" 'q' "
          "rgba(255,0,128,64) midi(0,144,64,96) true false nil inf\n",
          R"({"from": "127.0.0.1:50123", "address": "/t", "types": "bhtdScrmTFNI", "args": [{"blob": "0a0b0c"}, -5, )"
-         R"({"timetag": )" + std::to_string(someTime) + R"(}, 1.5, {"symbol": "sym"}, {"char": "q"}, )"
+         R"({"timetag": ")" + std::to_string(someTime) + R"("}, 1.5, {"symbol": "sym"}, {"char": "q"}, )"
          R"({"rgba": [255, 0, 128, 64]}, {"midi": [0, 144, 64, 96]}, true, false, null, "inf"]})" "\n"},
         {"arrays, nested and empty", OscBytes().String("/arr").String(",i[f[]s]").Int32(1).Float(0.5f).String("in"),
          "127.0.0.1:50123 /arr i[f[]s] 1 [ 0.5 [ ] \"in\" ]\n",
@@ -82,9 +86,9 @@ std::vector<Shown> ShownCases() {
          "127.0.0.1:50123 #bundle immediately #bundle 2026-01-02T03:04:05.500000Z (+1.000 s) /two\n"
          "127.0.0.1:50123 #bundle immediately #bundle 2026-01-02T03:04:04.000000Z (-0.500 s) (no elements)\n",
          R"({"from": "127.0.0.1:50123", "address": "/one", "types": "i", "args": [1], "bundle": [1]})" "\n"
-         R"({"from": "127.0.0.1:50123", "address": "/two", "types": "", "args": [], "bundle": [1, )" +
-             std::to_string(someTime) + "]}\n" + R"({"from": "127.0.0.1:50123", "elements": 0, "bundle": [1, )" +
-             std::to_string(aSecondBefore - (1ull << 31)) + "]}\n"},
+         R"({"from": "127.0.0.1:50123", "address": "/two", "types": "", "args": [], "bundle": [1, ")" +
+             std::to_string(someTime) + "\"]}\n" + R"({"from": "127.0.0.1:50123", "elements": 0, "bundle": [1, ")" +
+             std::to_string(aSecondBefore - (1ull << 31)) + "\"]}\n"},
         {"not OSC", OscBytes().Raw("junk"),
          "127.0.0.1:50123 error: not OSC: begins with byte 0x6a, not '/' or '#' (4 bytes): 6a756e6b\n",
          R"({"from": "127.0.0.1:50123", "error": "not OSC: begins with byte 0x6a, not '/' or '#'", "hex": "6a756e6b"})" "\n"},
@@ -155,14 +159,22 @@ TEST(MonitorLines, EachKindOfDatagramShowsAsDocumented) {
 }
 
 TEST(MonitorLines, LongAndDeepDatagramsAreOneLineEach) {
-    // 1516 bytes is within what a channel reads; 1520 is not, and shows its first 64 bytes only.
+    // 1516 bytes is within what a channel reads; 1520 is not: a valid message that long is shown
+    // with a warning, a broken one is an oversized error showing its first 64 bytes only.
     const Bytes fits = OscBytes().String("/l").String(",b").Int32(1504).Fill(1504, 7);
     ASSERT_EQ(fits.size(), 1516u);
     EXPECT_EQ(Describe(fits, LineFormat::text).rfind("127.0.0.1:50123 /l b <070707", 0), 0u);
     const Bytes over = OscBytes().String("/l").String(",b").Int32(1508).Fill(1508, 7);
-    std::string hex = "2f6c00002c620000000005e4";
+    const std::string shown = Describe(over, LineFormat::text);
+    EXPECT_EQ(shown.rfind("127.0.0.1:50123 /l b <070707", 0), 0u) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 71), "0707> warning: larger than the 1518 bytes a channel reads (1520 bytes)\n");
+    const std::string json = Describe(over, LineFormat::json);
+    EXPECT_EQ(nlohmann::json::parse(json)["warning"], "larger than the 1518 bytes a channel reads (1520 bytes)");
+    Bytes broken = over;
+    broken[5] = 'Q';  // an unknown type tag
+    std::string hex = "2f6c00002c510000000005e4";
     while (hex.size() < 128) hex += "07";
-    EXPECT_EQ(Describe(over, LineFormat::text),
+    EXPECT_EQ(Describe(broken, LineFormat::text),
               "127.0.0.1:50123 error: oversized: more than the 1518 bytes a channel reads (1520 bytes): " + hex + "...\n");
 
     Bytes core = OscBytes().String("/deep").String(",");
@@ -176,6 +188,98 @@ TEST(MonitorLines, LongAndDeepDatagramsAreOneLineEach) {
     deep = core;
     for (int i = 0; i < 64; ++i) deep = OscBytes().BundleHeader(1).Element(deep);
     EXPECT_NE(Describe(deep, LineFormat::text).find(" /deep\n"), std::string::npos);
+}
+
+// What liblo refuses and Wireshark flags but can still be read whole is shown with a warning;
+// an element whose size is not a multiple of 4 is an error line of its own, and the walk goes on.
+TEST(MonitorLines, BrokenRulesThatKeepTheMeaningAreWarnedOfAndOddElementsAreErrors) {
+    const Bytes paddedAddress = OscBytes().Raw(Bytes{'/', 'a', 0, 'x'}).String(",i").Int32(1);
+    const Bytes paddedTags = OscBytes().String("/a").Raw(Bytes{',', 'i', 0, 0xff}).Int32(1);
+    const Bytes paddedString = OscBytes().String("/a").String(",si").Raw(Bytes{'h', 'i', 0, 7}).Int32(2);
+    const Bytes paddedBlob = OscBytes().String("/a").String(",b").Int32(1).Raw(Bytes{9, 0, 1, 0});
+    const Bytes trailing = OscBytes().String("/a").String(",i").Int32(1).Int32(0);
+    // Elements of 9 and 11 bytes (a message and stray bytes), then a good one: 60 bytes in all.
+    const Bytes go = {'/', 'g', 'o', 0, ',', 0, 0, 0};
+    const Bytes oddElement = OscBytes().BundleHeader(1).Int32(9).Raw(go).Raw(Bytes{0}).Int32(11).Raw(go)
+                                 .Raw(Bytes{0, 0, 0}).Element(OscBytes().String("/next").String(","));
+    ASSERT_EQ(oddElement.size(), 60u);
+    std::string oddHex;
+    channelhost::AppendHex(oddHex, oddElement.data(), oddElement.size(), udp::HexLetters::lower);
+    const struct {
+        const char* label;
+        Bytes datagram;
+        std::string text;
+        std::string warning;  // the JSON line's "warning", or "" for none
+    } cases[] = {
+        {"address padding", paddedAddress, "127.0.0.1:50123 /a i 1 warning: the padding after the address is not zero\n",
+         "the padding after the address is not zero"},
+        {"type tag padding", paddedTags, "127.0.0.1:50123 /a i 1 warning: the padding after the type tags is not zero\n",
+         "the padding after the type tags is not zero"},
+        {"string padding", paddedString,
+         "127.0.0.1:50123 /a si \"hi\" 2 warning: the padding after argument 1 (s) is not zero\n",
+         "the padding after argument 1 (s) is not zero"},
+        {"blob padding", paddedBlob, "127.0.0.1:50123 /a b <09> warning: the padding after argument 1 (b) is not zero\n",
+         "the padding after argument 1 (b) is not zero"},
+        {"bytes after the last argument", trailing, "127.0.0.1:50123 /a i 1 warning: 4 bytes after the last argument\n",
+         "4 bytes after the last argument"},
+        {"elements of 9 and 11 bytes, then a good one", oddElement,
+         "127.0.0.1:50123 error: bundle element 1: malformed: its size, 9 bytes, is not a multiple of 4 (60 bytes): " +
+             oddHex + "\n127.0.0.1:50123 error: bundle element 2: malformed: its size, 11 bytes, is not a multiple of 4 (60 bytes): " +
+             oddHex + "\n127.0.0.1:50123 #bundle immediately /next\n",
+         ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Describe(c.datagram, LineFormat::text), c.text) << c.label;
+        const std::string json = Describe(c.datagram, LineFormat::json);
+        // The first line is the message, or the error line of the element that is not one.
+        const nlohmann::json first = nlohmann::json::parse(json.substr(0, json.find('\n')));
+        if (!c.warning.empty()) {
+            EXPECT_EQ(first.value("warning", ""), c.warning) << c.label;
+        } else {
+            EXPECT_FALSE(first.contains("warning")) << c.label;
+            EXPECT_TRUE(first.contains("error")) << c.label;
+        }
+    }
+}
+
+// Whole numbers a double cannot hold (int64 arguments, time tags: every present-day one is past
+// 2^53) are JSON strings of their digits, so that jq and JavaScript read them exactly; smaller
+// ones stay numbers.
+TEST(MonitorLines, IntegersPastTwoToTheFiftyThreeAreWrittenAsExactDigits) {
+    const std::int64_t safe = (std::int64_t{1} << 53) - 1;
+    const Bytes m = OscBytes().String("/h").String(",hhhhtt").Big64(static_cast<std::uint64_t>(safe))
+                        .Big64(static_cast<std::uint64_t>(safe + 2)).Big64(static_cast<std::uint64_t>(-safe))
+                        .Big64(static_cast<std::uint64_t>(INT64_MIN)).Big64(1).Big64(someTime);
+    const nlohmann::json line = nlohmann::json::parse(Describe(m, LineFormat::json));
+    EXPECT_EQ(line["args"][0], safe);
+    EXPECT_EQ(line["args"][1], "9007199254740993");
+    EXPECT_EQ(line["args"][2], -safe);
+    EXPECT_EQ(line["args"][3], "-9223372036854775808");
+    EXPECT_EQ(line["args"][4]["timetag"], 1);
+    EXPECT_EQ(line["args"][5]["timetag"], std::to_string(someTime));
+    EXPECT_EQ(std::stoull(line["args"][5]["timetag"].get<std::string>()), someTime);
+    // The text lines write every digit as they did.
+    EXPECT_NE(Describe(m, LineFormat::text).find(" 9007199254740993 -9007199254740991 -9223372036854775808 immediately "),
+              std::string::npos);
+}
+
+// --match: only the messages whose address the pattern matches, bundle elements one by one;
+// nothing for what is not a readable message.
+TEST(MonitorLines, AMatchShowsOnlyTheMessagesItMatches) {
+    const std::string pattern = "/1/fader[1-2]";
+    channelhost::tools::DescribeOptions options;
+    options.match = &pattern;
+    const Bytes bundle = OscBytes().BundleHeader(1).Element(OscBytes().String("/1/fader1").String(",f").Float(0.5f))
+                             .Element(OscBytes().String("/1/fader3").String(",f").Float(0.25f))
+                             .Element(OscBytes().Raw("????"))
+                             .Element(OscBytes().String("/1/fader2").String(","));
+    std::string out;
+    DescribeDatagram(out, bundle.data(), bundle.size(), "127.0.0.1:1", options, aSecondBefore);
+    EXPECT_EQ(out, "127.0.0.1:1 #bundle immediately /1/fader1 f 0.5\n127.0.0.1:1 #bundle immediately /1/fader2\n");
+    out.clear();
+    const Bytes junk = OscBytes().Raw("junk");
+    DescribeDatagram(out, junk.data(), junk.size(), "127.0.0.1:1", options, aSecondBefore);
+    EXPECT_EQ(out, "");
 }
 
 // ---- send's messages, beside liblo's serialisation ----
@@ -300,6 +404,8 @@ TEST_F(CaptureTest, ARecordingReadsBackWithItsTimesEndsAndBytes) {
         Datagram(1767323045123456789, "127.0.0.1", 50123, "127.0.0.1", 9000, OscBytes().String("/a").String(",")),
         Datagram(1767323045123456790, "10.1.2.3", 1, "192.168.0.9", 65535, {}),
         Datagram(1767323046000000000, "127.0.0.1", 50124, "127.0.0.1", 9000, Bytes(1519, 0xEE)),
+        // After January 2038, where a pcap file's 32 bits of seconds pass the signed range.
+        Datagram(2240000000123456789, "127.0.0.1", 50125, "127.0.0.1", 9000, OscBytes().String("/later").String(",")),
     };
     {
         channelhost::tools::CaptureWriter writer(path);
@@ -411,3 +517,228 @@ TEST_F(CaptureTest, WhatIsNoCaptureIsRefusedInWords) {
 }
 
 }  // namespace
+
+namespace capture_frames {
+
+using channelhost::tools::Capture;
+using channelhost::tools::ReadCapture;
+
+// A capture file of link type `link`, each frame with the time stamp (seconds, nanoseconds) it
+// is given.
+struct Frame {
+    Bytes bytes;
+    std::int64_t seconds = 100;
+    std::int64_t nanoseconds = 0;
+};
+void WriteCapture(const std::string& path, int link, const std::vector<Frame>& frames) {
+    pcap_t* dead = pcap_open_dead_with_tstamp_precision(link, 262144, PCAP_TSTAMP_PRECISION_NANO);
+    pcap_dumper_t* dumper = pcap_dump_open(dead, path.c_str());
+    ASSERT_TRUE(dumper);
+    for (const Frame& f : frames) {
+        pcap_pkthdr h{};
+        h.ts.tv_sec = static_cast<time_t>(f.seconds);
+        h.ts.tv_usec = static_cast<suseconds_t>(f.nanoseconds);
+        h.caplen = h.len = static_cast<bpf_u_int32>(f.bytes.size());
+        pcap_dump(reinterpret_cast<u_char*>(dumper), &h, f.bytes.data());
+    }
+    pcap_dump_close(dumper);
+    pcap_close(dead);
+}
+
+Bytes Concat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+void Put16(Bytes& b, std::size_t at, std::size_t v) {
+    b[at] = static_cast<std::uint8_t>(v >> 8);
+    b[at + 1] = static_cast<std::uint8_t>(v);
+}
+
+// IPv4 fragments of `packet` (a whole IPv4 UDP packet with a 20-byte header): the transport part
+// cut at `cuts` (multiples of 8).
+std::vector<Bytes> Ipv4Fragments(const Bytes& packet, const std::vector<std::size_t>& cuts) {
+    std::vector<Bytes> out;
+    const Bytes transport(packet.begin() + 20, packet.end());
+    std::vector<std::size_t> bounds = {0};
+    bounds.insert(bounds.end(), cuts.begin(), cuts.end());
+    bounds.push_back(transport.size());
+    for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
+        Bytes f(packet.begin(), packet.begin() + 20);
+        f.insert(f.end(), transport.begin() + static_cast<long>(bounds[i]), transport.begin() + static_cast<long>(bounds[i + 1]));
+        Put16(f, 2, f.size());
+        Put16(f, 6, (i + 2 < bounds.size() ? 0x2000u : 0u) | bounds[i] / 8);
+        out.push_back(f);
+    }
+    return out;
+}
+
+// An IPv6 packet carrying `transport` (a UDP header and payload); as a fragment when `fragment`
+// is set: a fragment header with that offset, "more" flag and identification.
+Bytes Ipv6Packet(const Bytes& transport, bool fragment = false, std::size_t offset = 0, bool more = false) {
+    Bytes p(40, 0);
+    p[0] = 0x60;
+    p[6] = fragment ? 44 : 17;
+    p[8] = 0xfe;  // a source address, as a real capture has
+    if (fragment) {
+        Bytes header(8, 0);
+        header[0] = 17;
+        Put16(header, 2, offset | (more ? 1u : 0u));
+        header[7] = 9;  // identification
+        p = Concat(p, header);
+    }
+    p = Concat(p, transport);
+    Put16(p, 4, p.size() - 40);
+    return p;
+}
+
+}  // namespace capture_frames
+
+// IP fragments are put together again, in any order, over IPv4 and IPv6; a datagram whose
+// fragments never all come is left out once the capture ends.
+TEST_F(CaptureTest, FragmentsArePutTogetherAsTheReceiverWould) {
+    using namespace capture_frames;
+    const std::string path = folder_ + "/fragments.pcap";
+    Bytes payload = OscBytes().String("/frag").String(",b").Int32(92).Fill(92, 0x5A);
+    const auto d = Datagram(0, "10.0.0.1", 4000, "10.0.0.2", 8000, payload);
+    const Bytes v4 = channelhost::tools::UdpPacket(d, 77);
+    const std::vector<Bytes> pieces = Ipv4Fragments(v4, {48, 96});
+    ASSERT_EQ(pieces.size(), 3u);
+    Bytes other = channelhost::tools::UdpPacket(d, 78);
+    const std::vector<Bytes> lonely = Ipv4Fragments(other, {48});
+    const Bytes transport(v4.begin() + 20, v4.end());
+    const Bytes half1(transport.begin(), transport.begin() + 56);
+    const Bytes half2(transport.begin() + 56, transport.end());
+    WriteCapture(path, DLT_RAW,
+                 {{pieces[2], 100, 1}, {pieces[0], 100, 2}, {lonely[0], 100, 3}, {pieces[1], 100, 4},
+                  {Ipv6Packet(half2, true, 56, false), 100, 5}, {Ipv6Packet(half1, true, 0, true), 100, 6}});
+    const Capture read = ReadCapture(path);
+    ASSERT_EQ(read.datagrams.size(), 2u);
+    EXPECT_EQ(read.datagrams[0].bytes, payload);
+    EXPECT_EQ(read.datagrams[0].nanoseconds, 100000000004) << "the time of the fragment that completed it";
+    EXPECT_EQ(channelhost::tools::AddressText(read.datagrams[0].from), "10.0.0.1:4000");
+    EXPECT_EQ(read.datagrams[1].bytes, payload);
+    EXPECT_EQ(ntohs(read.datagrams[1].to.sin_port), 8000);
+    EXPECT_EQ(read.skipped, 1u) << "the fragment whose rest never came";
+    EXPECT_EQ(read.cut, "");
+}
+
+// A frame's link-layer protocol field says what it carries: IP bytes behind an ARP or unknown
+// protocol field are not taken for a datagram.
+TEST_F(CaptureTest, LinkLayerProtocolFieldsAreChecked) {
+    using namespace capture_frames;
+    const auto d = Datagram(0, "10.0.0.1", 4000, "10.0.0.2", 8000, OscBytes().String("/l").String(","));
+    const Bytes v4 = channelhost::tools::UdpPacket(d, 1);
+    const Bytes v6 = Ipv6Packet(Bytes(v4.begin() + 20, v4.end()));
+    const auto sll = [](std::uint16_t protocol) {
+        Bytes h(16, 0);
+        Put16(h, 14, protocol);
+        return h;
+    };
+    const auto sll2 = [](std::uint16_t protocol) {
+        Bytes h(20, 0);
+        Put16(h, 0, protocol);
+        return h;
+    };
+    const Bytes family2 = {2, 0, 0, 0};        // AF_INET, little-endian
+    const Bytes family30 = {0, 0, 0, 30};      // AF_INET6 (macOS), big-endian
+    const Bytes family7 = {7, 0, 0, 0};
+    const struct {
+        int link;
+        std::vector<Bytes> frames;
+        std::size_t datagrams;
+    } cases[] = {
+        {DLT_LINUX_SLL, {Concat(sll(0x0800), v4), Concat(sll(0x86DD), v6), Concat(sll(0x0806), v4), Concat(sll(0x86DD), v4)}, 2},
+        {DLT_LINUX_SLL2, {Concat(sll2(0x0800), v4), Concat(sll2(0x88CC), v4)}, 1},
+        {DLT_NULL, {Concat(family2, v4), Concat(family30, v6), Concat(family7, v4), Concat(family2, v6)}, 2},
+        {DLT_LOOP, {Concat(Bytes{0, 0, 0, 2}, v4), Concat(Bytes{0, 0, 0, 9}, v4)}, 1},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder_ + "/link" + std::to_string(c.link) + ".pcap";
+        std::vector<Frame> frames;
+        for (const Bytes& f : c.frames) frames.push_back({f});
+        WriteCapture(path, c.link, frames);
+        const Capture read = ReadCapture(path);
+        EXPECT_EQ(read.datagrams.size(), c.datagrams) << "link type " << c.link;
+        EXPECT_EQ(read.skipped, c.frames.size() - c.datagrams) << "link type " << c.link;
+        for (const auto& r : read.datagrams) EXPECT_EQ(r.bytes, d.bytes) << "link type " << c.link;
+    }
+}
+
+// A capture cut short (a full disk, a copy interrupted) reads up to the cut and says where;
+// a capture written by another tool whose interface moves time stamps beyond any nanosecond
+// count (a pcapng time offset) leaves those packets out instead of overflowing.
+TEST_F(CaptureTest, ACutCaptureReadsUpToTheCutAndTimesOutOfRangeAreLeftOut) {
+    const std::string path = folder_ + "/cut.pcap";
+    {
+        channelhost::tools::CaptureWriter writer(path);
+        for (int i = 0; i < 3; ++i)
+            writer.Write(Datagram(1000000000 + i, "127.0.0.1", 1, "127.0.0.1", 2, OscBytes().String("/c").String(",i").Int32(i)));
+        writer.Close();
+    }
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) - 10);
+    const channelhost::tools::Capture cut = channelhost::tools::ReadCapture(path);
+    EXPECT_EQ(cut.datagrams.size(), 2u);
+    EXPECT_NE(cut.cut.find("truncated"), std::string::npos) << cut.cut;
+
+    // pcapng, little-endian: a section header, an interface of raw IP with nanosecond time
+    // stamps and a time offset of 2^40 seconds, and one packet.
+    Bytes file;
+    const auto le32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) file.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    const auto le16 = [&](std::uint16_t v) {
+        file.push_back(static_cast<std::uint8_t>(v));
+        file.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    le32(0x0A0D0D0A); le32(28); le32(0x1A2B3C4D); le16(1); le16(0); le32(0xFFFFFFFF); le32(0xFFFFFFFF); le32(28);
+    le32(1); le32(44); le16(101); le16(0); le32(65535);
+    le16(9); le16(1); le32(9);                                    // if_tsresol: nanoseconds
+    le16(14); le16(8); le32(0); le32(1u << 8);                    // if_tsoffset: 2^40 seconds
+    le16(0); le16(0); le32(44);
+    const Bytes packet = channelhost::tools::UdpPacket(Datagram(0, "127.0.0.1", 1, "127.0.0.1", 2, OscBytes().String("/o").String(",")), 1);
+    const std::uint32_t epbLength = static_cast<std::uint32_t>(32 + packet.size());
+    le32(6); le32(epbLength); le32(0); le32(0); le32(5); le32(static_cast<std::uint32_t>(packet.size()));
+    le32(static_cast<std::uint32_t>(packet.size()));
+    file.insert(file.end(), packet.begin(), packet.end());
+    le32(epbLength);
+    ASSERT_EQ(packet.size() % 4, 0u);
+    const std::string pcapng = folder_ + "/offset.pcapng";
+    std::ofstream(pcapng, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    const channelhost::tools::Capture offset = channelhost::tools::ReadCapture(pcapng);
+    EXPECT_EQ(offset.datagrams.size(), 0u);
+    EXPECT_EQ(offset.skipped, 1u);
+    EXPECT_EQ(offset.cut, "");
+}
+
+// Replay's timing, clock given: the first datagram is due a moment from now (so it is waited
+// for as every other one is) and the rest keep their recorded distance from it; a loop of no
+// recorded length waits a second between passes; no speed and no time stamp wraps a time into
+// the past.
+TEST(ReplayTiming, TheScheduleKeepsTheRecordedSpacingWithoutFloodingOrOverflowing) {
+    using channelhost::tools::ReplaySchedule;
+    constexpr std::int64_t lead = ReplaySchedule::startLead;
+    ReplaySchedule normal(2.0);
+    EXPECT_EQ(normal.Due(5000, 1000), 1000 + lead);
+    EXPECT_EQ(normal.Due(7000, 1040), 1000 + lead + 1000) << "2000 ns recorded at speed 2";
+    EXPECT_EQ(normal.Due(6000, 1050), 1000 + lead + 1000) << "a step back goes at once after the one before";
+    EXPECT_EQ(normal.Due(9000, 1060), 1000 + lead + 2000);
+    normal.EndPass();  // 4000 ns recorded in 3 gaps: the next pass starts 4000 + 1333 ns later, halved
+    EXPECT_EQ(normal.Due(5000, 9999), 1000 + lead + (4000 + 1333) / 2);
+
+    ReplaySchedule still(1.0);
+    EXPECT_EQ(still.Due(42, 0), lead);
+    EXPECT_EQ(still.Due(42, 20), lead);
+    still.EndPass();
+    EXPECT_EQ(still.Due(42, 30), lead + 1000000000) << "all at one time stamp: a second between passes";
+    EXPECT_EQ(still.Due(42, 40), lead + 1000000000);
+
+    ReplaySchedule slow(1e-13);
+    EXPECT_EQ(slow.Due(0, 100), 100 + lead);
+    EXPECT_EQ(slow.Due(1000000000, 200), 200 + ReplaySchedule::longestWait) << "at most that long from now";
+    ReplaySchedule extremes(1.0);
+    EXPECT_EQ(extremes.Due(INT64_MIN, 0), lead);
+    EXPECT_EQ(extremes.Due(INT64_MAX, 1), 1 + ReplaySchedule::longestWait);
+    extremes.EndPass();
+    EXPECT_GT(extremes.Due(INT64_MIN, 2), 0) << "a pass never starts before the last one did";
+}

@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
     }
     const std::string port = std::to_string(ntohs(local.sin_port));
 
-    // A recording: gaps from 0.1 to 20 ms, some bursts of gaps of 0 to 100 µs between them.
+    // A recording: gaps from 0.1 to 20 ms, some bursts of gaps of 0 to 100 µs between them (the
+    // first gap an ordinary one, so that it shows how the first datagram is timed).
     char folder[] = "/tmp/replay-timing-XXXXXX";
     if (!mkdtemp(folder)) return 1;
     const std::string file = std::string(folder) + "/r.pcap";
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
             std::memcpy(d.bytes.data(), &i, sizeof i);
             writer.Write(d);
             recorded.push_back(t);
-            t += (i % 50 < 5) ? burst(random) : gap(random);
+            t += (i % 50 >= 45) ? burst(random) : gap(random);
         }
     }
 
@@ -122,9 +123,15 @@ int main(int argc, char** argv) {
     }
     std::sort(errors.begin(), errors.end());
     auto at = [&](double f) { return errors.empty() ? 0.0 : errors[static_cast<std::size_t>(f * static_cast<double>(errors.size() - 1))]; };
+    // The first gap alone: a first send slower than the rest (a fresh socket's route look-up)
+    // shortens it when the spacing is counted from when the first was due, not from when it left.
+    const double firstGap = arrived[0] >= 0 && arrived[1] >= 0
+                                ? (static_cast<double>(arrived[1] - arrived[0]) -
+                                   static_cast<double>(recorded[1] - recorded[0]) / speed) * 1e-3
+                                : 0.0;
     std::printf("datagrams %d, lost %d, speed %g, %.1f s; spacing error (us): median %.0f, 99 %% %.0f, max %.0f; "
-                "within 1 ms: %.2f %%\n",
-                count, lost, speed, expectedSeconds, at(0.5), at(0.99), errors.empty() ? 0.0 : errors.back(),
+                "first gap %+.0f; within 1 ms: %.2f %%\n",
+                count, lost, speed, expectedSeconds, at(0.5), at(0.99), errors.empty() ? 0.0 : errors.back(), firstGap,
                 100.0 * static_cast<double>(std::count_if(errors.begin(), errors.end(), [](double e) { return e <= 1000; })) /
                     static_cast<double>(std::max<std::size_t>(1, errors.size())));
     return lost == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
