@@ -62,6 +62,7 @@ public:
         CheckPicturePaths();
         for (std::size_t i = 0; i < entries_.size(); ++i) LinkChildren(i);
         for (std::size_t i = 0; i < entries_.size(); ++i) LinkNamingFields(i);
+        for (std::size_t i = 0; i < entries_.size(); ++i) LinkOwnFields(i);
         for (const Entry& e : entries_)
             if (e.instance && !e.hostType) factory_->CheckAddress(*e.instance, e.typeName, e.label);
         ReadRun(root);
@@ -248,6 +249,39 @@ private:
         }
     }
 
+    // What a host type links through its own registry entry (Route's table).
+    void LinkOwnFields(std::size_t index) {
+        Entry& entry = entries_[index];
+        if (!entry.instance || !entry.hostType || !entry.hostType->link) return;
+        EntryLinker linker(*this, index);
+        entry.hostType->link(linker);
+    }
+
+    class EntryLinker : public FieldLinker {
+    public:
+        EntryLinker(Loader& loader, std::size_t index) : loader_(loader), index_(index) {}
+        const Json& Definition() const override { return *loader_.entries_[index_].definition; }
+        A3d_Channel& Channel() const override { return *loader_.entries_[index_].instance; }
+        A3d_Channel* Link(std::int32_t slot, const Json& name, const std::string& where, bool evaluated) override {
+            if (!name.is_string()) {
+                loader_.problems_.Add(where, "must be a channel name, not " + Describe(name));
+                return nullptr;
+            }
+            return loader_.Link(index_, slot, name.get_ref<const std::string&>(), where, evaluated);
+        }
+        void Problem(const std::string& where, const std::string& what) override { loader_.problems_.Add(where, what); }
+        void Warning(const std::string& where, const std::string& what) override {
+            loader_.graph_->warnings.push_back(CutLine(loader_.problems_.Source() + ": " + where + ": warning: " + what));
+        }
+        std::string Where(const std::string& field) const override {
+            return loader_.entries_[index_].label + ", " + FieldLabel(field);
+        }
+
+    private:
+        Loader& loader_;
+        std::size_t index_;
+    };
+
     // A plug-in's children: slot number to a channel name, or to a list for a repeating slot.
     void LinkSlots(std::size_t index, const Json& children) {
         Entry& entry = entries_[index];
@@ -337,18 +371,20 @@ private:
     // Links the channel called `childName` at `slot` of the entry at `parentIndex`. `evaluated`:
     // whether the parent evaluates what it is linked to there (a plug-in's children, a
     // Sequence's), as opposed to reading or writing it.
-    void Link(std::size_t parentIndex, std::int32_t slot, const std::string& childName, const std::string& where,
-              bool evaluated) {
+    // The child, or null when it was not linked.
+    A3d_Channel* Link(std::size_t parentIndex, std::int32_t slot, const std::string& childName, const std::string& where,
+                      bool evaluated) {
         Entry& parent = entries_[parentIndex];
         auto found = names_.find(childName);
         if (found == names_.end()) {
             problems_.Add(where, "no channel named " + Quoted(childName));
-            return;
+            return nullptr;
         }
         A3d_Channel* child = entries_[found->second].instance;
-        if (!child) return;  // its own problem is reported already
-        if (factory_->Link(*parent.instance, parent.typeName, slot, *child, childName, where) && evaluated)
-            parent.evaluates.push_back(found->second);
+        if (!child) return nullptr;  // its own problem is reported already
+        if (!factory_->Link(*parent.instance, parent.typeName, slot, *child, childName, where)) return nullptr;
+        if (evaluated) parent.evaluates.push_back(found->second);
+        return child;
     }
 
     // ---- Run list and defaults ----

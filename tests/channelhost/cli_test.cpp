@@ -215,7 +215,7 @@ TEST_F(ChannelhostTest, BadGraphFilesGiveOneLinePerProblemAndExitTwo) {
         {"unknown type",
          R"({"channels": [{"name": "c", "type": "PortCatch"}], "run": ["c"]})",
          {"channel \"c\", field \"type\": unknown type \"PortCatch\"; known types: Value, Text, Buffer, Value Vector, "
-          "Matrix, Texture, Trace, Sequence, If, Scale, Drain, Match, Argsifter, Bundlesieve, Dotdabber, Harkport, Packetsmith, Portcatch, "
+          "Matrix, Texture, Trace, Sequence, If, Scale, Drain, Match, Route, Argsifter, Bundlesieve, Dotdabber, Harkport, Packetsmith, Portcatch, "
           "Portfling"}},
         {"child of a refused type, list to an ordinary slot, missing channel, duplicate name",
          R"({"channels": [

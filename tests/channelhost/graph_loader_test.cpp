@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "channelhost/graph_loader.h"
+#include "channelhost/host_types/route.h"
 #include "host/channel_ops.h"
 #include "host/data_channels.h"
 #include "tests/support/packet_bytes.h"
@@ -315,7 +316,7 @@ std::vector<BadCase> BadCases() {
          "channel \"v\", field \"oncePerFrame\": must be true or false, not a number"},
         {"unknown type", G(R"({"name": "c", "type": "Portcatcher"})"),
          "channel \"c\", field \"type\": unknown type \"Portcatcher\"; known types: Value, Text, Buffer, Value Vector, "
-         "Matrix, Texture, Trace, Sequence, If, Scale, Drain, Match, Argsifter, Bundlesieve, Dotdabber, Harkport, Packetsmith, Portcatch, "
+         "Matrix, Texture, Trace, Sequence, If, Scale, Drain, Match, Route, Argsifter, Bundlesieve, Dotdabber, Harkport, Packetsmith, Portcatch, "
          "Portfling"},
         {"plug-in children a list", G(R"({"name": "catch", "type": "Portcatch", "children": ["port"]})"),
          "channel \"catch\", field \"children\": must be an object from slot number to channel name, not a list"},
@@ -400,7 +401,7 @@ std::vector<BadCase> BadCases() {
          "rate's frame period cannot be counted"},
         {"a very long type name is cut", G(R"({"name": "x", "type": ")" + std::string(100000, 'T') + "\"}"),
          "channel \"x\", field \"type\": unknown type \"" + std::string(200, 'T') + "...\" (100000 bytes); known "
-         "types: Value, Text, Buffer, Value Vector, Matrix, Texture, Trace, Sequence, If, Scale, Drain, Match, Argsifter, Bundlesieve, "
+         "types: Value, Text, Buffer, Value Vector, Matrix, Texture, Trace, Sequence, If, Scale, Drain, Match, Route, Argsifter, Bundlesieve, "
          "Dotdabber, Harkport, Packetsmith, Portcatch, Portfling"},
         {"a very long name is cut at a character", G(R"({"name": ")" + std::string(199, 'n') + "\u00e9\u00e9" + R"(", "type": "Value", "x": 1})"),
          "channel \"" + std::string(199, 'n') + "...\" (203 bytes), field \"x\": a Value channel has no such field "
@@ -449,6 +450,44 @@ std::vector<BadCase> BadCases() {
         {"a value has no tags", G(addr + R"(, {"name": "v", "type": "Value", "tags": "addr"})"),
          "channel \"v\", field \"tags\": a Value channel has no such field (its fields: name, type, oncePerFrame, "
          "comment, value, step, wrap, until)"},
+        {"route without its table", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr"})"),
+         "channel \"r\", field \"routes\": missing; a Route needs its table, a list of routes such as "
+         "{\"pattern\": \"/1/fader1\", \"to\": \"fader\", \"then\": \"send\"}"},
+        {"route without its address", G(port + R"(, {"name": "r", "type": "Route", "children": ["port"], "routes": [{"pattern": "/a", "then": "port"}]})"),
+         "channel \"r\", field \"address\": missing; a Route needs the Text its decoder writes the address into "
+         "(an Argsifter's slot 1, a Harkport's slot 7)"},
+        {"route table an object", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "routes": {"/a": "port"}})"),
+         "channel \"r\", field \"routes\": must be a list of routes, not an object"},
+        {"route not an object", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "routes": ["/a"]})"),
+         "channel \"r\", field \"routes\" [0]: a route is an object with \"pattern\" and \"to\" or \"then\", not a text"},
+        {"route field misspelt", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "routes": [{"pattern": "/a", "then": "port", "too": "port"}]})"),
+         "channel \"r\", field \"routes\" [0], field \"too\": not a field of a route (its fields: pattern, to, then)"},
+        {"route without pattern", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "routes": [{"then": "port"}]})"),
+         "channel \"r\", field \"routes\" [0]: has no \"pattern\": the OSC address pattern of the messages it takes"},
+        {"route pattern broken", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "routes": [{"pattern": "/a{b", "then": "port"}]})"),
+         "channel \"r\", field \"routes\" [0], field \"pattern\": not an address pattern: the '{' at character 3 is not closed by a '}'"},
+        {"route that does nothing", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "routes": [{"pattern": "/a"}]})"),
+         "channel \"r\", field \"routes\" [0]: does nothing: give it \"to\" (the Values and Texts that take the "
+         "message's arguments), \"then\" (the channel evaluated for the message), or both"},
+        {"route to a buffer", G(port + "," + addr + "," + packet + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "routes": [{"pattern": "/a", "to": "packet"}]})"),
+         "channel \"r\", field \"routes\" [0], field \"to\": a route writes the message's arguments into Values "
+         "and Texts, not into \"packet\" of type Buffer"},
+        {"route to a number", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "routes": [{"pattern": "/a", "to": 3}]})"),
+         "channel \"r\", field \"routes\" [0], field \"to\": must be a channel name or a list of them, not a number"},
+        {"route to no channel", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "numbers": ["port"], "routes": [{"pattern": "/a", "to": ["port", "fader"]}]})"),
+         "channel \"r\", field \"routes\" [0], field \"to\" [1]: no channel named \"fader\""},
+        {"route takes more numbers than it has", G(port + "," + addr + R"(, {"name": "v", "type": "Value"}, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "numbers": ["port"], "routes": [{"pattern": "/a", "to": ["v", "v"]}]})"),
+         "channel \"r\", field \"routes\" [0], field \"to\": takes 2 number(s), but the Route has 1 in \"numbers\" to take them from"},
+        {"route takes a string it cannot have", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "routes": [{"pattern": "/a", "to": "addr"}]})"),
+         "channel \"r\", field \"routes\" [0], field \"to\": takes 1 string(s), but the Route has 0 in \"strings\" to take them from"},
+        {"route runs no channel", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "routes": [{"pattern": "/a", "then": "send"}]})"),
+         "channel \"r\", field \"routes\" [0], field \"then\": no channel named \"send\""},
+        {"route runs itself", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "routes": [{"pattern": "/a", "then": "r"}]})"),
+         "channel \"r\", field \"children\": evaluation loop r -> r; a channel cannot evaluate itself"},
+        {"route of two decoders", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port", "port"], "address": "addr", "routes": [{"pattern": "/a", "then": "port"}]})"),
+         "channel \"r\", field \"children\": a Route takes one child: the decoder it evaluates"},
+        {"route address a value", G(port + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "port", "routes": [{"pattern": "/a", "then": "port"}]})"),
+         "channel \"r\", field \"address\": slot 1 (\"the address the decoder writes\") accepts Text, not \"port\" of type Value"},
         {"drain bound zero", G(port + R"(, {"name": "d", "type": "Drain", "max": 0, "children": ["port"]})"),
          "channel \"d\", field \"max\": must be a whole number from 1 to 1000000"},
         {"drain bound not whole", G(port + R"(, {"name": "d", "type": "Drain", "max": 2.5, "children": ["port"]})"),
@@ -525,6 +564,49 @@ TEST_F(LoaderTest, TraceArgumentsAndDrainArrivalAreLinkedAtTheirSlots) {
                             }));
 }
 
+// A Route's fields and table are linked at their slots, its decoder and each route's channel as
+// channels it evaluates; one file's Route works with the real Argsifter behind it. Without the
+// Buffer an Argsifter reads, the graph loads with a warning.
+TEST_F(LoaderTest, ARouteLinksItsFieldsAndTable) {
+    const std::string channels = R"({"name": "message", "type": "Buffer"}, {"name": "address", "type": "Text"},
+        {"name": "n1", "type": "Value"}, {"name": "s1", "type": "Text"},
+        {"name": "sifter", "type": "Argsifter", "children": {"0": "message", "1": "address", "2": ["s1"], "3": ["n1"]}},
+        {"name": "level", "type": "Value"}, {"name": "label", "type": "Text"},
+        {"name": "shown", "type": "Trace", "children": ["level", "label"]},
+        {"name": "route", "type": "Route", "children": ["sifter"], "address": "address", MESSAGE
+         "numbers": ["n1"], "strings": "s1",
+         "routes": [{"pattern": "/level", "to": "level", "then": "shown"}, {"pattern": "/label", "to": ["label"]}]})";
+    auto with = [&](const std::string& message) {
+        std::string text = channels;
+        text.replace(text.find("MESSAGE"), 7, message);
+        return G(text);
+    };
+    auto graph = Load(with(R"("message": "message",)"));
+    ASSERT_TRUE(graph) << ::testing::PrintToString(problems);
+    EXPECT_TRUE(graph->warnings.empty()) << ::testing::PrintToString(graph->warnings);
+    A3d_Channel* route = graph->Find("route");
+    EXPECT_EQ(route->GetChildFromLinkPosition(channelhost::Route::decoderSlot, 0), graph->Find("sifter"));
+    EXPECT_EQ(route->GetChildFromLinkPosition(channelhost::Route::messageSlot, 0), graph->Find("message"));
+    EXPECT_EQ(route->GetChildFromLinkPosition(channelhost::Route::stringsSlot, 0), graph->Find("s1"));
+    EXPECT_EQ(route->GetChildFromLinkPosition(channelhost::Route::TargetSlot(1), 0), graph->Find("label"));
+    EXPECT_EQ(route->GetChildFromLinkPosition(channelhost::Route::ThenSlot(0), 0), graph->Find("shown"));
+    EXPECT_EQ(route->GetChildFromLinkPosition(channelhost::Route::ThenSlot(1), 0), nullptr);
+    auto* message = A3d_As<A3d_BufferChannel>(graph->Find("message"));
+    for (const testing_support::Bytes& m : {testing_support::OscBytes().String("/label").String(",s").String("hi").bytes(),
+                                            testing_support::OscBytes().String("/level").String(",f").Float(0.5f).bytes()}) {
+        message->SetData(m.data(), static_cast<std::int32_t>(m.size()));
+        EXPECT_EQ(A3d_As<Aco_FloatChannel>(route)->GetFloat(), 1.0f);
+    }
+    EXPECT_EQ(traces.lines, std::vector<std::string>{"trace shown: level=0.5 label=\"hi\""});
+
+    graph = Load(with(""));
+    ASSERT_TRUE(graph) << ::testing::PrintToString(problems);
+    EXPECT_EQ(graph->warnings, std::vector<std::string>{
+                                   "g.json: channel \"route\", field \"message\": warning: not given; an Argsifter reads "
+                                   "zero bytes for the arguments a message cut short lacks, and only with the Buffer it "
+                                   "reads can the Route tell such a message from a whole one"});
+}
+
 TEST_F(LoaderTest, EachBadFileGivesOneLineNamingTheChannelAndField) {
     for (const BadCase& c : BadCases()) {
         auto graph = Load(c.graph);
@@ -545,7 +627,7 @@ TEST_F(LoaderTest, EveryProblemOfAFileIsReported) {
     EXPECT_EQ(problems, (std::vector<std::string>{
                             "g.json: channel \"v\", field \"value\": must be a number, not a text",
                             "g.json: channel \"w\", field \"type\": unknown type \"Nothing\"; known types: Value, Text, "
-                            "Buffer, Value Vector, Matrix, Texture, Trace, Sequence, If, Scale, Drain, Match, Argsifter, Bundlesieve, "
+                            "Buffer, Value Vector, Matrix, Texture, Trace, Sequence, If, Scale, Drain, Match, Route, Argsifter, Bundlesieve, "
                             "Dotdabber, Harkport, Packetsmith, Portcatch, Portfling",
                             "g.json: channel \"catch\", children \"3\": slot 3 (\"OUT data (text)\") accepts Text, not "
                             "\"port\" of type Value",
