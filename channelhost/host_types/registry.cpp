@@ -27,6 +27,8 @@ const std::vector<HostType>& HostTypes() {
         {"Texture", "holds a picture of RGBA pixels",
          {{"width", "in pixels, 1 to 4096"},
           {"height", "in pixels, 1 to 4096"},
+          {"fill", "the colour every pixel starts with, a list of red, green, blue and alpha from 0 to 1 "
+                   "(default: all 0, black and wholly transparent)"},
           {"png", "the path of a PNG file that the picture is written to when the run ends"}},
          {}, MakeTexture},
         {"Trace",

@@ -13,6 +13,7 @@
 #include "channelhost/host_types/route.h"
 #include "host/channel_ops.h"
 #include "host/data_channels.h"
+#include "host/texture.h"
 #include "tests/support/packet_bytes.h"
 #include "tests/support/sink_capture.h"
 
@@ -107,6 +108,7 @@ TEST_F(LoaderTest, HostTypesTakeTheirFields) {
         {"name": "vec", "type": "Value Vector", "vector": [1, 2, 0.5]},
         {"name": "m", "type": "Matrix", "matrix": [1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1]},
         {"name": "tex", "type": "Texture", "width": 4, "height": 3, "png": "out.png"},
+        {"name": "filled", "type": "Texture", "width": 2, "height": 2, "fill": [1, 0.5, 0, 1]},
         {"name": "once", "type": "Value", "oncePerFrame": true, "comment": "any text"}],
       "run": [], "description": "host types"})");
     ASSERT_TRUE(graph) << ::testing::PrintToString(problems);
@@ -131,6 +133,19 @@ TEST_F(LoaderTest, HostTypesTakeTheirFields) {
     EXPECT_EQ(tex->GetLevelDesc(0).Height, 3u);
     ASSERT_EQ(graph->pictures.size(), 1u);
     EXPECT_EQ(graph->pictures[0].path, "out.png");
+    // A new texture is all zero, black and wholly transparent; fill gives every pixel its colour,
+    // in the texture's byte order blue, green, red, alpha.
+    const host::Texture* plain = tex->StandIn();
+    const host::Texture* filled = host::TextureChannel::From(graph->Find("filled"))->StandIn();
+    ASSERT_TRUE(plain && filled);
+    for (std::int32_t y = 0; y < 2; ++y)
+        for (std::int32_t x = 0; x < 2; ++x) {
+            EXPECT_EQ(std::vector<std::uint8_t>(plain->PixelAt(x, y), plain->PixelAt(x, y) + 4),
+                      (std::vector<std::uint8_t>{0, 0, 0, 0}));
+            EXPECT_EQ(std::vector<std::uint8_t>(filled->PixelAt(x, y), filled->PixelAt(x, y) + 4),
+                      (std::vector<std::uint8_t>{0, 127, 255, 255}));
+        }
+    EXPECT_TRUE(filled->OutsideBytesIntact());
     A3d_Channel* once = graph->Find("once");
     host::AdvanceRenderCount();
     EXPECT_TRUE(once->CheckRenderCount());
@@ -298,6 +313,10 @@ std::vector<BadCase> BadCases() {
          "channel \"v\", field \"vector\" [1]: must be a number, not a text"},
         {"matrix of fifteen", G(R"({"name": "m", "type": "Matrix", "matrix": [0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]})"),
          "channel \"m\", field \"matrix\": must be a list of 16 numbers, not a list of 15"},
+        {"fill of three", G(R"({"name": "t", "type": "Texture", "width": 4, "height": 4, "fill": [0, 0, 0]})"),
+         "channel \"t\", field \"fill\": must be a list of 4 numbers, not a list of 3"},
+        {"fill beyond 1", G(R"({"name": "t", "type": "Texture", "width": 4, "height": 4, "fill": [0, 0, 2, 1]})"),
+         "channel \"t\", field \"fill\" [2]: must be from 0 to 1 (red, green, blue, alpha)"},
         {"texture without height", G(R"({"name": "t", "type": "Texture", "width": 4})"),
          "channel \"t\", field \"height\": missing; a Texture needs its width and height in pixels"},
         {"texture of width 0", G(R"({"name": "t", "type": "Texture", "width": 0, "height": 4})"),
