@@ -185,12 +185,14 @@ TEST_F(ChannelhostTest, EveryExampleChecksOut) {
         const char* expected;
     } cases[] = {
         {"loopback", "ok, 24 channels, each frame runs: listen, build, send, listen"},
-        {"monitor", "ok, 21 channels, each frame runs: drain"},
+        {"monitor", "ok, 23 channels, each frame runs: drain"},
         {"harkport", "ok, 10 channels, each frame runs: drain"},
         {"send", "ok, 9 channels, each frame runs: build, send"},
-        {"pixels", "ok, 31 channels, each frame runs: drain, generate, drain"},
-        {"draw", "ok, 18 channels, each frame runs: drain"},
-        {"fader", "ok, 17 channels, each frame runs: drain, show"},
+        {"pixels", "ok, 37 channels, each frame runs: drain, generate, drain"},
+        {"draw", "ok, 24 channels, each frame runs: drain"},
+        {"fader", "ok, 18 channels, each frame runs: drain, show"},
+        {"remap", "ok, 21 channels, each frame runs: drain"},
+        {"faders", "ok, 25 channels, each frame runs: drain"},
     };
     for (const Case& c : cases) {
         std::string path = examples + c.name + ".json";
@@ -682,7 +684,8 @@ TEST_F(ChannelhostTest, PixelsDrawsItsPatternAndWritesThePicture) {
 }
 
 // draw.json as the README runs it: endless, a hundred frames a second, a pixel sent from outside
-// stays as drawn (no pattern paints over it) and is in the picture that SIGTERM writes.
+// stays as drawn (no pattern paints over it) and is in the picture that SIGTERM writes, on a
+// canvas that starts opaque black.
 TEST_F(ChannelhostTest, DrawDrawsPixelsFromOutsideAndWritesThemOnSigterm) {
     std::uint16_t port = testing_support::FreeUdpPort();
     ChildProcess host({program, "run", Example("draw", port), "--frames", "0", "--rate", "100"});
@@ -699,7 +702,7 @@ TEST_F(ChannelhostTest, DrawDrawsPixelsFromOutsideAndWritesThemOnSigterm) {
     ASSERT_TRUE(picture.ok) << picture.error;
     EXPECT_EQ(picture.At(4, 3), (std::vector<std::uint8_t>{255, 0, 127, 255})) << "row 3, column 4";
     for (std::uint32_t x : {0u, 5u, 127u})
-        EXPECT_EQ(picture.At(x, 0), (std::vector<std::uint8_t>{0, 0, 0, 0})) << "untouched, column " << x;
+        EXPECT_EQ(picture.At(x, 0), (std::vector<std::uint8_t>{0, 0, 0, 255})) << "untouched, column " << x;
 }
 
 // The reference's walk-through: a fader's /1/fader1 0.25 arrives, is scaled by 100 and leaves as
@@ -721,7 +724,7 @@ TEST_F(ChannelhostTest, FaderScalesAPhoneFaderAndSendsItOnAsVolume) {
     host.Signal(SIGINT);
     ProcessResult r = host.Finish(10s);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(Has(r.OutLines(), "trace show: address=\"/1/fader1\" fader=0.25 level=25")) << r.out;
+    EXPECT_TRUE(Has(r.OutLines(), "trace show: fader=0.25 level=25")) << r.out;
     EXPECT_FALSE(receiver.Receive(datagram, 100)) << "one message in, one message out";
 }
 

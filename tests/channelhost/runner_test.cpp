@@ -244,7 +244,7 @@ TEST_F(RunnerTest, TheLoopbackExampleAllocatesNothingPerFrame) {
         << "the message of the last frame arrived in that frame";
 }
 
-// The remap example: Drain, Match and Scale in the path of every datagram. Each run finds its
+// The remap example: Drain, Route and Scale in the path of every datagram. Each run finds its
 // datagrams waiting and drains them in its first frame; a run of 210 allocates no more than one
 // of 10, and every fader message came out as /volume.
 TEST_F(RunnerTest, TheRemapExampleAllocatesNothingPerDatagram) {
