@@ -1,6 +1,7 @@
 #include "channelhost/graph_loader.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <optional>
@@ -67,7 +68,7 @@ public:
             if (e.instance && !e.hostType) factory_->CheckAddress(*e.instance, e.typeName, e.label);
         ReadRun(root);
         ReadDefaults(root);
-        CheckPaths();
+        if (CheckPaths()) WeighFrames();
         if (problems_.Any()) return nullptr;
         return std::move(graph_);
     }
@@ -411,7 +412,10 @@ private:
                 problems_.Add(where, "no channel named " + Quoted(name.get<std::string>()));
                 continue;
             }
-            if (A3d_Channel* c = entries_[found->second].instance) graph_->run.push_back(c);
+            if (A3d_Channel* c = entries_[found->second].instance) {
+                graph_->run.push_back(c);
+                runEntries_.push_back(found->second);
+            }
         }
     }
 
@@ -435,11 +439,13 @@ private:
 
     // ---- Evaluation paths ----
 
-    void CheckPaths() {
+    // True when the graph's evaluations have no loop and no chain too deep.
+    bool CheckPaths() {
         std::vector<std::vector<std::size_t>> evaluates;
         evaluates.reserve(entries_.size());
         for (const Entry& e : entries_) evaluates.push_back(e.evaluates);
-        for (const EvaluationFinding& f : CheckEvaluationPaths(evaluates, maxEvaluationDepth)) {
+        const std::vector<EvaluationFinding> findings = CheckEvaluationPaths(evaluates, maxEvaluationDepth);
+        for (const EvaluationFinding& f : findings) {
             std::string where = entries_[f.node].label + ", " + FieldLabel("children");
             if (f.kind == EvaluationFinding::Kind::TooDeep) {
                 problems_.Add(where, "evaluations nest more than " + std::to_string(maxEvaluationDepth) + " channels deep");
@@ -449,6 +455,39 @@ private:
             for (std::size_t n : f.loop) loop += (loop.empty() ? "" : " -> ") + entries_[n].name;
             problems_.Add(where, "evaluation loop " + loop + "; a channel cannot evaluate itself");
         }
+        return findings.empty();
+    }
+
+    // A warning for each channel of the run list whose evaluation may take more evaluations
+    // than a frame can: Drains within Drains multiply their max.
+    void WeighFrames() {
+        std::vector<std::vector<std::size_t>> evaluates;
+        std::vector<double> repeats;
+        for (const Entry& e : entries_) {
+            evaluates.push_back(e.evaluates);
+            repeats.push_back(e.instance && e.hostType && e.hostType->repeats ? e.hostType->repeats(*e.instance) : 1.0);
+        }
+        const std::vector<double> worst = WorstEvaluations(evaluates, repeats);
+        std::vector<std::size_t> warned;
+        for (std::size_t n = 0; n < runEntries_.size(); ++n) {
+            const std::size_t e = runEntries_[n];
+            if (worst[e] <= maxEvaluationsPerFrame) continue;
+            if (std::find(warned.begin(), warned.end(), e) != warned.end()) continue;
+            warned.push_back(e);
+            graph_->warnings.push_back(CutLine(
+                problems_.Source() + ": " + FieldLabel("run") + " [" + std::to_string(n) + "]: warning: one frame may " +
+                "evaluate " + Quoted(entries_[e].name) + " and the channels it evaluates " + CountText(worst[e]) +
+                " times (a Drain evaluates its child up to its max times, and Drains within Drains multiply), more "
+                "than " + CountText(maxEvaluationsPerFrame) + "; such a frame may never end in practice, and a stop "
+                "(Ctrl-C) ends it at its next evaluation; lower a Drain's max"));
+        }
+    }
+
+    static std::string CountText(double count) {
+        if (count < 1e15) return std::to_string(static_cast<long long>(count));
+        char text[32];
+        std::snprintf(text, sizeof text, "%.3g", count);
+        return text;
     }
 
     const LoadContext& context_;
@@ -456,6 +495,8 @@ private:
     std::unique_ptr<Graph> graph_;
     std::optional<ChannelFactory> factory_;
     std::vector<Entry> entries_;
+    // The entries of the run list, in its order.
+    std::vector<std::size_t> runEntries_;
     std::map<std::string, std::size_t> names_;
     std::vector<DuplicateKey> duplicates_;
 };

@@ -71,7 +71,8 @@ const std::vector<HostType>& HostTypes() {
           {"arrived", "a Value that the reader writes for every datagram, its sender port (slot 9): the drain goes on "
                       "while the reader wrote it, whatever the child answers (a Harkport string message, an empty "
                       "datagram)", nullptr, Drain::arrivalSlot}},
-         ChildRule::EvaluatesOne("a Drain takes one child: the value channel it evaluates"), Drain::Make},
+         ChildRule::EvaluatesOne("a Drain takes one child: the value channel it evaluates"), Drain::Make, nullptr,
+         Drain::Repeats},
         {"Match",
          "answers 1 when the text of its one child, an OSC address, matches its pattern by OSC 1.0's rules, else 0",
          {{"children", "a list of one Text channel"},

@@ -728,6 +728,40 @@ TEST_F(ChannelhostTest, FaderScalesAPhoneFaderAndSendsItOnAsVolume) {
     EXPECT_FALSE(receiver.Receive(datagram, 100)) << "one message in, one message out";
 }
 
+// Three Drains of a million within one another over a Match that always matches: a frame that
+// would not end in a lifetime. check warns of it; run ends at the first Ctrl-C, in the middle of
+// the frame, and writes the picture.
+TEST_F(ChannelhostTest, ACtrlCEndsAFrameDeepInNestedDrainsAndCheckWarnsOfSuchAFrame) {
+    const std::string png = folder_ + "/kept.png";
+    const std::string graph = Write("nested.json", R"({"channels": [
+        {"name": "address", "type": "Text", "text": "/a"},
+        {"name": "always", "type": "Match", "pattern": "/a", "children": ["address"]},
+        {"name": "inner", "type": "Drain", "max": 1000000, "children": ["always"]},
+        {"name": "middle", "type": "Drain", "max": 1000000, "children": ["inner"]},
+        {"name": "outer", "type": "Drain", "max": 1000000, "children": ["middle"]},
+        {"name": "once", "type": "Drain", "children": ["always"]},
+        {"name": "canvas", "type": "Texture", "width": 2, "height": 2, "fill": [1, 1, 1, 1], "png": ")" + png + R"("}],
+      "run": ["once", "outer", "outer"]})");
+    const std::string warning = "channelhost: " + graph + ": field \"run\" [1]: warning: one frame may evaluate \"outer\" "
+                                "and the channels it evaluates 1e+18 times (a Drain evaluates its child up to its max "
+                                "times, and Drains within Drains multiply), more than 1000000; such a frame may never "
+                                "end in practice, and a stop (Ctrl-C) ends it at its next evaluation; lower a Drain's max";
+    ProcessResult checked = Channelhost({"check", graph});
+    EXPECT_EQ(checked.exitCode, 0) << checked.err;
+    EXPECT_EQ(checked.ErrLines(), std::vector<std::string>{warning}) << "once for the channel, not for the Drain of 1000";
+
+    ChildProcess host({program, "run", graph, "--quiet"});
+    std::this_thread::sleep_for(300ms);
+    host.Signal(SIGINT);
+    ProcessResult r = host.Finish(10s);
+    EXPECT_FALSE(r.timedOut) << "the first Ctrl-C ends the frame";
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.ErrLines(), std::vector<std::string>{warning});
+    texture_tests::RgbaImage picture = texture_tests::ReadPng(png);
+    ASSERT_TRUE(picture.ok) << picture.error;
+    EXPECT_EQ(picture.At(1, 1), (std::vector<std::uint8_t>{255, 255, 255, 255}));
+}
+
 // A picture write that fails when the run ends (a file-size limit standing in for a full disk)
 // fails the run and leaves the picture of an earlier run as it was.
 TEST_F(ChannelhostTest, APictureThatCannotBeWrittenFailsTheRunAndKeepsTheEarlierOne) {
