@@ -66,6 +66,7 @@ public:
         for (std::size_t i = 0; i < entries_.size(); ++i) LinkOwnFields(i);
         for (const Entry& e : entries_)
             if (e.instance && !e.hostType) factory_->CheckAddress(*e.instance, e.typeName, e.label);
+        factory_->CheckSharedPorts();
         ReadRun(root);
         ReadDefaults(root);
         if (CheckPaths()) WeighFrames();
@@ -157,6 +158,9 @@ private:
         std::string what = "unknown type " + Quoted(entry.typeName);
         if (const std::string* failure = context_.plugins ? context_.plugins->LoadFailure(entry.typeName) : nullptr)
             what += "; its plug-in did not load: " + *failure;
+        else if (context_.plugins && context_.plugins->FolderHoldsNoLibrary())
+            what += "; the plug-in folder " + Quoted(context_.plugins->Folder()) + " holds no plug-in library (no " +
+                    PluginFileExtension() + " file), so only the host types are known: " + KnownTypes();
         else
             what += "; known types: " + KnownTypes();
         problems_.Add(where, what);

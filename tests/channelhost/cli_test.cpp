@@ -293,6 +293,33 @@ TEST_F(ChannelhostTest, APlugInThatDoesNotLoadIsNamedAndIsBadInput) {
     EXPECT_TRUE(Has(none.ErrLines(), "channelhost: plug-in folder " + folder_ + "/absent does not exist")) << none.err;
 }
 
+// A plug-in folder without a library in it (a folder given wrong, a build without its plug-ins)
+// is said to be so, not only that the types are unknown; a graph of host types runs all the same.
+TEST_F(ChannelhostTest, AnEmptyPlugInFolderIsSaidToBeEmpty) {
+    const std::string empty = folder_ + "/empty";
+    fs::create_directory(empty);
+    std::string graph = Write("g.json", R"({"channels": [{"name": "c", "type": "Portcatch"}], "run": []})");
+    for (const char* command : {"check", "run"}) {
+        ProcessResult r = Channelhost({command, graph, "--plugins", empty});
+        EXPECT_EQ(r.exitCode, 2) << command;
+        EXPECT_EQ(r.ErrLines(), std::vector<std::string>{
+                                    "channelhost: " + graph + ": channel \"c\", field \"type\": unknown type "
+                                    "\"Portcatch\"; the plug-in folder \"" + empty + "\" holds no plug-in library (no "
+                                    ".so file), so only the host types are known: Value, Text, Buffer, Value Vector, "
+                                    "Matrix, Texture, Trace, Sequence, If, Scale, Drain, Match, Route"})
+            << command;
+    }
+    ProcessResult types = Channelhost({"types", "--plugins", empty});
+    EXPECT_EQ(types.exitCode, 0);
+    EXPECT_EQ(types.ErrLines(), std::vector<std::string>{"channelhost: warning: the plug-in folder " + empty +
+                                                         " holds no plug-in library (no .so file); only the host types "
+                                                         "are listed"});
+    std::string hostOnly = Write("h.json", R"({"channels": [{"name": "t", "type": "Trace"}], "run": ["t"], "frames": 1})");
+    ProcessResult r = Channelhost({"run", hostOnly, "--plugins", empty});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "trace t:\n");
+}
+
 // A folder of the real plug-ins, as links, and one library more under `name`; its path.
 std::string PluginFolderWith(const std::string& folder, const std::string& library, const std::string& name) {
     std::string plugins = folder + "/plugins";
@@ -480,7 +507,7 @@ TEST_F(ChannelhostTest, MonitorTakesEveryDatagramThatWaitedEachFrame) {
 
 // With its port held by another program the monitor's first failure reaches stderr once, in
 // words, whatever --quiet says; the decoder does not run on the failure, and --quiet leaves no
-// banner either.
+// banner either. The reader heard nothing all run: the run says so at its end and exits 1.
 TEST_F(ChannelhostTest, ATakenPortIsReportedOnceInWordsEvenWhenQuiet) {
     testing_support::UdpPeer holder;
     ASSERT_TRUE(holder.Ok());
@@ -489,9 +516,12 @@ TEST_F(ChannelhostTest, ATakenPortIsReportedOnceInWordsEvenWhenQuiet) {
         std::vector<std::string> args = {"run", graph, "--frames", "30", "--rate", "0"};
         if (quiet) args.push_back("--quiet");
         ProcessResult r = Channelhost(args);
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(r.ErrLines(), std::vector<std::string>{"channelhost: catch (Portcatch): UDP port " +
-                                                         std::to_string(holder.Port()) + " is already in use (-10048)"})
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_EQ(r.ErrLines(), (std::vector<std::string>{
+                                    "channelhost: catch (Portcatch): UDP port " + std::to_string(holder.Port()) +
+                                        " is already in use (-10048)",
+                                    "channelhost: the run ends with catch (Portcatch) not listening (its failure is "
+                                    "above); exit code 1"}))
             << "quiet " << quiet;
         EXPECT_EQ(r.out.find("Buffer underflow"), std::string::npos) << "the failure is no datagram:\n" << r.out;
         if (quiet) {
@@ -664,6 +694,22 @@ TEST_F(ChannelhostTest, CheckWarnsOfAnIpThatIsNoNumbersAndOfAPortOutOfRange) {
     }
 }
 
+// "localhost" warned of by check fails at run time as the broadcast address it reads as, and
+// the failure line says so.
+TEST_F(ChannelhostTest, AHostNameAsPortflingsIpFailsAsTheBroadcastAddressItReadsAs) {
+    const std::string graph = examples + "send.json";
+    ProcessResult r = Channelhost({"run", graph, "--set", "host=localhost", "--frames", "1", "--quiet"});
+    EXPECT_EQ(r.exitCode, 0) << "a send that failed is no reader that stopped listening";
+    EXPECT_EQ(r.ErrLines(), (std::vector<std::string>{
+                                "channelhost: " + graph + ": channel \"send\", children \"0\": warning: the IP "
+                                "\"localhost\" is not four dotted numbers; the channel takes an IPv4 address in numbers "
+                                "only (127.0.0.1 for this machine), no host name",
+                                "channelhost: send (Portfling): sending to \"localhost\" port 9000: permission denied (a "
+                                "broadcast address, or a port this user may not use): \"localhost\" is no IPv4 address "
+                                "in numbers, so it reads as 255.255.255.255, the broadcast address (127.0.0.1 is this "
+                                "machine) (-10013)"}));
+}
+
 TEST_F(ChannelhostTest, PixelsDrawsItsPatternAndWritesThePicture) {
     std::string graph = Example("pixels", testing_support::FreeUdpPort());
     ProcessResult r = Channelhost({"run", graph, "--quiet"});
@@ -788,6 +834,16 @@ TEST_F(ChannelhostTest, APictureThatCannotBeWrittenFailsTheRunAndKeepsTheEarlier
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2) << "no partial file left";
 }
 
+// The longest name a picture may have: the file it is written to first takes up to 29 bytes more.
+TEST_F(ChannelhostTest, APngNameAsLongAsThePartialFileAllowsIsWritten) {
+    const std::string png = folder_ + "/" + std::string(222, 'n') + ".png";  // 226 + 29 = 255
+    std::string graph = Write("g.json", R"({"channels": [{"name": "canvas", "type": "Texture", "width": 2, "height": 2, "png": ")" +
+                                            png + R"("}], "run": [], "frames": 1})");
+    ProcessResult r = Channelhost({"run", graph});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(texture_tests::ReadPng(png).ok);
+}
+
 // Every png path is checked when the graph loads, by check and run alike: one line naming the
 // channel, exit 2, and nothing at the path is touched.
 TEST_F(ChannelhostTest, APngPathThatCannotTakeThePictureIsRefusedWhenTheGraphLoads) {
@@ -808,6 +864,11 @@ TEST_F(ChannelhostTest, APngPathThatCannotTakeThePictureIsRefusedWhenTheGraphLoa
         {folder_ + "/sub/../g.json", "", "\"" + folder_ + "/sub/../g.json\" is the graph file itself"},
         {"/proc/x.png", "", "\"/proc/x.png\" cannot be written: a file cannot be made in its folder \"/proc\" ("},
         {folder_ + "/a.png", folder_ + "/sub/../a.png", "\"" + folder_ + "/sub/../a.png\" is already the png of another Texture"},
+        // A name a file may have, but the file the picture is written to first may not.
+        {folder_ + "/" + std::string(226, 'n') + ".png", "",
+         "\"" + (folder_ + "/" + std::string(226, 'n')).substr(0, 200) + "...\" (" + std::to_string(folder_.size() + 231) +
+             " bytes) cannot be written: its file name of 230 bytes leaves no room for the name of the file the "
+             "picture is written to first (that name and up to 29 bytes more, at most 255 bytes in that folder)"},
     };
     for (const Case& c : cases) {
         std::string channels = R"({"name": "canvas", "type": "Texture", "width": 2, "height": 2, "png": ")" + c.png + "\"}";

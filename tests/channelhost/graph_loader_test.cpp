@@ -507,6 +507,15 @@ std::vector<BadCase> BadCases() {
          "channel \"r\", field \"children\": a Route takes one child: the decoder it evaluates"},
         {"route address a value", G(port + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "port", "routes": [{"pattern": "/a", "then": "port"}]})"),
          "channel \"r\", field \"address\": slot 1 (\"the address the decoder writes\") accepts Text, not \"port\" of type Value"},
+        {"two readers of one port", G(port + R"(, {"name": "a", "type": "Portcatch", "children": {"1": "port"}},
+                                              {"name": "b", "type": "Harkport", "children": {"1": "port"}})"),
+         "channel \"b\", children \"1\": listens on UDP port 9000, where \"a\" listens already; a port takes one "
+         "reader, the second one's bind would fail (-10048) and it would hear nothing all run"},
+        {"two readers of the default port, one on every address", G(R"({"name": "here", "type": "Text", "text": "127.0.0.1"},
+                                              {"name": "a", "type": "Harkport", "children": {"0": "here"}},
+                                              {"name": "b", "type": "Portcatch"})"),
+         "channel \"b\": listens on UDP port 5000 (the default), where \"a\" listens already; a port takes one "
+         "reader, the second one's bind would fail (-10048) and it would hear nothing all run"},
         {"drain bound zero", G(port + R"(, {"name": "d", "type": "Drain", "max": 0, "children": ["port"]})"),
          "channel \"d\", field \"max\": must be a whole number from 1 to 1000000"},
         {"drain bound not whole", G(port + R"(, {"name": "d", "type": "Drain", "max": 2.5, "children": ["port"]})"),
@@ -624,6 +633,18 @@ TEST_F(LoaderTest, ARouteLinksItsFieldsAndTable) {
                                    "g.json: channel \"route\", field \"message\": warning: not given; an Argsifter reads "
                                    "zero bytes for the arguments a message cut short lacks, and only with the Buffer it "
                                    "reads can the Route tell such a message from a whole one"});
+}
+
+// Readers share no port only where the system picks one for each (port 0) or where each listens
+// on an address of its own; a Portfling sends from a port of its own.
+TEST_F(LoaderTest, ReadersOfOnePortOnAddressesOfTheirOwnOrOfPortZeroLoad) {
+    auto graph = Load(G(R"({"name": "zero", "type": "Value", "value": 65536}, {"name": "port", "type": "Value", "value": 9000},
+        {"name": "here", "type": "Text", "text": "127.0.0.1"}, {"name": "there", "type": "Text", "text": "127.0.0.2"},
+        {"name": "a", "type": "Portcatch", "children": {"1": "zero"}}, {"name": "b", "type": "Harkport", "children": {"1": "zero"}},
+        {"name": "c", "type": "Portcatch", "children": {"0": "here", "1": "port"}},
+        {"name": "d", "type": "Portcatch", "children": {"0": "there", "1": "port"}},
+        {"name": "e", "type": "Portfling", "children": {"1": "port"}})"));
+    EXPECT_TRUE(graph) << ::testing::PrintToString(problems);
 }
 
 TEST_F(LoaderTest, EachBadFileGivesOneLineNamingTheChannelAndField) {
