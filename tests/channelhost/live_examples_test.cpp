@@ -147,6 +147,41 @@ TEST_F(LiveExamples, NothingIsSentForJunk) {
     }
 }
 
+// faders.json takes its four faders one message at a time or all in one bundle, with the junk
+// of a controller among them: each fader's message sends the four levels on, nothing else does.
+TEST_F(LiveExamples, FourFadersInOneBundleAreEachRoutedToTheirLevel) {
+    testing_support::UdpPeer receiver;
+    ASSERT_TRUE(receiver.Ok());
+    const std::uint16_t inPort = testing_support::FreeUdpPort();
+    const std::string graph = Example("faders", [&](nlohmann::json& g) {
+        SetValue(g, "inPort", inPort);
+        SetValue(g, "outPort", receiver.Port());
+    });
+    ChildProcess host({program, "run", graph, "--quiet"});
+    testing_support::UdpPeer controller;
+    Bytes out;
+    bool first = false;
+    for (int attempt = 0; attempt < 50 && !first; ++attempt) {
+        ASSERT_TRUE(controller.SendTo(inPort, Float("/1/fader2", 0.5f)));
+        first = receiver.Receive(out, 200);
+    }
+    ASSERT_TRUE(first) << host.OutSoFar();
+    receiver.Drain();
+    auto mixer = [](float a, float b, float c, float d) {
+        return Bytes(OscBytes().String("/mixer").String(",ffff").Float(a).Float(b).Float(c).Float(d));
+    };
+    ASSERT_TRUE(controller.SendTo(inPort, Bundle({Float("/1/fader1", 0.25f), Float("/1/toggle1", 1),
+                                                  OscBytes().String("/1/fader3").String(",s").String("x"),
+                                                  Float("/1/fader3", 0.75f), OscBytes().String("/ping").String(","),
+                                                  Float("/1/fader4", 1)})));
+    std::vector<Bytes> sent;
+    while (receiver.Receive(out, 1000)) sent.push_back(out);
+    EXPECT_EQ(sent, (std::vector<Bytes>{mixer(0.25f, 0.5f, 0, 0), mixer(0.25f, 0.5f, 0.75f, 0), mixer(0.25f, 0.5f, 0.75f, 1)}));
+    host.Signal(SIGINT);
+    ProcessResult r = host.Finish(10s);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 // draw.json: one pixel drawn; then a flood of what is no whole /pixel message with five numbers,
 // which would draw with what the last pixel left (a message of two numbers, one cut short) or
 // with zeros (cut off). The picture holds the one pixel on the opaque black canvas, nothing else.
