@@ -3,6 +3,7 @@
 #include "channelhost/address_check.h"
 #include "channelhost/udp_types.h"
 #include "host/channel_ops.h"
+#include "frame/conversions.h"
 #include "host/data_channels.h"
 
 namespace channelhost {
@@ -52,6 +53,37 @@ void ChannelFactory::CheckAddress(A3d_Channel& channel, const std::string& typeN
     A3d_Channel* port = channel.GetChildFromLinkPosition(udp::portSlot, 0);
     if (port && port->GetChannelType().typeGuid == valueTypeGuid)
         warn(udp::portSlot, PortWarning(A3d_As<Aco_FloatChannel>(port)->Aco_FloatChannel::GetFloat()));
+
+    if (FindUdpType(typeName)->sends) return;
+    // What the first evaluation will bind, when the graph's own Text and Value say it.
+    ReaderAddress reader{label, channel.GetChannelName(), port != nullptr, udp::defaultPort, "0.0.0.0"};
+    if (port) {
+        if (port->GetChannelType().typeGuid != valueTypeGuid) return;
+        reader.port = frame::LowUnsigned16(A3d_As<Aco_FloatChannel>(port)->Aco_FloatChannel::GetFloat());
+    }
+    if (ip) {
+        if (ip->GetChannelType().typeGuid != textTypeGuid) return;
+        if (const char* text = A3d_As<A3d_TextChannel>(ip)->GetText()) reader.ip = text;
+    }
+    if (reader.port == 0) return;  // the system picks a free one
+    readers_.push_back(std::move(reader));
+}
+
+void ChannelFactory::CheckSharedPorts() {
+    const std::string any = "0.0.0.0";
+    for (std::size_t b = 0; b < readers_.size(); ++b) {
+        for (std::size_t a = 0; a < b; ++a) {
+            const ReaderAddress& first = readers_[a];
+            const ReaderAddress& second = readers_[b];
+            if (first.port != second.port) continue;
+            if (first.ip != second.ip && first.ip != any && second.ip != any) continue;
+            const std::string where = second.label + (second.portLinked ? ", children \"" + std::to_string(udp::portSlot) + "\"" : "");
+            problems_.Add(where, "listens on UDP port " + std::to_string(second.port) + (second.portLinked ? "" : " (the default)") +
+                                     ", where " + Quoted(first.name) + " listens already; a port takes one reader, "
+                                     "the second one's bind would fail (-10048) and it would hear nothing all run");
+            break;
+        }
+    }
 }
 
 std::optional<SlotInfo> ChannelFactory::Slot(const A3d_Channel& channel, std::int32_t slot) const {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "channelhost/graph.h"
 #include "channelhost/host_types/registry.h"
@@ -42,8 +43,12 @@ public:
               const std::string& childName, const std::string& where);
 
     // For a UDP channel: a warning in the graph for each IP text and port Value linked to it
-    // that the channel would not take as it seems (see address_check.h).
+    // that the channel would not take as it seems (see address_check.h). A reader's address is
+    // kept for CheckSharedPorts.
     void CheckAddress(A3d_Channel& channel, const std::string& typeName, const std::string& label);
+    // A problem for each reader that would listen where one before it listens already: the
+    // second bind of a port fails (-10048), and that reader hears nothing for the whole run.
+    void CheckSharedPorts();
 
 private:
     A3d_Channel* CreatePlugin(const std::string& typeName, FieldReader& fields);
@@ -53,6 +58,15 @@ private:
     TraceOutput* traceOutput_;
     ProblemList& problems_;
     std::int64_t texturePixels_ = 0;
+    // The readers whose port (and IP) the graph fixes, as their first evaluation will read them.
+    struct ReaderAddress {
+        std::string label;
+        std::string name;
+        bool portLinked;
+        std::uint16_t port;
+        std::string ip;  // "0.0.0.0" for every local address
+    };
+    std::vector<ReaderAddress> readers_;
 };
 
 }  // namespace channelhost

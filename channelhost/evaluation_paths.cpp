@@ -52,4 +52,35 @@ std::vector<EvaluationFinding> CheckEvaluationPaths(const std::vector<std::vecto
     return findings;
 }
 
+std::vector<double> WorstEvaluations(const std::vector<std::vector<std::size_t>>& evaluates,
+                                     const std::vector<double>& repeats) {
+    std::vector<double> worst(evaluates.size(), 0.0);
+    std::vector<char> known(evaluates.size(), 0);
+    struct Step {
+        std::size_t node;
+        std::size_t next;
+    };
+    std::vector<Step> path;
+    for (std::size_t start = 0; start < evaluates.size(); ++start) {
+        if (known[start]) continue;
+        path.push_back({start, 0});
+        while (!path.empty()) {
+            Step& top = path.back();
+            const std::vector<std::size_t>& next = evaluates[top.node];
+            if (top.next < next.size()) {
+                std::size_t child = next[top.next++];
+                if (!known[child]) path.push_back({child, 0});
+                continue;
+            }
+            double sum = 0.0;
+            for (std::size_t child : next) sum += worst[child];
+            const double times = top.node < repeats.size() ? repeats[top.node] : 1.0;
+            worst[top.node] = 1.0 + times * sum;
+            known[top.node] = 1;
+            path.pop_back();
+        }
+    }
+    return worst;
+}
+
 }  // namespace channelhost

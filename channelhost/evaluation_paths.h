@@ -23,4 +23,10 @@ struct EvaluationFinding {
 std::vector<EvaluationFinding> CheckEvaluationPaths(const std::vector<std::vector<std::size_t>>& evaluates,
                                                     int maxDepth);
 
+// The most evaluations that one evaluation of each channel may make, its own included: 1, plus
+// `repeats[n]` times the most of each channel it evaluates. For a graph without loops (checked
+// first); a channel reached by several paths counts on each. Iterative, as above.
+std::vector<double> WorstEvaluations(const std::vector<std::vector<std::size_t>>& evaluates,
+                                     const std::vector<double>& repeats);
+
 }  // namespace channelhost

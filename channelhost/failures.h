@@ -17,6 +17,8 @@ namespace channelhost {
 // What the Windows Sockets error `code` (positive, as WSAGetLastError gives it) means, or null
 // for a number the table lacks.
 const char* WinsockWords(int code);
+// Every number WinsockWords has words for, in rising order.
+std::vector<int> WinsockCodes();
 
 // The words for `status` of `channel`: for a Windows Sockets number its meaning with what the
 // channel tried (its port, its address), else the line it wrote last (`lastLine`, null for
@@ -29,7 +31,10 @@ class FailureReport {
 public:
     explicit FailureReport(std::FILE* out) : out_(out) {}
     // Room for this many failing channels, so that a report allocates nothing in a frame.
-    void Reserve(std::size_t channels) { reported_.reserve(channels); }
+    void Reserve(std::size_t channels) {
+        failed_.reserve(channels);
+        readersDown_.reserve(channels);
+    }
 
     void Evaluated(A3d_Channel& channel, float value);
     void SinkLine(const host::DebugLine& line);
@@ -38,9 +43,23 @@ public:
         static_cast<FailureReport*>(context)->Evaluated(channel, value);
     }
 
+    // The readers that stopped listening for good: a Windows Sockets failure other than an
+    // oversized datagram (-10040) leaves a reader failed, and nothing retries. "catch
+    // (Portcatch)" each.
+    const std::vector<std::string>& ReadersDown() const { return readersDown_; }
+
 private:
+    // "catch (Portcatch)".
+    static std::string Label(A3d_Channel& channel);
+    // A channel that failed, whether it is a reader and whether that reader is down.
+    struct Failed {
+        const A3d_Channel* channel;
+        bool reader;
+        bool down;
+    };
     std::FILE* out_;
-    std::vector<const A3d_Channel*> reported_;
+    std::vector<Failed> failed_;
+    std::vector<std::string> readersDown_;
     // The text of the last sink line, cut to fit: the channel's own words for its failure.
     char lastLine_[256] = {};
     bool lineSinceEvaluation_ = false;

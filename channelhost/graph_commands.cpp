@@ -129,6 +129,16 @@ int RunCommand(const RunOptions& options) {
         std::fprintf(stderr, "%scannot write the output: %s\n", problemPrefix, std::strerror(output.Error()));
         return exitFailed;
     }
+    // A reader that stopped listening heard nothing for the rest of the run, and nothing
+    // retries: the run did not do what the graph says, which its exit code tells a script.
+    const std::vector<std::string>& down = failures.ReadersDown();
+    if (!down.empty()) {
+        std::string names;
+        for (const std::string& d : down) names += (names.empty() ? "" : ", ") + d;
+        std::fprintf(stderr, "%sthe run ends with %s not listening (its failure is above); exit code 1\n", problemPrefix,
+                     names.c_str());
+        return exitFailed;
+    }
     return written ? exitRan : exitFailed;
 }
 

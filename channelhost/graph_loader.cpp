@@ -1,6 +1,7 @@
 #include "channelhost/graph_loader.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <optional>
@@ -63,11 +64,13 @@ public:
         CheckPicturePaths();
         for (std::size_t i = 0; i < entries_.size(); ++i) LinkChildren(i);
         for (std::size_t i = 0; i < entries_.size(); ++i) LinkNamingFields(i);
+        for (std::size_t i = 0; i < entries_.size(); ++i) LinkOwnFields(i);
         for (const Entry& e : entries_)
             if (e.instance && !e.hostType) factory_->CheckAddress(*e.instance, e.typeName, e.label);
+        factory_->CheckSharedPorts();
         ReadRun(root);
         ReadDefaults(root);
-        CheckPaths();
+        if (CheckPaths()) WeighFrames();
         if (problems_.Any()) return nullptr;
         return std::move(graph_);
     }
@@ -156,6 +159,9 @@ private:
         std::string what = "unknown type " + Quoted(entry.typeName);
         if (const std::string* failure = context_.plugins ? context_.plugins->LoadFailure(entry.typeName) : nullptr)
             what += "; its plug-in did not load: " + *failure;
+        else if (context_.plugins && context_.plugins->FolderHoldsNoLibrary())
+            what += "; the plug-in folder " + Quoted(context_.plugins->Folder()) + " holds no plug-in library (no " +
+                    PluginFileExtension() + " file), so only the host types are known: " + KnownTypes();
         else if (std::string closest = ClosestName(entry.typeName, KnownTypeNames()); !closest.empty())
             what += " (did you mean " + Quoted(closest) + "?); known types: " + KnownTypes();
         else
@@ -257,6 +263,39 @@ private:
         }
     }
 
+    // What a host type links through its own registry entry (Route's table).
+    void LinkOwnFields(std::size_t index) {
+        Entry& entry = entries_[index];
+        if (!entry.instance || !entry.hostType || !entry.hostType->link) return;
+        EntryLinker linker(*this, index);
+        entry.hostType->link(linker);
+    }
+
+    class EntryLinker : public FieldLinker {
+    public:
+        EntryLinker(Loader& loader, std::size_t index) : loader_(loader), index_(index) {}
+        const Json& Definition() const override { return *loader_.entries_[index_].definition; }
+        A3d_Channel& Channel() const override { return *loader_.entries_[index_].instance; }
+        A3d_Channel* Link(std::int32_t slot, const Json& name, const std::string& where, bool evaluated) override {
+            if (!name.is_string()) {
+                loader_.problems_.Add(where, "must be a channel name, not " + Describe(name));
+                return nullptr;
+            }
+            return loader_.Link(index_, slot, name.get_ref<const std::string&>(), where, evaluated);
+        }
+        void Problem(const std::string& where, const std::string& what) override { loader_.problems_.Add(where, what); }
+        void Warning(const std::string& where, const std::string& what) override {
+            loader_.graph_->warnings.push_back(CutLine(loader_.problems_.Source() + ": " + where + ": warning: " + what));
+        }
+        std::string Where(const std::string& field) const override {
+            return loader_.entries_[index_].label + ", " + FieldLabel(field);
+        }
+
+    private:
+        Loader& loader_;
+        std::size_t index_;
+    };
+
     // A plug-in's children: slot number to a channel name, or to a list for a repeating slot.
     void LinkSlots(std::size_t index, const Json& children) {
         Entry& entry = entries_[index];
@@ -346,18 +385,20 @@ private:
     // Links the channel called `childName` at `slot` of the entry at `parentIndex`. `evaluated`:
     // whether the parent evaluates what it is linked to there (a plug-in's children, a
     // Sequence's), as opposed to reading or writing it.
-    void Link(std::size_t parentIndex, std::int32_t slot, const std::string& childName, const std::string& where,
-              bool evaluated) {
+    // The child, or null when it was not linked.
+    A3d_Channel* Link(std::size_t parentIndex, std::int32_t slot, const std::string& childName, const std::string& where,
+                      bool evaluated) {
         Entry& parent = entries_[parentIndex];
         auto found = names_.find(childName);
         if (found == names_.end()) {
             problems_.Add(where, "no channel named " + Quoted(childName));
-            return;
+            return nullptr;
         }
         A3d_Channel* child = entries_[found->second].instance;
-        if (!child) return;  // its own problem is reported already
-        if (factory_->Link(*parent.instance, parent.typeName, slot, *child, childName, where) && evaluated)
-            parent.evaluates.push_back(found->second);
+        if (!child) return nullptr;  // its own problem is reported already
+        if (!factory_->Link(*parent.instance, parent.typeName, slot, *child, childName, where)) return nullptr;
+        if (evaluated) parent.evaluates.push_back(found->second);
+        return child;
     }
 
     // ---- Run list and defaults ----
@@ -384,7 +425,10 @@ private:
                 problems_.Add(where, "no channel named " + Quoted(name.get<std::string>()));
                 continue;
             }
-            if (A3d_Channel* c = entries_[found->second].instance) graph_->run.push_back(c);
+            if (A3d_Channel* c = entries_[found->second].instance) {
+                graph_->run.push_back(c);
+                runEntries_.push_back(found->second);
+            }
         }
     }
 
@@ -408,11 +452,13 @@ private:
 
     // ---- Evaluation paths ----
 
-    void CheckPaths() {
+    // True when the graph's evaluations have no loop and no chain too deep.
+    bool CheckPaths() {
         std::vector<std::vector<std::size_t>> evaluates;
         evaluates.reserve(entries_.size());
         for (const Entry& e : entries_) evaluates.push_back(e.evaluates);
-        for (const EvaluationFinding& f : CheckEvaluationPaths(evaluates, maxEvaluationDepth)) {
+        const std::vector<EvaluationFinding> findings = CheckEvaluationPaths(evaluates, maxEvaluationDepth);
+        for (const EvaluationFinding& f : findings) {
             std::string where = entries_[f.node].label + ", " + FieldLabel("children");
             if (f.kind == EvaluationFinding::Kind::TooDeep) {
                 problems_.Add(where, "evaluations nest more than " + std::to_string(maxEvaluationDepth) + " channels deep");
@@ -422,6 +468,39 @@ private:
             for (std::size_t n : f.loop) loop += (loop.empty() ? "" : " -> ") + entries_[n].name;
             problems_.Add(where, "evaluation loop " + loop + "; a channel cannot evaluate itself");
         }
+        return findings.empty();
+    }
+
+    // A warning for each channel of the run list whose evaluation may take more evaluations
+    // than a frame can: Drains within Drains multiply their max.
+    void WeighFrames() {
+        std::vector<std::vector<std::size_t>> evaluates;
+        std::vector<double> repeats;
+        for (const Entry& e : entries_) {
+            evaluates.push_back(e.evaluates);
+            repeats.push_back(e.instance && e.hostType && e.hostType->repeats ? e.hostType->repeats(*e.instance) : 1.0);
+        }
+        const std::vector<double> worst = WorstEvaluations(evaluates, repeats);
+        std::vector<std::size_t> warned;
+        for (std::size_t n = 0; n < runEntries_.size(); ++n) {
+            const std::size_t e = runEntries_[n];
+            if (worst[e] <= maxEvaluationsPerFrame) continue;
+            if (std::find(warned.begin(), warned.end(), e) != warned.end()) continue;
+            warned.push_back(e);
+            graph_->warnings.push_back(CutLine(
+                problems_.Source() + ": " + FieldLabel("run") + " [" + std::to_string(n) + "]: warning: one frame may " +
+                "evaluate " + Quoted(entries_[e].name) + " and the channels it evaluates " + CountText(worst[e]) +
+                " times (a Drain evaluates its child up to its max times, and Drains within Drains multiply), more "
+                "than " + CountText(maxEvaluationsPerFrame) + "; such a frame may never end in practice, and a stop "
+                "(Ctrl-C) ends it at its next evaluation; lower a Drain's max"));
+        }
+    }
+
+    static std::string CountText(double count) {
+        if (count < 1e15) return std::to_string(static_cast<long long>(count));
+        char text[32];
+        std::snprintf(text, sizeof text, "%.3g", count);
+        return text;
     }
 
     const LoadContext& context_;
@@ -429,6 +508,8 @@ private:
     std::unique_ptr<Graph> graph_;
     std::optional<ChannelFactory> factory_;
     std::vector<Entry> entries_;
+    // The entries of the run list, in its order.
+    std::vector<std::size_t> runEntries_;
     std::map<std::string, std::size_t> names_;
     std::vector<DuplicateKey> duplicates_;
 };

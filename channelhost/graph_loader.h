@@ -41,4 +41,8 @@ std::unique_ptr<Graph> LoadGraphFile(const std::string& path, const LoadContext&
 // evaluate their children would risk the stack.
 inline constexpr int maxEvaluationDepth = 100;
 
+// The most evaluations one frame may make before `check` and `run` warn: a million reader
+// polls with nothing waiting take over half a second.
+inline constexpr double maxEvaluationsPerFrame = 1e6;
+
 }  // namespace channelhost

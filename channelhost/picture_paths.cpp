@@ -1,12 +1,14 @@
 #include "channelhost/picture_paths.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <unistd.h>
 
 #include "channelhost/problems.h"
+#include "host/texture.h"
 
 namespace fs = std::filesystem;
 
@@ -51,6 +53,17 @@ std::string PicturePathProblem(const std::string& path, const std::string& graph
     fs::path folder = fs::path(path).parent_path();
     if (folder.empty()) folder = ".";
     if (!fs::is_directory(folder, ec)) return quoted + " cannot be written: its folder " + Quoted(folder.string()) + " does not exist";
+    // The picture goes to a new file beside it first, whose name is longer.
+    const std::size_t nameLength = fs::path(path).filename().native().size();
+    long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (nameMax <= 0) nameMax = 255;
+    if (nameLength + host::Texture::partialNameExtra > static_cast<std::size_t>(nameMax))
+        return quoted + " cannot be written: its file name of " + std::to_string(nameLength) +
+               " bytes leaves no room for the name of the file the picture is written to first (that name and up to " +
+               std::to_string(host::Texture::partialNameExtra) + " bytes more, at most " + std::to_string(nameMax) +
+               " bytes in that folder)";
+    if (path.size() + host::Texture::partialNameExtra >= PATH_MAX)
+        return quoted + " cannot be written: the path is too long for the file the picture is written to first";
     if (std::string refusal = FolderRefusal(folder); !refusal.empty())
         return quoted + " cannot be written: a file cannot be made in its folder " + Quoted(folder.string()) + " (" + refusal + ")";
     return "";

@@ -69,6 +69,9 @@ bool PluginCatalog::Load(const std::string& folder, std::vector<std::string>& pr
         return false;
     }
     std::sort(files.begin(), files.end());
+    folder_ = folder;
+    loaded_ = true;
+    libraryFiles_ = files.size();
     bool ok = true;
     auto refuse = [&](const fs::path& file, const std::string& why) {
         problems.push_back(CutLine("plug-in " + file.string() + ": " + why));

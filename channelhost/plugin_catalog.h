@@ -24,8 +24,15 @@ public:
     // Why the library named for `typeName` ("Harkport.so" for Harkport) did not load, or null
     // when it loaded or was not there.
     const std::string* LoadFailure(const std::string& typeName) const;
+    // Whether the folder Load read holds no plug-in library at all (a folder given wrong, a
+    // build without its plug-ins): "the folder is empty", rather than "unknown type".
+    bool FolderHoldsNoLibrary() const { return loaded_ && libraryFiles_ == 0; }
+    const std::string& Folder() const { return folder_; }
 
 private:
+    std::string folder_;
+    bool loaded_ = false;
+    std::size_t libraryFiles_ = 0;
     std::map<std::string, std::unique_ptr<PluginModule>> modules_;
     // By file name without extension.
     std::map<std::string, std::string> failures_;

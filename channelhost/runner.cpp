@@ -33,6 +33,15 @@ bool WaitUntil(Clock::time_point until, const volatile std::sig_atomic_t& stop) 
     }
 }
 
+// The stop flag of the run, read at every evaluation for as long as the run lasts.
+class ScopedEvaluationStop {
+public:
+    explicit ScopedEvaluationStop(const volatile std::sig_atomic_t& stop) { SetEvaluationStop(&stop); }
+    ~ScopedEvaluationStop() { SetEvaluationStop(nullptr); }
+    ScopedEvaluationStop(const ScopedEvaluationStop&) = delete;
+    ScopedEvaluationStop& operator=(const ScopedEvaluationStop&) = delete;
+};
+
 }  // namespace
 
 RunEnd RunFrames(Graph& graph, const RunSettings& settings, OutputWriter& output, const volatile std::sig_atomic_t& stop) {
@@ -54,6 +63,7 @@ RunEnd RunFrames(Graph& graph, const RunSettings& settings, OutputWriter& output
     const double seconds = paced ? 1.0 / std::max(settings.rate, minRate) : 0.0;
     const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     Clock::time_point next = Clock::now();
+    const ScopedEvaluationStop stopping(stop);
 
     for (std::uint64_t frame = 0; settings.frames == 0 || frame < settings.frames; ++frame) {
         if (stop) return RunEnd::Stopped;
@@ -62,6 +72,9 @@ RunEnd RunFrames(Graph& graph, const RunSettings& settings, OutputWriter& output
             float value = 0.0f;
             if (EvaluateChannel(*graph.run[i], value) && statusOf[i] != SIZE_MAX) statuses[statusOf[i]].value = value;
         }
+        // A stop during the frame ended it at its next evaluation: what the frame did not
+        // finish is not reported as done.
+        if (stop) return RunEnd::Stopped;
         if (settings.status)
             for (const StatusEntry& s : statuses) output.StatusLine(s.channel->GetChannelName(), s.value);
         graph.StepValues();

@@ -20,8 +20,10 @@ enum class RunEnd { Completed, Stopped, OutputFailed };
 
 // Runs `graph` frame by frame: advances the host's frame count, evaluates the run list in order
 // (a value channel through GetFloat, any other through CallChannel), prints the status lines,
-// steps the stepping values and flushes the output. Checks `stop` before every frame and while
-// it waits for the next one, so a signal ends the run within a few milliseconds of a frame.
+// steps the stepping values and flushes the output. Checks `stop` before every frame, at every
+// evaluation (EvaluateChannel evaluates nothing once it is set, so a frame ends at its next
+// evaluation, also deep in nested Drains) and while it waits for the next frame, so a signal
+// ends the run within a few milliseconds.
 // Allocates nothing per frame once the first frame has sized the output's buffers.
 RunEnd RunFrames(Graph& graph, const RunSettings& settings, OutputWriter& output, const volatile std::sig_atomic_t& stop);
 

@@ -1,5 +1,6 @@
 #include "channelhost/types_command.h"
 
+#include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -85,6 +86,10 @@ nlohmann::ordered_json Describe(const PluginModule& module) {
 }  // namespace
 
 int RunTypes(const PluginCatalog& catalog, bool json, std::ostream& out) {
+    // A folder given wrong lists nothing of the plug-ins: say why, beside the list.
+    if (catalog.FolderHoldsNoLibrary())
+        std::cerr << "channelhost: warning: the plug-in folder " << catalog.Folder() << " holds no plug-in library (no "
+                  << PluginFileExtension() << " file); only the host types are listed\n";
     nlohmann::ordered_json all = nlohmann::ordered_json::array();
     for (const PluginModule* module : catalog.All()) all.push_back(Describe(*module));
     if (json) {

@@ -40,11 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         float status = 0;
         // Loopback takes any datagram up to the fuzzer's longest input; not seeing it is a finding.
         FUZZ_CHECK(g.Deliver(data, size, status));
+        // Every datagram that arrives names its sender, an oversized one too.
+        FUZZ_CHECK(g.senderPort.GetFloat() == static_cast<float>(g.peer.Port()));
         if (size > areaSize) {
             FUZZ_CHECK(status == -10040.0f);
             continue;
         }
-        FUZZ_CHECK(g.senderPort.GetFloat() == static_cast<float>(g.peer.Port()));
         FUZZ_CHECK(fuzzing::TextLength(g.text.GetText()) < areaSize);
         if (mode == 0) {
             // One value, a vector, a refusal, or a string that keeps the status.

@@ -41,12 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         float status = 0;
         // Loopback takes any datagram up to the fuzzer's longest input; not seeing it is a finding.
         FUZZ_CHECK(g.Deliver(data, size, status));
+        // Every datagram that arrives names its sender, an oversized one too.
+        FUZZ_CHECK(g.senderPort.GetFloat() == static_cast<float>(g.peer.Port()));
         if (size > areaSize) {
             FUZZ_CHECK(status == -10040.0f);
             continue;
         }
         const float n = static_cast<float>(size);
-        FUZZ_CHECK(g.senderPort.GetFloat() == static_cast<float>(g.peer.Port()));
         if (mode == 1) FUZZ_CHECK(status == (size == 4 ? 4.0f : 0.0f));
         else if (mode == 2) FUZZ_CHECK(status == (size == 12 ? 12.0f : 0.0f));
         else if (mode == 3) FUZZ_CHECK(status == (size == 64 ? 64.0f : 0.0f));

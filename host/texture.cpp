@@ -228,6 +228,7 @@ bool Texture::WritePngFile(const char* path, char* error, std::size_t errorSize)
     // clock tells apart two writers of the same picture.
     std::string partial = std::string(path) + ".partial-" +
                           std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    static_assert(sizeof(std::chrono::steady_clock::rep) <= 8, "a count of at most 20 characters");
     std::FILE* file = std::fopen(partial.c_str(), "wb");
     if (!file) return fail(std::strerror(errno));
     bool written = png_image_write_to_stdio(&image, file, 0, rgba.data(), 0, nullptr) != 0;

@@ -107,6 +107,9 @@ public:
     // False on failure, with the reason in `error` (cut to fit, always terminated) when it is
     // not null.
     bool WritePngFile(const char* path, char* error, std::size_t errorSize) const;
+    // The most bytes the name of that new file has beyond `path`'s: ".partial-" and a number
+    // of up to 20 characters. A name that leaves no room for them cannot be written.
+    static constexpr std::size_t partialNameExtra = 9 + 20;
 
 protected:
     // A lock refused as the platform refuses one, counted as such (for textures that refuse on

@@ -157,8 +157,11 @@ ReceiveEndpoint::Exit ReceiveEndpoint::ReceiveFailed(A3d_Channel& channel) {
     channel.debugSink(policy.recvfromFailedLine, error);
     if (error == datagramTooLong) {
         // The oversized datagram is already discarded; the socket stays open for the next
-        // one, so a stray packet cannot silence the channel. Nothing usable arrived.
+        // one, so a stray packet cannot silence the channel. It did arrive, from a sender the
+        // platform names: the sender outputs say so, as for every datagram taken, so that a
+        // graph draining the reader by them goes on past it. Nothing else of it is handed on.
         status = 0;
+        WriteSender(channel);
         return Exit::Failure(error);
     }
     status = error;

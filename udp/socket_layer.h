@@ -10,7 +10,7 @@
 // - start-ups are counted per process; every socket call needs one, and each successful
 //   WSAStartup is ended by one WSACleanup;
 // - a datagram longer than the area offered to recvfrom is never cut: the receive fails with
-//   10040 and the datagram is gone.
+//   10040 and the datagram is gone, its sender given as for one that fit.
 //
 // All calls come from the host's evaluation thread. Each call passes the hooks
 // (udp/socket_hooks.h) through which the tests make any call fail on purpose, so that the
@@ -46,7 +46,7 @@ int setsockopt(SOCKET s, int level, int name, const char* value, int length);
 // Takes one datagram of at most `length` bytes into `buffer` and its sender into `from`
 // (`*fromLength` bytes offered, updated to the bytes used). The byte count (0 for an empty
 // datagram) or SOCKET_ERROR: 10035 when none is waiting on a non-blocking socket, 10040 when
-// the datagram was longer than `length` (it is discarded, never cut).
+// the datagram was longer than `length` (it is discarded, never cut; `from` names its sender).
 int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int* fromLength);
 // Hands one datagram of `length` bytes (0 allowed) to the platform for `to`; the bytes sent or
 // SOCKET_ERROR.

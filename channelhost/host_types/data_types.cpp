@@ -1,13 +1,27 @@
 #include "channelhost/host_types/data_types.h"
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "channelhost/problems.h"
 #include "host/data_channels.h"
+#include "host/texture.h"
 
 namespace channelhost {
+
+namespace {
+// Every pixel set to the colour `rgba` (each 0 to 1, as 255 times it cut to a byte, the way a
+// Dotdabber writes one), in the texture's byte order: blue, green, red, alpha.
+void FillTexture(host::Texture& texture, const float (&rgba)[4]) {
+    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(255.0f * rgba[2]), static_cast<std::uint8_t>(255.0f * rgba[1]),
+                                   static_cast<std::uint8_t>(255.0f * rgba[0]), static_cast<std::uint8_t>(255.0f * rgba[3])};
+    for (std::int32_t y = 0; y < texture.Height(); ++y)
+        for (std::int32_t x = 0; x < texture.Width(); ++x)
+            if (std::uint8_t* pixel = texture.PixelAt(x, y)) std::memcpy(pixel, bytes, sizeof bytes);
+}
+}  // namespace
 
 A3d_Channel* MakeValue(HostTypeInput& input) {
     FieldReader& fields = input.fields;
@@ -96,9 +110,21 @@ A3d_Channel* MakeTexture(HostTypeInput& input) {
                      "the graph's Textures would hold more than " + std::to_string(maxTexturePixels) + " pixels together");
         ok = false;
     }
+    // Red, green, blue and alpha, each from 0 to 1; a new texture is otherwise all zero: black
+    // and wholly transparent, which a viewer shows as nothing at all.
+    float fill[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    bool filled = fields.Has("fill") && fields.Floats("fill", fill, 4);
+    for (int i = 0; filled && i < 4; ++i) {
+        if (fill[i] < 0.0f || fill[i] > 1.0f) {
+            problems.Add(fields.Where("fill") + " [" + std::to_string(i) + "]",
+                         "must be from 0 to 1 (red, green, blue, alpha)");
+            filled = false;
+        }
+    }
     if (ok) {
         input.texturePixels += size[0] * size[1];
-        c->CreateTexture(static_cast<std::int32_t>(size[0]), static_cast<std::int32_t>(size[1]));
+        host::Texture* texture = c->CreateTexture(static_cast<std::int32_t>(size[0]), static_cast<std::int32_t>(size[1]));
+        if (filled && texture) FillTexture(*texture, fill);
     }
     if (const Json* png = fields.Find("png")) {
         if (!png->is_string() || png->get_ref<const std::string&>().empty())

@@ -23,7 +23,8 @@ A3d_Channel* MakeBuffer(HostTypeInput& input);
 A3d_Channel* MakeVector(HostTypeInput& input);
 // "matrix": sixteen numbers.
 A3d_Channel* MakeMatrix(HostTypeInput& input);
-// "width" and "height", and "png": the file its picture is written to when the run ends.
+// "width" and "height", "fill": the colour every pixel starts with, and "png": the file its
+// picture is written to when the run ends.
 A3d_Channel* MakeTexture(HostTypeInput& input);
 
 }  // namespace channelhost

@@ -29,6 +29,8 @@ public:
 
     // A Drain from a graph file's field "max"; "arrived" is linked at arrivalSlot.
     static A3d_Channel* Make(HostTypeInput& input);
+    // Its max: how many times one evaluation may evaluate its child.
+    static double Repeats(const A3d_Channel& drain) { return static_cast<const Drain&>(drain).max_; }
 
 private:
     // Evaluates the child once; whether it took a datagram.

@@ -28,6 +28,26 @@ struct HostTypeInput {
     std::int64_t& texturePixels;
 };
 
+// How a host type links the channels that fields of its own name, beyond what a field's slot in
+// the registry can say (Route's table of routes): given to its registry entry's `link` once every
+// channel of the file is made and the children and naming fields are linked.
+class FieldLinker {
+public:
+    virtual ~FieldLinker() = default;
+    // The channel's object in the file, and the channel made from it.
+    virtual const Json& Definition() const = 0;
+    virtual A3d_Channel& Channel() const = 0;
+    // Links the channel that `name` names (a JSON text) at `slot`, checked by the host as any
+    // child is; `evaluated`: the channel evaluates what it is linked to there, which the loader
+    // then follows for loops and depth. The channel linked, or null with a problem at `where`.
+    virtual A3d_Channel* Link(std::int32_t slot, const Json& name, const std::string& where, bool evaluated) = 0;
+    // A problem of the file, and a warning of what it will do that it seems not to mean.
+    virtual void Problem(const std::string& where, const std::string& what) = 0;
+    virtual void Warning(const std::string& where, const std::string& what) = 0;
+    // "LABEL, field "FIELD"".
+    virtual std::string Where(const std::string& field) const = 0;
+};
+
 // The placeholder name that goes with anyTypeGuid in the host types' slots.
 inline constexpr const char* anyTypeName = "Any";
 

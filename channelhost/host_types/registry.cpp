@@ -4,6 +4,7 @@
 #include "channelhost/host_types/drain.h"
 #include "channelhost/host_types/if.h"
 #include "channelhost/host_types/match.h"
+#include "channelhost/host_types/route.h"
 #include "channelhost/host_types/scale.h"
 #include "channelhost/host_types/sequence.h"
 #include "channelhost/host_types/trace.h"
@@ -26,6 +27,8 @@ const std::vector<HostType>& HostTypes() {
         {"Texture", "holds a picture of RGBA pixels",
          {{"width", "in pixels, 1 to 4096"},
           {"height", "in pixels, 1 to 4096"},
+          {"fill", "the colour every pixel starts with, a list of red, green, blue and alpha from 0 to 1 "
+                   "(default: all 0, black and wholly transparent)"},
           {"png", "the path of a PNG file that the picture is written to when the run ends"}},
          {}, MakeTexture},
         {"Trace",
@@ -68,13 +71,32 @@ const std::vector<HostType>& HostTypes() {
           {"arrived", "a Value that the reader writes for every datagram, its sender port (slot 9): the drain goes on "
                       "while the reader wrote it, whatever the child answers (a Harkport string message, an empty "
                       "datagram)", nullptr, Drain::arrivalSlot}},
-         ChildRule::EvaluatesOne("a Drain takes one child: the value channel it evaluates"), Drain::Make},
+         ChildRule::EvaluatesOne("a Drain takes one child: the value channel it evaluates"), Drain::Make, nullptr,
+         Drain::Repeats},
         {"Match",
          "answers 1 when the text of its one child, an OSC address, matches its pattern by OSC 1.0's rules, else 0",
          {{"children", "a list of one Text channel"},
           {"pattern", "the OSC address pattern, such as \"/1/fader*\": ?, *, [a-z], [!a-z] and {foo,bar} within "
                       "one part of the address, // as an empty part"}},
          ChildRule::ReadsOne("a Match takes one child: the Text holding the address"), Match::Make},
+        {"Route",
+         "evaluates its decoder and hands the message it decoded now to each route whose address pattern matches: "
+         "the route's Values and Texts take the message's arguments, then its channel is evaluated; answers 1 for "
+         "every message read, so a Bundlesieve walk goes on past one no route takes",
+         {{"children", "a list of one value channel: the decoder (an Argsifter, a Harkport)"},
+          {"address", "the Text the decoder writes the address into (an Argsifter's slot 1, a Harkport's slot 7)",
+           nullptr, Route::addressSlot},
+          {"message", "the Buffer the decoder reads (an Argsifter's slot 0): a message cut short, or with types the "
+                      "decoder does not read, is then taken by no route", nullptr, Route::messageSlot},
+          {"numbers", "a list of the Values the decoder writes the numbers into, in order (an Argsifter's slot 3, a "
+                      "Harkport's slot 4)", nullptr, Route::numbersSlot},
+          {"strings", "a list of the Texts the decoder writes the strings into, in order (an Argsifter's slot 2, a "
+                      "Harkport's slot 3)", nullptr, Route::stringsSlot},
+          {"routes", "a list of routes, each {\"pattern\": an OSC address pattern, \"to\": a Value or Text or a "
+                     "list of them (the n-th Value takes the message's n-th number, the n-th Text its n-th string), "
+                     "\"then\": a channel evaluated after they were written}; a route takes a message only when "
+                     "the decoder wrote all it wants now"}},
+         ChildRule::EvaluatesOne("a Route takes one child: the decoder it evaluates"), Route::Make, Route::Link},
     };
     return types;
 }

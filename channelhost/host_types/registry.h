@@ -64,6 +64,12 @@ struct HostType {
     // Makes a channel of the type from its fields, with a problem for each field that is wrong.
     // The loader names the channel, adds it to the graph and links its children.
     A3d_Channel* (*make)(HostTypeInput& input);
+    // Links what the type's own fields name beyond `children` and the fields with a slot, or
+    // null for a type that has no such field.
+    void (*link)(FieldLinker& linker) = nullptr;
+    // The most times one evaluation of the channel evaluates each channel it evaluates (a
+    // Drain's max), or null for once: what a frame may cost, which `check` weighs.
+    double (*repeats)(const A3d_Channel& channel) = nullptr;
 };
 
 // Every host type, in the order the help text lists them.

@@ -188,12 +188,14 @@ TEST_F(ChannelhostTest, EveryExampleChecksOut) {
         const char* expected;
     } cases[] = {
         {"loopback", "ok, 24 channels, each frame runs: listen, build, send, listen"},
-        {"monitor", "ok, 21 channels, each frame runs: drain"},
+        {"monitor", "ok, 23 channels, each frame runs: drain"},
         {"harkport", "ok, 10 channels, each frame runs: drain"},
         {"send", "ok, 9 channels, each frame runs: build, send"},
-        {"pixels", "ok, 31 channels, each frame runs: drain, generate, drain"},
-        {"draw", "ok, 18 channels, each frame runs: drain"},
-        {"fader", "ok, 17 channels, each frame runs: drain, show"},
+        {"pixels", "ok, 37 channels, each frame runs: drain, generate, drain"},
+        {"draw", "ok, 24 channels, each frame runs: drain"},
+        {"fader", "ok, 18 channels, each frame runs: drain, show"},
+        {"remap", "ok, 21 channels, each frame runs: drain"},
+        {"faders", "ok, 25 channels, each frame runs: drain"},
     };
     for (const Case& c : cases) {
         std::string path = examples + c.name + ".json";
@@ -218,7 +220,7 @@ TEST_F(ChannelhostTest, BadGraphFilesGiveOneLinePerProblemAndExitTwo) {
         {"unknown type",
          R"({"channels": [{"name": "c", "type": "PortCatch"}], "run": ["c"]})",
          {"channel \"c\", field \"type\": unknown type \"PortCatch\" (did you mean \"Portcatch\"?); known types: Value, Text, Buffer, Value Vector, "
-          "Matrix, Texture, Trace, Sequence, If, Scale, Drain, Match, Argsifter, Bundlesieve, Dotdabber, Harkport, Packetsmith, Portcatch, "
+          "Matrix, Texture, Trace, Sequence, If, Scale, Drain, Match, Route, Argsifter, Bundlesieve, Dotdabber, Harkport, Packetsmith, Portcatch, "
           "Portfling"}},
         {"child of a refused type, list to an ordinary slot, missing channel, duplicate name",
          R"({"channels": [
@@ -292,6 +294,33 @@ TEST_F(ChannelhostTest, APlugInThatDoesNotLoadIsNamedAndIsBadInput) {
     ProcessResult none = Channelhost({"check", graph, "--plugins", folder_ + "/absent"});
     EXPECT_EQ(none.exitCode, 2);
     EXPECT_TRUE(Has(none.ErrLines(), "channelhost: plug-in folder " + folder_ + "/absent does not exist")) << none.err;
+}
+
+// A plug-in folder without a library in it (a folder given wrong, a build without its plug-ins)
+// is said to be so, not only that the types are unknown; a graph of host types runs all the same.
+TEST_F(ChannelhostTest, AnEmptyPlugInFolderIsSaidToBeEmpty) {
+    const std::string empty = folder_ + "/empty";
+    fs::create_directory(empty);
+    std::string graph = Write("g.json", R"({"channels": [{"name": "c", "type": "Portcatch"}], "run": []})");
+    for (const char* command : {"check", "run"}) {
+        ProcessResult r = Channelhost({command, graph, "--plugins", empty});
+        EXPECT_EQ(r.exitCode, 2) << command;
+        EXPECT_EQ(r.ErrLines(), std::vector<std::string>{
+                                    "channelhost: " + graph + ": channel \"c\", field \"type\": unknown type "
+                                    "\"Portcatch\"; the plug-in folder \"" + empty + "\" holds no plug-in library (no "
+                                    ".so file), so only the host types are known: Value, Text, Buffer, Value Vector, "
+                                    "Matrix, Texture, Trace, Sequence, If, Scale, Drain, Match, Route"})
+            << command;
+    }
+    ProcessResult types = Channelhost({"types", "--plugins", empty});
+    EXPECT_EQ(types.exitCode, 0);
+    EXPECT_EQ(types.ErrLines(), std::vector<std::string>{"channelhost: warning: the plug-in folder " + empty +
+                                                         " holds no plug-in library (no .so file); only the host types "
+                                                         "are listed"});
+    std::string hostOnly = Write("h.json", R"({"channels": [{"name": "t", "type": "Trace"}], "run": ["t"], "frames": 1})");
+    ProcessResult r = Channelhost({"run", hostOnly, "--plugins", empty});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "trace t:\n");
 }
 
 // A folder of the real plug-ins, as links, and one library more under `name`; its path.
@@ -527,7 +556,7 @@ TEST_F(ChannelhostTest, MonitorTakesEveryDatagramThatWaitedEachFrame) {
 
 // With its port held by another program the monitor's first failure reaches stderr once, in
 // words, whatever --quiet says; the decoder does not run on the failure, and --quiet leaves no
-// banner either.
+// banner either. The reader heard nothing all run: the run says so at its end and exits 1.
 TEST_F(ChannelhostTest, ATakenPortIsReportedOnceInWordsEvenWhenQuiet) {
     testing_support::UdpPeer holder;
     ASSERT_TRUE(holder.Ok());
@@ -536,9 +565,12 @@ TEST_F(ChannelhostTest, ATakenPortIsReportedOnceInWordsEvenWhenQuiet) {
         std::vector<std::string> args = {"run", graph, "--frames", "30", "--rate", "0"};
         if (quiet) args.push_back("--quiet");
         ProcessResult r = Channelhost(args);
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(r.ErrLines(), std::vector<std::string>{"channelhost: catch (Portcatch): UDP port " +
-                                                         std::to_string(holder.Port()) + " is already in use (-10048)"})
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_EQ(r.ErrLines(), (std::vector<std::string>{
+                                    "channelhost: catch (Portcatch): UDP port " + std::to_string(holder.Port()) +
+                                        " is already in use (-10048)",
+                                    "channelhost: the run ends with catch (Portcatch) not listening (its failure is "
+                                    "above); exit code 1"}))
             << "quiet " << quiet;
         EXPECT_EQ(r.out.find("Buffer underflow"), std::string::npos) << "the failure is no datagram:\n" << r.out;
         if (quiet) {
@@ -711,6 +743,22 @@ TEST_F(ChannelhostTest, CheckWarnsOfAnIpThatIsNoNumbersAndOfAPortOutOfRange) {
     }
 }
 
+// "localhost" warned of by check fails at run time as the broadcast address it reads as, and
+// the failure line says so.
+TEST_F(ChannelhostTest, AHostNameAsPortflingsIpFailsAsTheBroadcastAddressItReadsAs) {
+    const std::string graph = examples + "send.json";
+    ProcessResult r = Channelhost({"run", graph, "--set", "host=localhost", "--frames", "1", "--quiet"});
+    EXPECT_EQ(r.exitCode, 0) << "a send that failed is no reader that stopped listening";
+    EXPECT_EQ(r.ErrLines(), (std::vector<std::string>{
+                                "channelhost: " + graph + ": channel \"send\", children \"0\": warning: the IP "
+                                "\"localhost\" is not four dotted numbers; the channel takes an IPv4 address in numbers "
+                                "only (127.0.0.1 for this machine), no host name",
+                                "channelhost: send (Portfling): sending to \"localhost\" port 9000: permission denied (a "
+                                "broadcast address, or a port this user may not use): \"localhost\" is no IPv4 address "
+                                "in numbers, so it reads as 255.255.255.255, the broadcast address (127.0.0.1 is this "
+                                "machine) (-10013)"}));
+}
+
 TEST_F(ChannelhostTest, PixelsDrawsItsPatternAndWritesThePicture) {
     std::string graph = Example("pixels", testing_support::FreeUdpPort());
     ProcessResult r = Channelhost({"run", graph, "--quiet"});
@@ -731,7 +779,8 @@ TEST_F(ChannelhostTest, PixelsDrawsItsPatternAndWritesThePicture) {
 }
 
 // draw.json as the README runs it: endless, a hundred frames a second, a pixel sent from outside
-// stays as drawn (no pattern paints over it) and is in the picture that SIGTERM writes.
+// stays as drawn (no pattern paints over it) and is in the picture that SIGTERM writes, on a
+// canvas that starts opaque black.
 TEST_F(ChannelhostTest, DrawDrawsPixelsFromOutsideAndWritesThemOnSigterm) {
     std::uint16_t port = testing_support::FreeUdpPort();
     ChildProcess host({program, "run", Example("draw", port), "--frames", "0", "--rate", "100"});
@@ -748,7 +797,7 @@ TEST_F(ChannelhostTest, DrawDrawsPixelsFromOutsideAndWritesThemOnSigterm) {
     ASSERT_TRUE(picture.ok) << picture.error;
     EXPECT_EQ(picture.At(4, 3), (std::vector<std::uint8_t>{255, 0, 127, 255})) << "row 3, column 4";
     for (std::uint32_t x : {0u, 5u, 127u})
-        EXPECT_EQ(picture.At(x, 0), (std::vector<std::uint8_t>{0, 0, 0, 0})) << "untouched, column " << x;
+        EXPECT_EQ(picture.At(x, 0), (std::vector<std::uint8_t>{0, 0, 0, 255})) << "untouched, column " << x;
 }
 
 // The reference's walk-through: a fader's /1/fader1 0.25 arrives, is scaled by 100 and leaves as
@@ -770,8 +819,42 @@ TEST_F(ChannelhostTest, FaderScalesAPhoneFaderAndSendsItOnAsVolume) {
     host.Signal(SIGINT);
     ProcessResult r = host.Finish(10s);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(Has(r.OutLines(), "trace show: address=\"/1/fader1\" fader=0.25 level=25")) << r.out;
+    EXPECT_TRUE(Has(r.OutLines(), "trace show: fader=0.25 level=25")) << r.out;
     EXPECT_FALSE(receiver.Receive(datagram, 100)) << "one message in, one message out";
+}
+
+// Three Drains of a million within one another over a Match that always matches: a frame that
+// would not end in a lifetime. check warns of it; run ends at the first Ctrl-C, in the middle of
+// the frame, and writes the picture.
+TEST_F(ChannelhostTest, ACtrlCEndsAFrameDeepInNestedDrainsAndCheckWarnsOfSuchAFrame) {
+    const std::string png = folder_ + "/kept.png";
+    const std::string graph = Write("nested.json", R"({"channels": [
+        {"name": "address", "type": "Text", "text": "/a"},
+        {"name": "always", "type": "Match", "pattern": "/a", "children": ["address"]},
+        {"name": "inner", "type": "Drain", "max": 1000000, "children": ["always"]},
+        {"name": "middle", "type": "Drain", "max": 1000000, "children": ["inner"]},
+        {"name": "outer", "type": "Drain", "max": 1000000, "children": ["middle"]},
+        {"name": "once", "type": "Drain", "children": ["always"]},
+        {"name": "canvas", "type": "Texture", "width": 2, "height": 2, "fill": [1, 1, 1, 1], "png": ")" + png + R"("}],
+      "run": ["once", "outer", "outer"]})");
+    const std::string warning = "channelhost: " + graph + ": field \"run\" [1]: warning: one frame may evaluate \"outer\" "
+                                "and the channels it evaluates 1e+18 times (a Drain evaluates its child up to its max "
+                                "times, and Drains within Drains multiply), more than 1000000; such a frame may never "
+                                "end in practice, and a stop (Ctrl-C) ends it at its next evaluation; lower a Drain's max";
+    ProcessResult checked = Channelhost({"check", graph});
+    EXPECT_EQ(checked.exitCode, 0) << checked.err;
+    EXPECT_EQ(checked.ErrLines(), std::vector<std::string>{warning}) << "once for the channel, not for the Drain of 1000";
+
+    ChildProcess host({program, "run", graph, "--quiet"});
+    std::this_thread::sleep_for(300ms);
+    host.Signal(SIGINT);
+    ProcessResult r = host.Finish(10s);
+    EXPECT_FALSE(r.timedOut) << "the first Ctrl-C ends the frame";
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.ErrLines(), std::vector<std::string>{warning});
+    texture_tests::RgbaImage picture = texture_tests::ReadPng(png);
+    ASSERT_TRUE(picture.ok) << picture.error;
+    EXPECT_EQ(picture.At(1, 1), (std::vector<std::uint8_t>{255, 255, 255, 255}));
 }
 
 // A picture write that fails when the run ends (a file-size limit standing in for a full disk)
@@ -800,6 +883,16 @@ TEST_F(ChannelhostTest, APictureThatCannotBeWrittenFailsTheRunAndKeepsTheEarlier
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2) << "no partial file left";
 }
 
+// The longest name a picture may have: the file it is written to first takes up to 29 bytes more.
+TEST_F(ChannelhostTest, APngNameAsLongAsThePartialFileAllowsIsWritten) {
+    const std::string png = folder_ + "/" + std::string(222, 'n') + ".png";  // 226 + 29 = 255
+    std::string graph = Write("g.json", R"({"channels": [{"name": "canvas", "type": "Texture", "width": 2, "height": 2, "png": ")" +
+                                            png + R"("}], "run": [], "frames": 1})");
+    ProcessResult r = Channelhost({"run", graph});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(texture_tests::ReadPng(png).ok);
+}
+
 // Every png path is checked when the graph loads, by check and run alike: one line naming the
 // channel, exit 2, and nothing at the path is touched.
 TEST_F(ChannelhostTest, APngPathThatCannotTakeThePictureIsRefusedWhenTheGraphLoads) {
@@ -820,6 +913,11 @@ TEST_F(ChannelhostTest, APngPathThatCannotTakeThePictureIsRefusedWhenTheGraphLoa
         {folder_ + "/sub/../g.json", "", "\"" + folder_ + "/sub/../g.json\" is the graph file itself"},
         {"/proc/x.png", "", "\"/proc/x.png\" cannot be written: a file cannot be made in its folder \"/proc\" ("},
         {folder_ + "/a.png", folder_ + "/sub/../a.png", "\"" + folder_ + "/sub/../a.png\" is already the png of another Texture"},
+        // A name a file may have, but the file the picture is written to first may not.
+        {folder_ + "/" + std::string(226, 'n') + ".png", "",
+         "\"" + (folder_ + "/" + std::string(226, 'n')).substr(0, 200) + "...\" (" + std::to_string(folder_.size() + 231) +
+             " bytes) cannot be written: its file name of 230 bytes leaves no room for the name of the file the "
+             "picture is written to first (that name and up to 29 bytes more, at most 255 bytes in that folder)"},
     };
     for (const Case& c : cases) {
         std::string channels = R"({"name": "canvas", "type": "Texture", "width": 2, "height": 2, "png": ")" + c.png + "\"}";

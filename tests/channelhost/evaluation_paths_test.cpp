@@ -72,4 +72,24 @@ TEST(EvaluationPaths, AVeryDeepChainIsWalkedWithoutRecursion) {
     EXPECT_EQ(found[0].kind, EvaluationFinding::Kind::TooDeep);
 }
 
+// What a frame may cost: a channel counts once, plus its repeats times what each channel it
+// evaluates may cost; nested repeats multiply, channels side by side add.
+TEST(EvaluationPaths, WorstEvaluationsMultiplyAlongNestingAndAddAcross) {
+    struct Case {
+        const char* label;
+        Shape shape;
+        std::vector<double> repeats;
+        std::vector<double> worst;
+    } cases[] = {
+        {"one channel", {{}}, {1}, {1}},
+        {"a chain, once each", Chain(3), {1, 1, 1}, {3, 2, 1}},
+        {"a drain of 1000 over one", {{1}, {}}, {1000, 1}, {1001, 1}},
+        {"three nested drains of a million", Chain(4), {1e6, 1e6, 1e6, 1}, {1 + 1e6 * (1 + 1e6 * (1 + 1e6)), 1 + 1e6 * (1 + 1e6), 1 + 1e6, 1}},
+        {"two children side by side", {{1, 2}, {}, {}}, {10, 1, 1}, {21, 1, 1}},
+        {"a diamond counts the shared channel on each path", {{1, 2}, {3}, {3}, {}}, {1, 1, 1, 1}, {5, 2, 2, 1}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(channelhost::WorstEvaluations(c.shape, c.repeats), c.worst) << c.label;
+}
+
 }  // namespace

@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include "channelhost/graph_loader.h"
+#include "channelhost/host_types/route.h"
 #include "host/channel_ops.h"
 #include "host/data_channels.h"
+#include "host/texture.h"
 #include "tests/support/packet_bytes.h"
 #include "tests/support/sink_capture.h"
 
@@ -106,6 +108,7 @@ TEST_F(LoaderTest, HostTypesTakeTheirFields) {
         {"name": "vec", "type": "Value Vector", "vector": [1, 2, 0.5]},
         {"name": "m", "type": "Matrix", "matrix": [1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1]},
         {"name": "tex", "type": "Texture", "width": 4, "height": 3, "png": "out.png"},
+        {"name": "filled", "type": "Texture", "width": 2, "height": 2, "fill": [1, 0.5, 0, 1]},
         {"name": "once", "type": "Value", "oncePerFrame": true, "comment": "any text"}],
       "run": [], "description": "host types"})");
     ASSERT_TRUE(graph) << ::testing::PrintToString(problems);
@@ -130,6 +133,19 @@ TEST_F(LoaderTest, HostTypesTakeTheirFields) {
     EXPECT_EQ(tex->GetLevelDesc(0).Height, 3u);
     ASSERT_EQ(graph->pictures.size(), 1u);
     EXPECT_EQ(graph->pictures[0].path, "out.png");
+    // A new texture is all zero, black and wholly transparent; fill gives every pixel its colour,
+    // in the texture's byte order blue, green, red, alpha.
+    const host::Texture* plain = tex->StandIn();
+    const host::Texture* filled = host::TextureChannel::From(graph->Find("filled"))->StandIn();
+    ASSERT_TRUE(plain && filled);
+    for (std::int32_t y = 0; y < 2; ++y)
+        for (std::int32_t x = 0; x < 2; ++x) {
+            EXPECT_EQ(std::vector<std::uint8_t>(plain->PixelAt(x, y), plain->PixelAt(x, y) + 4),
+                      (std::vector<std::uint8_t>{0, 0, 0, 0}));
+            EXPECT_EQ(std::vector<std::uint8_t>(filled->PixelAt(x, y), filled->PixelAt(x, y) + 4),
+                      (std::vector<std::uint8_t>{0, 127, 255, 255}));
+        }
+    EXPECT_TRUE(filled->OutsideBytesIntact());
     A3d_Channel* once = graph->Find("once");
     host::AdvanceRenderCount();
     EXPECT_TRUE(once->CheckRenderCount());
@@ -297,6 +313,10 @@ std::vector<BadCase> BadCases() {
          "channel \"v\", field \"vector\" [1]: must be a number, not a text"},
         {"matrix of fifteen", G(R"({"name": "m", "type": "Matrix", "matrix": [0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]})"),
          "channel \"m\", field \"matrix\": must be a list of 16 numbers, not a list of 15"},
+        {"fill of three", G(R"({"name": "t", "type": "Texture", "width": 4, "height": 4, "fill": [0, 0, 0]})"),
+         "channel \"t\", field \"fill\": must be a list of 4 numbers, not a list of 3"},
+        {"fill beyond 1", G(R"({"name": "t", "type": "Texture", "width": 4, "height": 4, "fill": [0, 0, 2, 1]})"),
+         "channel \"t\", field \"fill\" [2]: must be from 0 to 1 (red, green, blue, alpha)"},
         {"texture without height", G(R"({"name": "t", "type": "Texture", "width": 4})"),
          "channel \"t\", field \"height\": missing; a Texture needs its width and height in pixels"},
         {"texture of width 0", G(R"({"name": "t", "type": "Texture", "width": 0, "height": 4})"),
@@ -315,7 +335,7 @@ std::vector<BadCase> BadCases() {
          "channel \"v\", field \"oncePerFrame\": must be true or false, not a number"},
         {"unknown type", G(R"({"name": "c", "type": "Portcatcher"})"),
          "channel \"c\", field \"type\": unknown type \"Portcatcher\" (did you mean \"Portcatch\"?); known types: Value, Text, Buffer, Value Vector, "
-         "Matrix, Texture, Trace, Sequence, If, Scale, Drain, Match, Argsifter, Bundlesieve, Dotdabber, Harkport, Packetsmith, Portcatch, "
+         "Matrix, Texture, Trace, Sequence, If, Scale, Drain, Match, Route, Argsifter, Bundlesieve, Dotdabber, Harkport, Packetsmith, Portcatch, "
          "Portfling"},
         {"plug-in children a list", G(R"({"name": "catch", "type": "Portcatch", "children": ["port"]})"),
          "channel \"catch\", field \"children\": must be an object from slot number to channel name, not a list"},
@@ -400,7 +420,7 @@ std::vector<BadCase> BadCases() {
          "rate's frame period cannot be counted"},
         {"a very long type name is cut", G(R"({"name": "x", "type": ")" + std::string(100000, 'T') + "\"}"),
          "channel \"x\", field \"type\": unknown type \"" + std::string(200, 'T') + "...\" (100000 bytes); known "
-         "types: Value, Text, Buffer, Value Vector, Matrix, Texture, Trace, Sequence, If, Scale, Drain, Match, Argsifter, Bundlesieve, "
+         "types: Value, Text, Buffer, Value Vector, Matrix, Texture, Trace, Sequence, If, Scale, Drain, Match, Route, Argsifter, Bundlesieve, "
          "Dotdabber, Harkport, Packetsmith, Portcatch, Portfling"},
         {"a very long name is cut at a character", G(R"({"name": ")" + std::string(199, 'n') + "\u00e9\u00e9" + R"(", "type": "Value", "x": 1})"),
          "channel \"" + std::string(199, 'n') + "...\" (203 bytes), field \"x\": a Value channel has no such field "
@@ -449,6 +469,53 @@ std::vector<BadCase> BadCases() {
         {"a value has no tags", G(addr + R"(, {"name": "v", "type": "Value", "tags": "addr"})"),
          "channel \"v\", field \"tags\": a Value channel has no such field (its fields: name, type, oncePerFrame, "
          "comment, value, step, wrap, until)"},
+        {"route without its table", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr"})"),
+         "channel \"r\", field \"routes\": missing; a Route needs its table, a list of routes such as "
+         "{\"pattern\": \"/1/fader1\", \"to\": \"fader\", \"then\": \"send\"}"},
+        {"route without its address", G(port + R"(, {"name": "r", "type": "Route", "children": ["port"], "routes": [{"pattern": "/a", "then": "port"}]})"),
+         "channel \"r\", field \"address\": missing; a Route needs the Text its decoder writes the address into "
+         "(an Argsifter's slot 1, a Harkport's slot 7)"},
+        {"route table an object", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "routes": {"/a": "port"}})"),
+         "channel \"r\", field \"routes\": must be a list of routes, not an object"},
+        {"route not an object", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "routes": ["/a"]})"),
+         "channel \"r\", field \"routes\" [0]: a route is an object with \"pattern\" and \"to\" or \"then\", not a text"},
+        {"route field misspelt", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "routes": [{"pattern": "/a", "then": "port", "too": "port"}]})"),
+         "channel \"r\", field \"routes\" [0], field \"too\": not a field of a route (its fields: pattern, to, then)"},
+        {"route without pattern", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "routes": [{"then": "port"}]})"),
+         "channel \"r\", field \"routes\" [0]: has no \"pattern\": the OSC address pattern of the messages it takes"},
+        {"route pattern broken", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "routes": [{"pattern": "/a{b", "then": "port"}]})"),
+         "channel \"r\", field \"routes\" [0], field \"pattern\": not an address pattern: the '{' at character 3 is not closed by a '}'"},
+        {"route that does nothing", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "routes": [{"pattern": "/a"}]})"),
+         "channel \"r\", field \"routes\" [0]: does nothing: give it \"to\" (the Values and Texts that take the "
+         "message's arguments), \"then\" (the channel evaluated for the message), or both"},
+        {"route to a buffer", G(port + "," + addr + "," + packet + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "routes": [{"pattern": "/a", "to": "packet"}]})"),
+         "channel \"r\", field \"routes\" [0], field \"to\": a route writes the message's arguments into Values "
+         "and Texts, not into \"packet\" of type Buffer"},
+        {"route to a number", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "routes": [{"pattern": "/a", "to": 3}]})"),
+         "channel \"r\", field \"routes\" [0], field \"to\": must be a channel name or a list of them, not a number"},
+        {"route to no channel", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "numbers": ["port"], "routes": [{"pattern": "/a", "to": ["port", "fader"]}]})"),
+         "channel \"r\", field \"routes\" [0], field \"to\" [1]: no channel named \"fader\""},
+        {"route takes more numbers than it has", G(port + "," + addr + R"(, {"name": "v", "type": "Value"}, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "numbers": ["port"], "routes": [{"pattern": "/a", "to": ["v", "v"]}]})"),
+         "channel \"r\", field \"routes\" [0], field \"to\": takes 2 number(s), but the Route has 1 in \"numbers\" to take them from"},
+        {"route takes a string it cannot have", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "routes": [{"pattern": "/a", "to": "addr"}]})"),
+         "channel \"r\", field \"routes\" [0], field \"to\": takes 1 string(s), but the Route has 0 in \"strings\" to take them from"},
+        {"route runs no channel", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "routes": [{"pattern": "/a", "then": "send"}]})"),
+         "channel \"r\", field \"routes\" [0], field \"then\": no channel named \"send\""},
+        {"route runs itself", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "routes": [{"pattern": "/a", "then": "r"}]})"),
+         "channel \"r\", field \"children\": evaluation loop r -> r; a channel cannot evaluate itself"},
+        {"route of two decoders", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port", "port"], "address": "addr", "routes": [{"pattern": "/a", "then": "port"}]})"),
+         "channel \"r\", field \"children\": a Route takes one child: the decoder it evaluates"},
+        {"route address a value", G(port + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "port", "routes": [{"pattern": "/a", "then": "port"}]})"),
+         "channel \"r\", field \"address\": slot 1 (\"the address the decoder writes\") accepts Text, not \"port\" of type Value"},
+        {"two readers of one port", G(port + R"(, {"name": "a", "type": "Portcatch", "children": {"1": "port"}},
+                                              {"name": "b", "type": "Harkport", "children": {"1": "port"}})"),
+         "channel \"b\", children \"1\": listens on UDP port 9000, where \"a\" listens already; a port takes one "
+         "reader, the second one's bind would fail (-10048) and it would hear nothing all run"},
+        {"two readers of the default port, one on every address", G(R"({"name": "here", "type": "Text", "text": "127.0.0.1"},
+                                              {"name": "a", "type": "Harkport", "children": {"0": "here"}},
+                                              {"name": "b", "type": "Portcatch"})"),
+         "channel \"b\": listens on UDP port 5000 (the default), where \"a\" listens already; a port takes one "
+         "reader, the second one's bind would fail (-10048) and it would hear nothing all run"},
         {"drain bound zero", G(port + R"(, {"name": "d", "type": "Drain", "max": 0, "children": ["port"]})"),
          "channel \"d\", field \"max\": must be a whole number from 1 to 1000000"},
         {"drain bound not whole", G(port + R"(, {"name": "d", "type": "Drain", "max": 2.5, "children": ["port"]})"),
@@ -525,6 +592,61 @@ TEST_F(LoaderTest, TraceArgumentsAndDrainArrivalAreLinkedAtTheirSlots) {
                             }));
 }
 
+// A Route's fields and table are linked at their slots, its decoder and each route's channel as
+// channels it evaluates; one file's Route works with the real Argsifter behind it. Without the
+// Buffer an Argsifter reads, the graph loads with a warning.
+TEST_F(LoaderTest, ARouteLinksItsFieldsAndTable) {
+    const std::string channels = R"({"name": "message", "type": "Buffer"}, {"name": "address", "type": "Text"},
+        {"name": "n1", "type": "Value"}, {"name": "s1", "type": "Text"},
+        {"name": "sifter", "type": "Argsifter", "children": {"0": "message", "1": "address", "2": ["s1"], "3": ["n1"]}},
+        {"name": "level", "type": "Value"}, {"name": "label", "type": "Text"},
+        {"name": "shown", "type": "Trace", "children": ["level", "label"]},
+        {"name": "route", "type": "Route", "children": ["sifter"], "address": "address", MESSAGE
+         "numbers": ["n1"], "strings": "s1",
+         "routes": [{"pattern": "/level", "to": "level", "then": "shown"}, {"pattern": "/label", "to": ["label"]}]})";
+    auto with = [&](const std::string& message) {
+        std::string text = channels;
+        text.replace(text.find("MESSAGE"), 7, message);
+        return G(text);
+    };
+    auto graph = Load(with(R"("message": "message",)"));
+    ASSERT_TRUE(graph) << ::testing::PrintToString(problems);
+    EXPECT_TRUE(graph->warnings.empty()) << ::testing::PrintToString(graph->warnings);
+    A3d_Channel* route = graph->Find("route");
+    EXPECT_EQ(route->GetChildFromLinkPosition(channelhost::Route::decoderSlot, 0), graph->Find("sifter"));
+    EXPECT_EQ(route->GetChildFromLinkPosition(channelhost::Route::messageSlot, 0), graph->Find("message"));
+    EXPECT_EQ(route->GetChildFromLinkPosition(channelhost::Route::stringsSlot, 0), graph->Find("s1"));
+    EXPECT_EQ(route->GetChildFromLinkPosition(channelhost::Route::TargetSlot(1), 0), graph->Find("label"));
+    EXPECT_EQ(route->GetChildFromLinkPosition(channelhost::Route::ThenSlot(0), 0), graph->Find("shown"));
+    EXPECT_EQ(route->GetChildFromLinkPosition(channelhost::Route::ThenSlot(1), 0), nullptr);
+    auto* message = A3d_As<A3d_BufferChannel>(graph->Find("message"));
+    for (const testing_support::Bytes& m : {testing_support::OscBytes().String("/label").String(",s").String("hi").bytes(),
+                                            testing_support::OscBytes().String("/level").String(",f").Float(0.5f).bytes()}) {
+        message->SetData(m.data(), static_cast<std::int32_t>(m.size()));
+        EXPECT_EQ(A3d_As<Aco_FloatChannel>(route)->GetFloat(), 1.0f);
+    }
+    EXPECT_EQ(traces.lines, std::vector<std::string>{"trace shown: level=0.5 label=\"hi\""});
+
+    graph = Load(with(""));
+    ASSERT_TRUE(graph) << ::testing::PrintToString(problems);
+    EXPECT_EQ(graph->warnings, std::vector<std::string>{
+                                   "g.json: channel \"route\", field \"message\": warning: not given; an Argsifter reads "
+                                   "zero bytes for the arguments a message cut short lacks, and only with the Buffer it "
+                                   "reads can the Route tell such a message from a whole one"});
+}
+
+// Readers share no port only where the system picks one for each (port 0) or where each listens
+// on an address of its own; a Portfling sends from a port of its own.
+TEST_F(LoaderTest, ReadersOfOnePortOnAddressesOfTheirOwnOrOfPortZeroLoad) {
+    auto graph = Load(G(R"({"name": "zero", "type": "Value", "value": 65536}, {"name": "port", "type": "Value", "value": 9000},
+        {"name": "here", "type": "Text", "text": "127.0.0.1"}, {"name": "there", "type": "Text", "text": "127.0.0.2"},
+        {"name": "a", "type": "Portcatch", "children": {"1": "zero"}}, {"name": "b", "type": "Harkport", "children": {"1": "zero"}},
+        {"name": "c", "type": "Portcatch", "children": {"0": "here", "1": "port"}},
+        {"name": "d", "type": "Portcatch", "children": {"0": "there", "1": "port"}},
+        {"name": "e", "type": "Portfling", "children": {"1": "port"}})"));
+    EXPECT_TRUE(graph) << ::testing::PrintToString(problems);
+}
+
 TEST_F(LoaderTest, EachBadFileGivesOneLineNamingTheChannelAndField) {
     for (const BadCase& c : BadCases()) {
         auto graph = Load(c.graph);
@@ -545,7 +667,7 @@ TEST_F(LoaderTest, EveryProblemOfAFileIsReported) {
     EXPECT_EQ(problems, (std::vector<std::string>{
                             "g.json: channel \"v\", field \"value\": must be a number, not a text",
                             "g.json: channel \"w\", field \"type\": unknown type \"Nothing\"; known types: Value, Text, "
-                            "Buffer, Value Vector, Matrix, Texture, Trace, Sequence, If, Scale, Drain, Match, Argsifter, Bundlesieve, "
+                            "Buffer, Value Vector, Matrix, Texture, Trace, Sequence, If, Scale, Drain, Match, Route, Argsifter, Bundlesieve, "
                             "Dotdabber, Harkport, Packetsmith, Portcatch, Portfling",
                             "g.json: channel \"catch\", children \"3\": slot 3 (\"OUT data (text)\") accepts Text, not "
                             "\"port\" of type Value",

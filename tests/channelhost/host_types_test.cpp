@@ -594,8 +594,10 @@ TEST(HostTypesTest, DrainAndMatchOfferTheValueInterface) {
 // names, with the slots its entry links at; no two types share a GUID. The loader relies on
 // nothing else of a type.
 TEST(HostTypeRegistry, EachEntryMakesAChannelOfItsTypeWithTheSlotsItLinks) {
-    const std::map<std::string, std::string> needed = {{"Texture", R"({"width": 2, "height": 3})"},
-                                                       {"Match", R"({"pattern": "/a"})"}};
+    const std::map<std::string, std::string> needed = {
+        {"Texture", R"({"width": 2, "height": 3})"},
+        {"Match", R"({"pattern": "/a"})"},
+        {"Route", R"({"address": "a", "routes": [{"pattern": "/a", "then": "b"}]})"}};
     std::vector<GUID> guids;
     for (const channelhost::HostType& type : channelhost::HostTypes()) {
         SCOPED_TRACE(type.name);

@@ -7,7 +7,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "channelhost/failures.h"
 #include "channelhost/host_types/registry.h"
 
 namespace {
@@ -39,6 +41,19 @@ TEST(Reference, TheHostTypeTableHasEveryTypeWithEveryField) {
     }
     for (const char* plugin : {"Packetsmith", "Argsifter", "Bundlesieve", "Harkport", "Portcatch", "Portfling", "Dotdabber"})
         EXPECT_NE(reference.find("\n### " + std::string(plugin) + "\n"), std::string::npos) << plugin;
+}
+
+// Every Windows Sockets failure channelhost has words for is in the reference's table of
+// failure statuses, negated as a channel answers it, with the words a run writes.
+TEST(Reference, TheFailureTableHasEveryWindowsSocketsStatus) {
+    std::string reference = Read(std::string(TOOLKIT_SOURCE_DIR) + "/docs/reference.md");
+    std::vector<int> codes = channelhost::WinsockCodes();
+    ASSERT_FALSE(codes.empty());
+    for (int code : codes) {
+        std::string row = TableRow(reference, std::to_string(-code));
+        ASSERT_FALSE(row.empty()) << -code << " has no row";
+        EXPECT_NE(row.find(channelhost::WinsockWords(code)), std::string::npos) << -code << ": " << row;
+    }
 }
 
 TEST(Reference, EveryExampleTheReadmeListsExists) {

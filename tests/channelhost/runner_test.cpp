@@ -10,7 +10,9 @@
 #include <thread>
 
 #include "channelhost/graph_loader.h"
+#include "channelhost/host_types/drain.h"
 #include "channelhost/runner.h"
+#include "host/channel_ops.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/packet_bytes.h"
 #include "tests/support/sink_capture.h"
@@ -121,6 +123,45 @@ TEST_F(RunnerTest, AStopRequestBeforeAFrameEndsTheRunThere) {
     RunSettings settings;
     EXPECT_EQ(RunFrames(graph, settings, *output_, stop_), RunEnd::Stopped);
     EXPECT_TRUE(Lines().empty());
+}
+
+// A value channel that answers 1 and raises the stop flag at its `stopAt`-th evaluation, as a
+// signal arriving then would; past `limit` evaluations it answers 0, which bounds a run that
+// does not see the stop.
+class StoppingValue : public Aco_FloatChannel {
+public:
+    StoppingValue(volatile std::sig_atomic_t& stop, int stopAt, int limit) : stop_(stop), stopAt_(stopAt), limit_(limit) {
+        SetChannelInterfaceType(channelhost::DrainChannelType());  // any value type will do
+    }
+    float GetFloat() noexcept override {
+        if (++evaluations == stopAt_) stop_ = 1;
+        return evaluations > limit_ ? 0.0f : 1.0f;
+    }
+    int evaluations = 0;
+
+private:
+    volatile std::sig_atomic_t& stop_;
+    int stopAt_;
+    int limit_;
+};
+
+// Three Drains of a million each within one another never finish a frame of a child that always
+// answers 1: the stop ends the frame at the next evaluation, and nothing after it in the frame
+// runs.
+TEST_F(RunnerTest, AStopDuringAFrameEndsItAtTheNextEvaluationDeepInNestedDrains) {
+    StoppingValue body(stop_, 1000, 5000);
+    channelhost::Drain inner(channelhost::Drain::largestMax), middle(channelhost::Drain::largestMax),
+        outer(channelhost::Drain::largestMax);
+    host::LinkChild(inner, channelhost::Drain::bodySlot, &body);
+    host::LinkChild(middle, channelhost::Drain::bodySlot, &inner);
+    host::LinkChild(outer, channelhost::Drain::bodySlot, &middle);
+    auto& graph = Load(R"({"channels": [{"name": "after", "type": "Trace"}], "run": []})");
+    graph.run = {&outer, graph.Find("after")};
+    RunSettings settings;
+    settings.status = true;
+    EXPECT_EQ(RunFrames(graph, settings, *output_, stop_), RunEnd::Stopped);
+    EXPECT_EQ(body.evaluations, 1000) << "no evaluation after the stop";
+    EXPECT_TRUE(Lines().empty()) << "neither the Trace after the Drains nor a status line of the unfinished frame";
 }
 
 TEST_F(RunnerTest, AStopRequestEndsAnEndlessPacedRunWhileItWaits) {
@@ -244,7 +285,7 @@ TEST_F(RunnerTest, TheLoopbackExampleAllocatesNothingPerFrame) {
         << "the message of the last frame arrived in that frame";
 }
 
-// The remap example: Drain, Match and Scale in the path of every datagram. Each run finds its
+// The remap example: Drain, Route and Scale in the path of every datagram. Each run finds its
 // datagrams waiting and drains them in its first frame; a run of 210 allocates no more than one
 // of 10, and every fader message came out as /volume.
 TEST_F(RunnerTest, TheRemapExampleAllocatesNothingPerDatagram) {

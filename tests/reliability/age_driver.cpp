@@ -5,11 +5,15 @@
 //
 //   age_driver --rate 1000 --queue default|endpoint --take one|drained
 //              [--seconds 30] [--frame-rate 60] [--burst N] [--samples FILE.tsv]
+//              [--oversized-rate N | --oversized-burst N]
 //
 // --queue default: the receive queue a fresh socket has; endpoint: what the endpoint asks for.
-// --take one: the graph evaluates "If(catch, measure)" once a frame; drained: under a Drain.
+// --take one: the graph evaluates "If(catch, measure)" once a frame; drained: under a Drain that
+// goes on while Portcatch writes the sender port, as the examples wire it.
 // --burst N: instead of a paced sender, N datagrams as fast as the system takes them, once,
 // half a frame after the start (the rate column then reads "burst N").
+// --oversized-rate N, --oversized-burst N: a second sender of junk, datagrams of 1519 bytes that
+// the reader drops: N a second for the whole run, or N at once a frame after the start.
 // Prints one tab-separated line of figures (`age_driver --header` names the columns) and, with --samples, writes
 // "seconds since start <tab> age in milliseconds" for every datagram handed on. Exits 1 when its
 // books do not close (sent = handed on + still waiting + lost, none of them negative).
@@ -53,6 +57,8 @@ struct Options {
     double frameRate = 60;
     int burst = 0;
     std::string samples;
+    double oversizedRate = 0;
+    int oversizedBurst = 0;
 };
 
 struct Sample {
@@ -118,11 +124,16 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             o.burst = std::stoi(value);
         } else if (name == "--samples") {
             o.samples = value;
+        } else if (name == "--oversized-rate") {
+            o.oversizedRate = std::stod(value);
+        } else if (name == "--oversized-burst") {
+            o.oversizedBurst = std::stoi(value);
         } else {
             return false;
         }
     }
-    return argc % 2 == 1 && o.rate > 0 && o.seconds > 0 && o.frameRate > 0;
+    return argc % 2 == 1 && o.rate > 0 && o.seconds > 0 && o.frameRate > 0 && o.oversizedRate >= 0 &&
+           o.oversizedBurst >= 0 && !(o.oversizedRate > 0 && o.oversizedBurst > 0);
 }
 
 // The queue a socket has when nothing asks, read from a fresh one. Linux doubles what is asked
@@ -149,23 +160,27 @@ int main(int argc, char** argv) {
     }
     reliability::CountingSink quiet;
 
-    // The graph: Portcatch (buffer mode) -> If -> Measure, under a Drain when drained.
+    // The graph: Portcatch (buffer mode) -> If (> 0) -> Measure, under a Drain when drained.
     host::TextChannel ip("127.0.0.1");
     host::ValueChannel port(testing_support::FreeUdpPort());
     host::ValueChannel mode(6);
     host::BufferChannel packet;
+    host::ValueChannel senderPort;
     auto catcher = testing_support::MakeChannel<Portcatch>();
     host::LinkChild(*catcher, 0, &ip);
     host::LinkChild(*catcher, 1, &port);
     host::LinkChild(*catcher, 2, &mode);
     host::LinkChild(*catcher, 7, &packet);
+    host::LinkChild(*catcher, Portcatch::senderPortSlot, &senderPort);
     const Clock::time_point start = Clock::now();
     Measure measure(packet, start, static_cast<std::size_t>(std::max(o.rate * o.seconds, static_cast<double>(o.burst))) + 16);
-    channelhost::If handle;
+    // "> 0": a datagram arrived; a failure (-10040 for one too large) hands nothing on.
+    channelhost::If handle{channelhost::Condition{channelhost::Condition::Op::Above, 0.0f}};
     host::LinkChild(handle, channelhost::If::conditionSlot, catcher.get());
     host::LinkChild(handle, channelhost::If::thenSlot, &measure);
     channelhost::Drain drain;
-    host::LinkChild(drain, 0, &handle);
+    host::LinkChild(drain, channelhost::Drain::bodySlot, &handle);
+    host::LinkChild(drain, channelhost::Drain::arrivalSlot, &senderPort);
     Aco_FloatChannel& frame = o.drained ? static_cast<Aco_FloatChannel&>(drain) : handle;
 
     // The first evaluation binds the socket; then the queue is set as asked.
@@ -205,6 +220,21 @@ int main(int argc, char** argv) {
             if (peer.SendTo(portNumber, datagram, sizeof datagram)) sent.fetch_add(1);
         }
     });
+    // The junk: as many datagrams too large for the reader as asked, from a sender of its own.
+    std::atomic<std::int64_t> junkSent{0};
+    std::thread junk([&] {
+        if (o.oversizedRate <= 0 && o.oversizedBurst <= 0) return;
+        testing_support::UdpPeer peer;
+        const std::vector<std::uint8_t> oversized(udp::receiveAreaSize + 1, '/');
+        const bool burst = o.oversizedBurst > 0;
+        for (std::int64_t i = 0; !burst || i < o.oversizedBurst; ++i) {
+            const Clock::time_point due = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                                                      1.0 / o.frameRate + (burst ? 0.0 : static_cast<double>(i) / o.oversizedRate)));
+            if (due >= end) break;
+            if (!burst || i == 0) std::this_thread::sleep_until(due);
+            if (peer.SendTo(portNumber, oversized)) junkSent.fetch_add(1);
+        }
+    });
 
     // Frames at the frame rate, on an absolute schedule, until the sender's time is up.
     const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / o.frameRate));
@@ -214,6 +244,7 @@ int main(int argc, char** argv) {
         frame.GetFloat();
     }
     sender.join();
+    junk.join();
 
     // What still waits in the queue is neither handed on nor lost: take it, without measuring.
     const std::size_t handedOn = measure.samples.size();
@@ -221,6 +252,7 @@ int main(int argc, char** argv) {
     for (;;) {
         host::AdvanceRenderCount();
         const float got = catcher->GetFloat();
+        if (got == -static_cast<float>(WSAEMSGSIZE)) continue;  // junk still waiting
         if (got <= 0.0f) break;
         ++stillWaiting;
     }
@@ -232,7 +264,9 @@ int main(int argc, char** argv) {
         ages.push_back(x.age);
         if (x.at >= o.seconds - 1.0) lastSecond.push_back(x.age);
     }
-    const std::string rate = o.burst > 0 ? "burst " + std::to_string(o.burst) : std::to_string(static_cast<long long>(o.rate));
+    std::string rate = o.burst > 0 ? "burst " + std::to_string(o.burst) : std::to_string(static_cast<long long>(o.rate));
+    if (o.oversizedRate > 0) rate += " + " + std::to_string(static_cast<long long>(o.oversizedRate)) + " oversized/s";
+    if (o.oversizedBurst > 0) rate += " + burst " + std::to_string(o.oversizedBurst) + " oversized";
     // No datagram handed on in the last second (a burst long over): "-".
     char last[32] = "-";
     if (!lastSecond.empty()) std::snprintf(last, sizeof last, "%.1f", Percentile(lastSecond, 0.5));

@@ -245,19 +245,31 @@ TYPED_TEST(ReceiveEndpoint, OneDatagramPerEvaluationAndNothingWhenNoneWaits) {
     EXPECT_EQ(rig.channel->StoredValue(), 0.0f);
 }
 
+// An oversized datagram arrived from a sender like any other: the sender outputs say who, so that
+// a graph draining the reader by them goes on past it; nothing of its bytes is handed on.
 TYPED_TEST(ReceiveEndpoint, OversizedDatagramIsDiscardedAndTheChannelListensOn) {
     using Facts = typename TestFixture::Facts;
     typename TestFixture::Rig rig;
     ASSERT_TRUE(rig.Listen());
     ASSERT_EQ(rig.Deliver(Facts::Sample()), Facts::sampleStatus);
     rig.children.senderPort.SetFloat(-1.0f);
+    rig.children.senderIp.SetText("unset");
+    rig.children.text.SetText("kept");
     this->sinks.Clear();
 
-    EXPECT_EQ(rig.Deliver(Bytes(1519, '/')), -10040.0f);
+    testing_support::UdpPeer other;
+    ASSERT_TRUE(other.Ok());
+    ASSERT_NE(other.Port(), rig.peer.Port());
+    ASSERT_TRUE(other.SendTo(rig.port, Bytes(1519, '/')));
+    ASSERT_TRUE(udp::seam::WaitReadable(rig.socket, udp_testing::deliveryTimeoutMilliseconds));
+    EXPECT_EQ(rig.channel->GetFloat(), -10040.0f);
     EXPECT_EQ(this->sinks.Texts(SinkLevel::Debug), std::vector<std::string>{Facts::Line("recvfrom failed: -10040")});
     EXPECT_TRUE(rig.Listening());
     EXPECT_TRUE(udp::seam::IsOpen(rig.socket));
-    EXPECT_EQ(rig.children.senderPort.GetFloat(), -1.0f) << "no output is written for a discarded datagram";
+    EXPECT_EQ(rig.children.senderPort.GetFloat(), other.Port()) << "the sender of the discarded datagram";
+    ASSERT_NE(rig.children.senderIp.GetText(), nullptr);
+    EXPECT_STREQ(rig.children.senderIp.GetText(), "127.0.0.1");
+    EXPECT_STREQ(rig.children.text.GetText(), "kept") << "nothing of the datagram is handed on";
     EXPECT_EQ(rig.channel->StoredValue(), Facts::sampleStatus) << "a receive failure is not stored";
 
     // The next datagram arrives as if nothing had happened.

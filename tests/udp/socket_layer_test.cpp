@@ -74,6 +74,9 @@ TEST_F(LayerSocket, LongerDatagramFailsWithMessageSizeAndIsGone) {
     sockaddr_in from{};
     EXPECT_EQ(Receive(area, from), SOCKET_ERROR);
     EXPECT_EQ(udp::WSAGetLastError(), WSAEMSGSIZE);
+    // It came from someone, and the receive says who, as Windows does.
+    EXPECT_STREQ(udp::inet_ntoa(from.sin_addr), "127.0.0.1");
+    EXPECT_EQ(udp::ntohs(from.sin_port), peer.Port());
     // Not cut and handed over later: the next receive is the next datagram.
     ASSERT_EQ(Receive(area, from), 4);
     EXPECT_EQ(std::string(area.data(), 4), "next");

@@ -157,6 +157,21 @@ int SetSockOpt(SOCKET s, int level, int name, const char* value, int length) {
     return 0;
 }
 
+namespace {
+void CopySender(const sockaddr_in& sender, sockaddr* from, int* fromLength) {
+    if (!from) return;
+    std::memcpy(from, &sender, sizeof sender);
+    *fromLength = static_cast<int>(sizeof sender);
+}
+
+// A datagram too long for the area did arrive from someone: as Windows does with WSAEMSGSIZE,
+// the sender is given all the same, so that a reader can say who sent it.
+int FailWithSender(int error, const sockaddr_in& sender, sockaddr* from, int* fromLength) {
+    CopySender(sender, from, fromLength);
+    return Fail(error);
+}
+}  // namespace
+
 int RecvFrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int* fromLength) {
     if (NotStarted()) return SOCKET_ERROR;
     if (length < 0 || (!buffer && length > 0)) return Fail(WSAEFAULT);
@@ -170,7 +185,7 @@ int RecvFrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int*
     ssize_t received = ::recvfrom(s, buffer, static_cast<std::size_t>(length), flags | MSG_TRUNC,
                                   reinterpret_cast<sockaddr*>(&sender), &senderLength);
     if (received < 0) return FailFromErrno();
-    if (received > length) return Fail(WSAEMSGSIZE);
+    if (received > length) return FailWithSender(WSAEMSGSIZE, sender, from, fromLength);
 #else
     // Elsewhere recvmsg reports a cut datagram with MSG_TRUNC in its flags.
     iovec area{buffer, static_cast<std::size_t>(length)};
@@ -181,12 +196,9 @@ int RecvFrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int*
     message.msg_iovlen = 1;
     ssize_t received = ::recvmsg(s, &message, flags);
     if (received < 0) return FailFromErrno();
-    if (message.msg_flags & MSG_TRUNC) return Fail(WSAEMSGSIZE);
+    if (message.msg_flags & MSG_TRUNC) return FailWithSender(WSAEMSGSIZE, sender, from, fromLength);
 #endif
-    if (from) {
-        std::memcpy(from, &sender, sizeof sender);
-        *fromLength = static_cast<int>(sizeof sender);
-    }
+    CopySender(sender, from, fromLength);
     return static_cast<int>(received);
 }
 
