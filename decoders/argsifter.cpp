@@ -69,8 +69,11 @@ int Argsifter::DecodeMessage(unsigned int start, unsigned int, unsigned int) {
         debugSink(runsPastAreaText);
         return 0;
     }
-    oscwire::KeepMeasured(addressText, area, addressLength);
-    if (addressChild) addressChild.Set(addressText);
+    // The address pattern stands in the area with its zero, and the host copies it from there;
+    // one of textFieldSize characters or more is refused as a bounded copy refuses it, and the
+    // child gets the empty text.
+    const char* address = addressLength < textFieldSize ? reinterpret_cast<const char*>(area) : "";
+    if (addressChild) addressChild.Set(address);
 
     // The type tag string and the arguments are found from the address pattern's real length,
     // even when it was too long for addressText.
@@ -82,18 +85,19 @@ int Argsifter::DecodeMessage(unsigned int start, unsigned int, unsigned int) {
         debugSink(runsPastAreaText);
         return 0;
     }
-    oscwire::KeepMeasured(typeTagText, area + typeTagOffset, typeTagLength);
+    // So is the type tag string, which the decoding below walks where it stands.
+    const char* typeTags = typeTagLength < textFieldSize ? reinterpret_cast<const char*>(area + typeTagOffset) : "";
     typeTagChild = frame::TextChild::Of(GetChildFromLinkPosition(typeTagSlot, 0));
-    if (typeTagChild) typeTagChild.Set(typeTagText);
-    // A type tag string too long for typeTagText leaves it empty, so this is reported and
-    // nothing is decoded.
-    if (typeTagText[0] != oscwire::typeTagStart) debugSink(noColonText);
+    if (typeTagChild) typeTagChild.Set(typeTags);
+    // A type tag string too long to take is taken as empty, so this is reported and nothing is
+    // decoded.
+    if (typeTags[0] != oscwire::typeTagStart) debugSink(noColonText);
 
     // 64 bits: `start` may be anything a caller passes.
     std::uint64_t position = std::uint64_t{start} + typeTagOffset + oscwire::StringSize(typeTagLength);
     std::int32_t j = 0;
     std::int32_t k = 0;
-    for (const char* tag = typeTagText + (typeTagText[0] ? 1 : 0); *tag; ++tag) {
+    for (const char* tag = typeTags + (typeTags[0] ? 1 : 0); *tag; ++tag) {
         switch (*tag) {
         case oscwire::typeTagStart:
             break;

@@ -63,6 +63,8 @@ public:
     std::int32_t InstanceNumber() const { return instanceNumber; }
 
 private:
+    // The longest address pattern and type tag string taken, with its zero: they are handed to
+    // the host from the message area, where they stand.
     static constexpr std::size_t textFieldSize = 128;
 
     std::int32_t instanceNumber = 0;
@@ -71,8 +73,6 @@ private:
     decoders::PacketArea messageArea;
     float numericValue = 0.0f;
     char stringArgument[oscwire::maxPacketSize] = {};
-    char addressText[textFieldSize] = {};
-    char typeTagText[textFieldSize] = {};
     ScratchFields scratch;
     // The numeric argument as read, turned into host order in place.
     char rawNumber[4] = {};

@@ -61,12 +61,14 @@ void TextChannel::SetText(const char* text) noexcept {
     // A steady graph sets the same text frame after frame: that changes nothing.
     if (hasText_ && Holds(text)) return;
     const std::size_t length = std::strlen(text);
-    if (length + 1 > storage_.size()) {
+    // The storage keeps a word's worth of zeros behind the longest text it may hold, for the
+    // comparison that reads it a word at a time.
+    if (length + heldSlack > storage_.size()) {
         // Grow into new storage first: `text` may lie inside the old one. Out of memory, the
         // channel holds no text rather than the old one.
         std::vector<char> larger;
         try {
-            larger.resize(length + 1);
+            larger.resize(length + heldSlack);
         } catch (...) {
             SetText(nullptr);
             return;
@@ -81,15 +83,36 @@ void TextChannel::SetText(const char* text) noexcept {
     SetTimeStamp(NextTimeStamp());
 }
 
-// A short text is compared in line against the held characters, all non-zero: a shorter `text`
-// differs at its zero byte, so it is never read past its end. A longer one goes to strcmp.
+// The held text and `text` compared a word at a time where `text` is aligned to one: an aligned
+// word lies within one page, so reading the word that holds a byte of `text` reads no memory
+// that could be missing, though it may read past the end of `text` (where, short of its zero
+// byte, the two differ anyway and the word is looked at byte by byte). The held text's words
+// are read within its storage, which holds heldSlack bytes behind its longest text. The memory
+// checkers would take the reads past `text`'s end for faults, so they leave this function out.
+#if defined(__clang__) || defined(__GNUC__)
+__attribute__((no_sanitize_address))
+#endif
 bool TextChannel::Holds(const char* text) const {
-    constexpr std::size_t inlineCompare = 32;
     const char* held = storage_.data();
-    if (heldLength_ > inlineCompare) return std::strcmp(text, held) == 0;
-    for (std::size_t i = 0; i < heldLength_; ++i)
+    std::size_t i = 0;
+    for (; (reinterpret_cast<std::uintptr_t>(text + i) & (sizeof(std::uint64_t) - 1)) != 0; ++i) {
         if (text[i] != held[i]) return false;
-    return text[heldLength_] == '\0';
+        if (text[i] == '\0') return true;
+    }
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    for (;; i += sizeof(std::uint64_t)) {
+        std::uint64_t word;
+        std::uint64_t heldWord;
+        std::memcpy(&word, text + i, sizeof word);
+        std::memcpy(&heldWord, held + i, sizeof heldWord);
+        const bool hasZero = ((word - ones) & ~word & highs) != 0;
+        if (word == heldWord && !hasZero) continue;
+        for (std::size_t k = i; k < i + sizeof word; ++k) {
+            if (text[k] != held[k]) return false;
+            if (text[k] == '\0') return true;
+        }
+    }
 }
 
 const std::uint8_t BufferChannel::emptyBytes_[1] = {0};

@@ -32,6 +32,9 @@ private:
     // Whether the held text equals `text` (the channel holds one).
     bool Holds(const char* text) const;
 
+    // Bytes the storage keeps beyond a text's characters: its zero, and a word for Holds.
+    static constexpr std::size_t heldSlack = 1 + sizeof(std::uint64_t);
+
     // The text with its terminating zero; longer than that when a longer text was held before.
     std::vector<char> storage_;
     std::size_t heldLength_ = 0;

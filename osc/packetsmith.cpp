@@ -123,11 +123,20 @@ float Packetsmith::GetFloat() noexcept {
             CopyHostText(scratchText, argumentChild->GetChannelName());
             const char first = scratchText[0];
             const int kind = GetChildTypeIndex(n + argumentsBegin);
-            // The kind is read at the overall index; the checked casts keep a host that lists
-            // children otherwise from handing a child of another kind to the wrong reader.
-            const frame::ValueChild value = kind == valueKind ? frame::ValueChild::Checked(argumentChild) : frame::ValueChild();
-            const frame::VectorChild vector = kind == vectorKind ? frame::VectorChild::Checked(argumentChild) : frame::VectorChild();
-            const frame::TextChild text = kind == textKind ? frame::TextChild::Checked(argumentChild) : frame::TextChild();
+            // The kind is read at the overall index. It is this child's when the host lists the
+            // child there, as ours does; a host that lists children otherwise has the child's
+            // own type asked again, so that a child of another kind never reaches the wrong
+            // reader.
+            const bool listed = GetChild(n + argumentsBegin) == argumentChild;
+            const frame::ValueChild value = kind != valueKind ? frame::ValueChild()
+                                            : listed          ? frame::ValueChild::Of(argumentChild)
+                                                              : frame::ValueChild::Checked(argumentChild);
+            const frame::VectorChild vector = kind != vectorKind ? frame::VectorChild()
+                                              : listed           ? frame::VectorChild::Of(argumentChild)
+                                                                 : frame::VectorChild::Checked(argumentChild);
+            const frame::TextChild text = kind != textKind ? frame::TextChild()
+                                          : listed         ? frame::TextChild::Of(argumentChild)
+                                                           : frame::TextChild::Checked(argumentChild);
             if (value) {
                 const float v = value.Evaluate();
                 if (!budget.Take(1, 4)) return notFitting();

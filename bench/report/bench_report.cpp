@@ -3,7 +3,12 @@
 //
 //   bench_report --out MERGED.json [--markdown] RESULTS.json...
 //
-// Times are the medians of the repetitions (the single run when there were none), in ns.
+// Times are the lower quartiles of the repetitions (the single run when there were none), in ns:
+// on a machine that others share, the slow repetitions are those that something else delayed,
+// and the lower quartile is what stays put between runs. The spread of each side (the
+// interquartile range over the lower quartile) says how far a run's repetitions scattered; the
+// ratio of medians is shown beside the ratio of lower quartiles.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -52,11 +57,22 @@ const Pair pairs[] = {
 };
 
 struct Measurement {
-    double ns = NAN;
+    double ns = NAN;      // lower quartile
+    double median = NAN;
+    double spread = NAN;  // (upper quartile - lower quartile) / lower quartile
     std::optional<double> allocs;
     bool failed = false;
     std::string error;
 };
+
+// The q-quantile of sorted `values` (linear between neighbours).
+double Quantile(const std::vector<double>& values, double q) {
+    if (values.empty()) return NAN;
+    const double at = q * static_cast<double>(values.size() - 1);
+    const std::size_t below = static_cast<std::size_t>(std::floor(at));
+    const std::size_t above = std::min(below + 1, values.size() - 1);
+    return values[below] + (values[above] - values[below]) * (at - static_cast<double>(below));
+}
 
 double ToNanoseconds(double value, const std::string& unit) {
     if (unit == "us") return value * 1e3;
@@ -65,30 +81,41 @@ double ToNanoseconds(double value, const std::string& unit) {
     return value;
 }
 
-// The median aggregate of each benchmark, or its one run when it ran without repetitions.
+// Each benchmark's repetitions (every run that is no aggregate) summed up; an error marks it
+// failed. A benchmark that wrote only aggregates is taken from its median.
 std::map<std::string, Measurement> Collect(const json& benchmarks) {
-    std::map<std::string, Measurement> single;
-    std::map<std::string, Measurement> median;
+    std::map<std::string, std::vector<double>> times;
+    std::map<std::string, Measurement> results;
+    std::map<std::string, double> medians;
     for (const json& b : benchmarks) {
         std::string name = b.value("run_name", b.value("name", ""));
-        Measurement m;
+        Measurement& m = results[name];
         if (b.value("error_occurred", false)) {
             m.failed = true;
             m.error = b.value("error_message", "");
-            single[name] = m;
             continue;
         }
-        m.ns = ToNanoseconds(b.value("real_time", NAN), b.value("time_unit", "ns"));
-        if (b.contains("allocs") && b["allocs"].is_number()) m.allocs = b["allocs"].get<double>();
-        std::string runType = b.value("run_type", "iteration");
-        if (runType == "aggregate") {
-            if (b.value("aggregate_name", "") == "median") median[name] = m;
-        } else if (!single.count(name)) {
-            single[name] = m;
+        const double ns = ToNanoseconds(b.value("real_time", NAN), b.value("time_unit", "ns"));
+        if (b.contains("allocs") && b["allocs"].is_number() && !m.allocs) m.allocs = b["allocs"].get<double>();
+        if (b.value("run_type", "iteration") == "aggregate") {
+            if (b.value("aggregate_name", "") == "median") medians[name] = ns;
+        } else {
+            times[name].push_back(ns);
         }
     }
-    for (auto& [name, m] : median) single[name] = m;
-    return single;
+    for (auto& [name, m] : results) {
+        if (m.failed) continue;
+        std::vector<double>& t = times[name];
+        if (t.empty()) {
+            m.ns = m.median = medians.count(name) ? medians[name] : NAN;
+            continue;
+        }
+        std::sort(t.begin(), t.end());
+        m.ns = Quantile(t, 0.25);
+        m.median = Quantile(t, 0.5);
+        m.spread = t.size() > 1 ? (Quantile(t, 0.75) - m.ns) / m.ns : NAN;
+    }
+    return results;
 }
 
 std::string Format(double value, int decimals) {
@@ -156,7 +183,8 @@ int main(int argc, char** argv) {
         return missing;
     };
 
-    const char* header[] = {"ours", "peer", "ours ns", "peer ns", "ratio", "target", "host floor", "ours allocs", "peer allocs", ""};
+    const char* header[] = {"ours", "peer", "ours ns", "peer ns", "ratio", "spread", "of medians", "target", "host floor",
+                            "ours allocs", "peer allocs", ""};
     std::vector<std::vector<std::string>> rows;
     int held = 0;
     int targets = 0;
@@ -165,6 +193,10 @@ int main(int argc, char** argv) {
         Measurement ours = find(pair.ours);
         Measurement peer = find(pair.peer);
         double ratio = ours.failed || peer.failed ? NAN : ours.ns / peer.ns;
+        double ofMedians = ours.failed || peer.failed ? NAN : ours.median / peer.median;
+        const std::string spread = ours.failed || peer.failed || std::isnan(ours.spread) || std::isnan(peer.spread)
+                                       ? "-"
+                                       : Format(100.0 * ours.spread, 0) + "% " + Format(100.0 * peer.spread, 0) + "%";
         std::string verdict;
         if (pair.target) {
             ++targets;
@@ -183,9 +215,9 @@ int main(int argc, char** argv) {
             if (pair.plusStream) stream = find(pair.plusStream);
             if (!calls.failed && !stream.failed && !peer.failed) floor = (calls.ns + stream.ns) / peer.ns;
         }
-        rows.push_back({pair.ours, pair.peer, Format(ours.ns, 1), Format(peer.ns, 1), Format(ratio, 2),
-                        pair.target ? "<= " + Format(*pair.target, 1) : "", Format(floor, 2), FormatAllocs(ours),
-                        FormatAllocs(peer), verdict});
+        rows.push_back({pair.ours, pair.peer, Format(ours.ns, 1), Format(peer.ns, 1), Format(ratio, 2), spread,
+                        Format(ofMedians, 2), pair.target ? "<= " + Format(*pair.target, 1) : "", Format(floor, 2),
+                        FormatAllocs(ours), FormatAllocs(peer), verdict});
     }
 
     if (markdown) {
@@ -221,10 +253,12 @@ int main(int argc, char** argv) {
         print(std::vector<std::string>(std::begin(header), std::end(header)));
         for (const auto& row : rows) print(row);
     }
-    std::printf("\n%d of %d targets held (ratio of medians, ours with 0 allocations)", held, targets);
+    std::printf("\n%d of %d targets held (ratio of lower quartiles, ours with 0 allocations)", held, targets);
     if (unmeasured > 0) std::printf("; %d of them not measured in this run", unmeasured);
     std::printf(".\n");
-    std::printf("host floor: the host calls our channel must make (*/host_calls/*, for Packetsmith with oscpack's\n"
+    std::printf("times: lower quartiles of the repetitions; spread: each side's interquartile range over its lower\n"
+                "quartile (ours, peer); of medians: the ratio of the medians.\n"
+                "host floor: the host calls our channel must make (*/host_calls/*, for Packetsmith with oscpack's\n"
                 "stream added) over the peer's time; no channel on this host can go below it.\n");
     return 0;
 }

@@ -11,16 +11,32 @@
 
 namespace bench {
 
-DecoderHostCalls::DecoderHostCalls(std::vector<const OscSample*> messages) : messages_(std::move(messages)) {
+DecoderHostCalls::DecoderHostCalls(std::vector<const OscSample*> messages) {
     // A value channel to the host, so that a Bundlesieve's decoder slot takes it.
     SetChannelInterfaceType(host::ValueChannelType());
     SetChildCreationCount(0);
     frame::DefineSlots(*this, Argsifter::definition);
+    for (const OscSample* message : messages) {
+        Calls calls{message->address.c_str(), message->typeTags.c_str(), 0, {}};
+        std::int32_t j = 0;
+        std::int32_t k = 0;
+        for (std::size_t t = 1; t < message->typeTags.size() && calls.count < maxArguments; ++t) {
+            Argument& a = calls.arguments[calls.count++];
+            if (message->typeTags[t] == 's') {
+                a = Argument{k, message->strings[static_cast<std::size_t>(k)].c_str(), 0.0f};
+                ++k;
+            } else {
+                a = Argument{j, nullptr, message->numbers[static_cast<std::size_t>(j)]};
+                ++j;
+            }
+        }
+        calls_.push_back(calls);
+    }
 }
 
 float DecoderHostCalls::GetFloat() noexcept {
-    const OscSample& message = *messages_[next_];
-    next_ = next_ + 1 == messages_.size() ? 0 : next_ + 1;
+    const Calls& m = calls_[next_];
+    next_ = next_ + 1 == calls_.size() ? 0 : next_ + 1;
 
     A3d_BufferChannel* buffer = static_cast<A3d_BufferChannel*>(GetChild(Argsifter::bufferSlot));
     if (!buffer) return -1.0f;
@@ -28,23 +44,19 @@ float DecoderHostCalls::GetFloat() noexcept {
     const std::uint8_t* data = buffer->GetData();
     benchmark::DoNotOptimize(size);
     benchmark::DoNotOptimize(data);
-    if (A3d_TextChannel* address = static_cast<A3d_TextChannel*>(GetChild(Argsifter::addressSlot))) address->SetText(message.address.c_str());
+    if (A3d_TextChannel* address = static_cast<A3d_TextChannel*>(GetChild(Argsifter::addressSlot))) address->SetText(m.address);
     if (A3d_TextChannel* tags = static_cast<A3d_TextChannel*>(GetChildFromLinkPosition(Argsifter::typeTagSlot, 0)))
-        tags->SetText(message.typeTags.c_str());
-    std::int32_t j = 0;
-    std::int32_t k = 0;
-    for (std::size_t t = 1; t < message.typeTags.size(); ++t) {
-        if (message.typeTags[t] == 's') {
-            if (A3d_TextChannel* text = static_cast<A3d_TextChannel*>(GetChildFromLinkPosition(Argsifter::textSlot, k)))
-                text->SetText(message.strings[static_cast<std::size_t>(k)].c_str());
-            ++k;
-        } else {
-            if (Aco_FloatChannel* value = static_cast<Aco_FloatChannel*>(GetChildFromLinkPosition(Argsifter::valueSlot, j)))
-                value->SetFloat(message.numbers[static_cast<std::size_t>(j)]);
-            ++j;
+        tags->SetText(m.typeTags);
+    for (std::int32_t i = 0; i < m.count; ++i) {
+        const Argument& a = m.arguments[i];
+        if (a.text) {
+            if (A3d_TextChannel* text = static_cast<A3d_TextChannel*>(GetChildFromLinkPosition(Argsifter::textSlot, a.position)))
+                text->SetText(a.text);
+        } else if (Aco_FloatChannel* value = static_cast<Aco_FloatChannel*>(GetChildFromLinkPosition(Argsifter::valueSlot, a.position))) {
+            value->SetFloat(a.value);
         }
     }
-    return currentValue = static_cast<float>(j + k);
+    return currentValue = static_cast<float>(m.count);
 }
 
 SieveHostCalls::SieveHostCalls(std::vector<std::pair<std::size_t, std::int32_t>> elements)
@@ -74,7 +86,8 @@ float SieveHostCalls::GetFloat() noexcept {
     return currentValue = static_cast<float>(count);
 }
 
-EncoderHostCalls::EncoderHostCalls(const OscSample* message) : message_(message) {
+EncoderHostCalls::EncoderHostCalls(const OscSample* message)
+    : bytes_(message->bytes.data()), size_(static_cast<std::int32_t>(message->bytes.size())) {
     SetChildCreationCount(0);
     frame::DefineSlots(*this, Packetsmith::definition);
 }
@@ -94,12 +107,14 @@ float EncoderHostCalls::GetFloat() noexcept {
         if (!indexed) continue;
         ChannelType type = indexed->GetChannelType();
         benchmark::DoNotOptimize(type);
-        if (Aco_FloatChannel* value = A3d_As<Aco_FloatChannel>(argument)) benchmark::DoNotOptimize(value->GetFloat());
+        // The child at the overall index is asked once more, to know the kind is this one's.
+        if (GetChild(n + 2) != argument) continue;
+        benchmark::DoNotOptimize(static_cast<Aco_FloatChannel*>(argument)->GetFloat());
     }
     if (A3d_BufferChannel* buffer = static_cast<A3d_BufferChannel*>(GetChild(Packetsmith::bufferSlot)))
-        buffer->SetData(message_->bytes.data(), static_cast<std::int32_t>(message_->bytes.size()));
+        buffer->SetData(bytes_, size_);
     benchmark::DoNotOptimize(GetChildFromLinkPosition(Packetsmith::typeTagSlot, 0));
-    return currentValue = static_cast<float>(message_->bytes.size());
+    return currentValue = static_cast<float>(size_);
 }
 
 }  // namespace bench

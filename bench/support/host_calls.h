@@ -22,7 +22,20 @@ public:
     float GetFloat() noexcept override;
 
 private:
-    std::vector<const OscSample*> messages_;
+    // One message's calls, worked out beforehand, so that the evaluation does nothing else.
+    static constexpr std::int32_t maxArguments = 16;
+    struct Argument {
+        std::int32_t position;  // in the text or the value slot
+        const char* text;       // the string argument, or null for a number
+        float value;
+    };
+    struct Calls {
+        const char* address;
+        const char* typeTags;
+        std::int32_t count;
+        Argument arguments[maxArguments];
+    };
+    std::vector<Calls> calls_;
     std::size_t next_ = 0;
 };
 
@@ -40,15 +53,17 @@ private:
 };
 
 // Packetsmith's host calls for `message`: the address pattern's text, the child count, per
-// argument its lookup by link position, its name, its lookup by index and its channel type,
-// and its value; then the Buffer's data set to the message and the type tag slot looked up.
+// argument its lookup by link position, its name, its lookup by index, its channel type, its
+// lookup by index once more and its value; then the Buffer's data set to the message and the
+// type tag slot looked up.
 class EncoderHostCalls : public Aco_FloatChannel {
 public:
     explicit EncoderHostCalls(const OscSample* message);
     float GetFloat() noexcept override;
 
 private:
-    const OscSample* message_;
+    const std::uint8_t* bytes_;
+    std::int32_t size_;
 };
 
 }  // namespace bench

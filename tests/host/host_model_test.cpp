@@ -2,6 +2,12 @@
 // goes, the data channels, the sinks' line format and the once-per-frame guard.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#  include <sys/mman.h>
+#  include <unistd.h>
+#endif
+
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -175,6 +181,54 @@ TEST(DataChannels, TextChangeIsSeenAtEveryPositionAndLength) {
         EXPECT_EQ(c.changes, stamp != text.GetTimeStamp()) << '"' << c.held << "\" then \"" << c.next << '"';
         EXPECT_EQ(c.next, text.GetText());
     }
+}
+
+// The text the host is handed may begin at any byte of a word and end anywhere, the last byte of
+// a page before an unmapped one included: the comparison with the held text still reads only
+// what it may, and tells every change.
+TEST(DataChannels, TextComparisonHoldsAtEveryAlignmentAndAtThePagesEnd) {
+    const std::string base = "/synth/voice/3/params/gain";
+    for (std::size_t offset = 0; offset < 8; ++offset) {
+        for (std::size_t length : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 26u}) {
+            const std::string held = base.substr(0, length);
+            alignas(8) char area[64] = {};
+            std::memcpy(area + offset, held.c_str(), held.size() + 1);
+            host::TextChannel text(held.c_str());
+            std::uint32_t stamp = text.GetTimeStamp();
+            text.SetText(area + offset);
+            EXPECT_EQ(stamp, text.GetTimeStamp()) << offset << " " << held;
+            // The same text with one more character, and with its last one changed.
+            area[offset + held.size()] = 'x';
+            text.SetText(area + offset);
+            EXPECT_NE(stamp, text.GetTimeStamp()) << offset << " " << held;
+            EXPECT_EQ(held + "x", text.GetText());
+            if (!held.empty()) {
+                host::TextChannel other(held.c_str());
+                stamp = other.GetTimeStamp();
+                std::memcpy(area + offset, held.c_str(), held.size() + 1);
+                area[offset + held.size() - 1] = '#';
+                other.SetText(area + offset);
+                EXPECT_NE(stamp, other.GetTimeStamp()) << offset << " " << held;
+            }
+        }
+    }
+#if !defined(_WIN32)
+    const long page = sysconf(_SC_PAGESIZE);
+    void* mapped = mmap(nullptr, static_cast<std::size_t>(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    ASSERT_EQ(mprotect(static_cast<char*>(mapped) + page, static_cast<std::size_t>(page), PROT_NONE), 0);
+    for (std::size_t length : {0u, 1u, 5u, 8u, 13u}) {
+        char* end = static_cast<char*>(mapped) + page;
+        char* at = end - length - 1;
+        std::memcpy(at, base.c_str(), length);
+        at[length] = '\0';
+        host::TextChannel text(base.substr(0, length).c_str());
+        const std::uint32_t stamp = text.GetTimeStamp();
+        text.SetText(at);  // its zero is the page's last byte
+        EXPECT_EQ(stamp, text.GetTimeStamp()) << length;
+    }
+    munmap(mapped, static_cast<std::size_t>(2 * page));
+#endif
 }
 
 TEST(DataChannels, BufferCopiesAtOnceAndAcceptsItsOwnBytes) {
