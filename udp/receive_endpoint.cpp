@@ -171,8 +171,16 @@ ReceiveEndpoint::Exit ReceiveEndpoint::ReceiveFailed(A3d_Channel& channel) {
 }
 
 void ReceiveEndpoint::WriteSender(A3d_Channel& channel) {
-    if (const frame::TextChild addressChild = frame::TextChild::Of(channel.GetChild(senderIpSlot)))
-        addressChild.Set(udp::inet_ntoa(senderAddress.sin_addr));
+    if (const frame::TextChild addressChild = frame::TextChild::Of(channel.GetChild(senderIpSlot))) {
+        // A drained reader mostly hears one sender: its address is formatted again only when it
+        // changes, the same text either way.
+        if (!senderIpFormatted || senderAddress.sin_addr.s_addr != formattedSender.s_addr) {
+            frame::BoundedCopy(senderIpText, udp::inet_ntoa(senderAddress.sin_addr));
+            formattedSender = senderAddress.sin_addr;
+            senderIpFormatted = true;
+        }
+        addressChild.Set(senderIpText);
+    }
     if (const frame::ValueChild portChild = frame::ValueChild::Of(channel.GetChild(senderPortSlot)))
         portChild.Set(static_cast<float>(udp::ntohs(senderAddress.sin_port)));
 }

@@ -142,6 +142,10 @@ private:
     std::int32_t startupResult = 0;
     sockaddr_in localAddress{};
     sockaddr_in senderAddress{};
+    // The sender's address as text ("255.255.255.255" at most), and the address it was made of.
+    char senderIpText[16] = "";
+    in_addr formattedSender{};
+    bool senderIpFormatted = false;
     // One byte more than a datagram can fill, always zero, so a text read anywhere ends inside.
     std::uint8_t receiveArea[receiveAreaSize + 1] = {};
     // Bytes of receiveArea that may be non-zero: only those need zeroing before the next

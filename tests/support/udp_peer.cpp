@@ -9,19 +9,19 @@
 namespace testing_support {
 
 namespace {
-sockaddr_in Loopback(std::uint16_t port) {
+sockaddr_in Loopback(std::uint16_t port, std::uint32_t address = INADDR_LOOPBACK) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_addr.s_addr = htonl(address);
     return a;
 }
 }  // namespace
 
-UdpPeer::UdpPeer(std::uint16_t port) {
+UdpPeer::UdpPeer(std::uint16_t port, std::uint32_t address) {
     fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) return;
-    sockaddr_in a = Loopback(port);
+    sockaddr_in a = Loopback(port, address);
     socklen_t length = sizeof a;
     if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length) != 0) {

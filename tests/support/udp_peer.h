@@ -6,10 +6,12 @@
 namespace testing_support {
 
 // A plain UDP socket on 127.0.0.1, outside the socket layer the channels use: the far end of a
-// test's datagrams. Binds `port`, or one the system picks for 0; every wait is bounded.
+// test's datagrams. Binds `port`, or one the system picks for 0, on `address` (host order,
+// another loopback address such as 127.0.0.2 for a second sender); every wait is bounded.
 class UdpPeer {
 public:
-    explicit UdpPeer(std::uint16_t port = 0);
+    static constexpr std::uint32_t loopback = 0x7F000001;  // 127.0.0.1
+    explicit UdpPeer(std::uint16_t port = 0, std::uint32_t address = loopback);
     ~UdpPeer();
     UdpPeer(const UdpPeer&) = delete;
     UdpPeer& operator=(const UdpPeer&) = delete;

@@ -8,18 +8,18 @@
 namespace testing_support {
 
 namespace {
-sockaddr_in Loopback(std::uint16_t port) {
+sockaddr_in Loopback(std::uint16_t port, std::uint32_t address = INADDR_LOOPBACK) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_addr.s_addr = htonl(address);
     return a;
 }
 
 SOCKET Handle(int fd) { return static_cast<SOCKET>(fd); }
 }  // namespace
 
-UdpPeer::UdpPeer(std::uint16_t port) {
+UdpPeer::UdpPeer(std::uint16_t port, std::uint32_t address) {
     WSADATA data;
     if (::WSAStartup(MAKEWORD(2, 2), &data) != 0) return;
     SOCKET s = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -27,7 +27,7 @@ UdpPeer::UdpPeer(std::uint16_t port) {
         ::WSACleanup();
         return;
     }
-    sockaddr_in a = Loopback(port);
+    sockaddr_in a = Loopback(port, address);
     int length = sizeof a;
     u_long nonBlocking = 1;
     if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||

@@ -339,6 +339,17 @@ TYPED_TEST(ReceiveEndpoint, SenderOutputsShowTheSenderAndKeepTheirValues) {
     EXPECT_EQ(rig.channel->GetFloat(), Facts::sampleStatus);
     EXPECT_STREQ(rig.children.senderIp.GetText(), "127.0.0.1");
     EXPECT_EQ(rig.children.senderPort.GetFloat(), other.Port());
+
+    // A sender at another address, then the first one again: each is named as it is.
+    testing_support::UdpPeer elsewhere(0, 0x7F000002);
+    ASSERT_TRUE(elsewhere.Ok());
+    elsewhere.SendTo(rig.port, Facts::Sample());
+    udp::seam::WaitReadable(rig.socket, udp_testing::deliveryTimeoutMilliseconds);
+    EXPECT_EQ(rig.channel->GetFloat(), Facts::sampleStatus);
+    EXPECT_STREQ(rig.children.senderIp.GetText(), "127.0.0.2");
+    EXPECT_EQ(rig.children.senderPort.GetFloat(), elsewhere.Port());
+    EXPECT_EQ(rig.Deliver(Facts::Sample()), Facts::sampleStatus);
+    EXPECT_STREQ(rig.children.senderIp.GetText(), "127.0.0.1");
 }
 
 TYPED_TEST(ReceiveEndpoint, EmptyDatagramIsADatagram) {
