@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <vector>
 
 #include "channelhost/frame_rate.h"
 #include "channelhost/evaluation.h"
+#include "channelhost/stop_signals.h"
 
 namespace channelhost {
 
@@ -14,24 +14,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The longest sleep between two looks at the stop flag.
-constexpr auto stopCheckInterval = std::chrono::milliseconds(10);
-
 struct StatusEntry {
     Aco_FloatChannel* channel;
     float value;
 };
-
-// Waits until `until`, in short steps so that a stop request is seen promptly. False when the
-// wait ended because of one.
-bool WaitUntil(Clock::time_point until, const volatile std::sig_atomic_t& stop) {
-    for (;;) {
-        if (stop) return false;
-        Clock::time_point now = Clock::now();
-        if (now >= until) return true;
-        std::this_thread::sleep_for(std::min<Clock::duration>(until - now, stopCheckInterval));
-    }
-}
 
 // The stop flag of the run, read at every evaluation for as long as the run lasts.
 class ScopedEvaluationStop {
@@ -83,7 +69,7 @@ RunEnd RunFrames(Graph& graph, const RunSettings& settings, OutputWriter& output
             next += period;
             // A frame that overran its time does not make the following ones hurry to catch up.
             if (Clock::now() > next + period) next = Clock::now();
-            if (!WaitUntil(next, stop)) return RunEnd::Stopped;
+            if (!SleepUntilStop(next, stop)) return RunEnd::Stopped;
         }
     }
     return RunEnd::Completed;

@@ -22,8 +22,8 @@ enum class RunEnd { Completed, Stopped, OutputFailed };
 // (a value channel through GetFloat, any other through CallChannel), prints the status lines,
 // steps the stepping values and flushes the output. Checks `stop` before every frame, at every
 // evaluation (EvaluateChannel evaluates nothing once it is set, so a frame ends at its next
-// evaluation, also deep in nested Drains) and while it waits for the next frame, so a signal
-// ends the run within a few milliseconds.
+// evaluation, also deep in nested Drains) and when it wakes from the wait for the next frame: a
+// paced frame sleeps once to its deadline, and a stop signal (StopSignals) cuts that sleep short.
 // Allocates nothing per frame once the first frame has sized the output's buffers.
 RunEnd RunFrames(Graph& graph, const RunSettings& settings, OutputWriter& output, const volatile std::sig_atomic_t& stop);
 

@@ -1,5 +1,8 @@
 #include "channelhost/stop_signals.h"
 
+#include <poll.h>
+
+#include <cerrno>
 #include <iterator>
 
 namespace channelhost {
@@ -38,5 +41,28 @@ StopSignals::~StopSignals() {
 }
 
 const volatile std::sig_atomic_t& StopSignals::Flag() { return stopRequested; }
+
+bool SleepUntilStop(std::chrono::steady_clock::time_point until, const volatile std::sig_atomic_t& stop) {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int s : stopSignals) sigaddset(&held, s);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &held, &previous);
+    sigset_t during = previous;
+    for (int s : stopSignals) sigdelset(&during, s);
+    for (;;) {
+        if (stop) break;
+        const auto left = until - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) break;
+        const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        timespec wait{};
+        wait.tv_sec = static_cast<time_t>(nanoseconds / 1000000000);
+        wait.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
+        // Woken early only by a signal (EINTR); the loop then looks at the flag again.
+        if (ppoll(nullptr, 0, &wait, &during) < 0 && errno != EINTR) break;
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return !stop;
+}
 
 }  // namespace channelhost

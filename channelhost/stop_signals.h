@@ -1,6 +1,7 @@
 #pragma once
 #include <signal.h>
 
+#include <chrono>
 #include <csignal>
 
 // How a run of a graph and the OSC tools end on request: Ctrl-C, a polite kill (SIGTERM), and a
@@ -28,5 +29,11 @@ private:
     // The handlers found at construction: SIGINT, SIGTERM and SIGHUP, then SIGPIPE and SIGXFSZ.
     struct sigaction previous_[5] {};
 };
+
+// Sleeps until `until` on the steady clock in one wait, which a stop signal cuts short: the
+// signals are held back while `stop` is looked at and let through only by the wait itself, so a
+// signal that comes just before it still ends it at once. False when `stop` is set. A stop set
+// by anything but a signal is seen at the deadline.
+bool SleepUntilStop(std::chrono::steady_clock::time_point until, const volatile std::sig_atomic_t& stop);
 
 }  // namespace channelhost

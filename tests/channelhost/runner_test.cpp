@@ -9,9 +9,13 @@
 #include <sstream>
 #include <thread>
 
+#include <pthread.h>
+#include <signal.h>
+
 #include "channelhost/graph_loader.h"
 #include "channelhost/host_types/drain.h"
 #include "channelhost/runner.h"
+#include "channelhost/stop_signals.h"
 #include "host/channel_ops.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/packet_bytes.h"
@@ -164,17 +168,20 @@ TEST_F(RunnerTest, AStopDuringAFrameEndsItAtTheNextEvaluationDeepInNestedDrains)
     EXPECT_TRUE(Lines().empty()) << "neither the Trace after the Drains nor a status line of the unfinished frame";
 }
 
-TEST_F(RunnerTest, AStopRequestEndsAnEndlessPacedRunWhileItWaits) {
+// The wait for the next frame is one sleep, which only a signal cuts short, as Ctrl-C would.
+TEST_F(RunnerTest, AStopSignalEndsAnEndlessPacedRunWhileItWaits) {
     auto& graph = Load(R"({"channels": [{"name": "show", "type": "Trace"}], "run": ["show"]})");
     RunSettings settings;
     settings.frames = 0;
     settings.rate = 0.5;  // two seconds between frames
-    std::thread stopper([this] {
+    const channelhost::StopSignals signals;
+    const pthread_t runner = pthread_self();
+    std::thread stopper([runner] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        stop_ = 1;
+        pthread_kill(runner, SIGINT);
     });
     auto start = std::chrono::steady_clock::now();
-    RunEnd end = RunFrames(graph, settings, *output_, stop_);
+    RunEnd end = RunFrames(graph, settings, *output_, channelhost::StopSignals::Flag());
     auto waited = std::chrono::steady_clock::now() - start;
     stopper.join();
     EXPECT_EQ(end, RunEnd::Stopped);
