@@ -52,6 +52,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -434,58 +435,78 @@ double Round(double rate) { return std::max(1000.0, std::round(rate / 1000.0) * 
 
 int Search(const Options& o) {
     int number = 0;
-    auto step = [&](double rate, double seconds, double slice, const char* kind) -> std::optional<Step> {
+    struct Tried {
+        double rate;
+        bool lossless;
+    };
+    std::vector<Tried> tried;
+    bool failed = false;
+    // Runs a step and notes it; false when the receiver did not run or report (a failure), or
+    // when a sender that fell short leaves nothing higher to learn.
+    auto step = [&](double rate, double seconds, double slice, const char* kind) {
         std::optional<Step> s = RunStep(o, rate, seconds, slice, 0, ++number);
         if (s) WriteStep(o, *s, kind);
-        return s;
-    };
-    // A CPU step is the first rate tried.
-    std::optional<Step> cpu = step(o.cpuRate, o.seconds, o.cpuSlice, "cpu");
-    if (!cpu || !cpu->reported) return 1;
-    double good = cpu->Lossless() ? o.cpuRate : 0;
-    double bad = cpu->Lossless() ? 0 : o.cpuRate;
-    // Doubling until a step loses; a sender that cannot keep up ends the search at what it reached.
-    for (double rate = o.low > 0 ? o.low : 4 * o.cpuRate; bad == 0 && rate <= o.high; rate = Round(rate * 2)) {
-        std::optional<Step> s = step(rate, o.seconds, 0, "search");
-        if (!s || !s->reported) return 1;
+        if (!s || !s->reported) {
+            failed = true;
+            return false;
+        }
         if (s->LostSome()) {
-            bad = std::min(rate, Round(s->Achieved()));
-        } else if (s->senderShort) {
+            tried.push_back({std::min(rate, Round(s->Achieved())), false});
+            return true;
+        }
+        if (s->senderShort) {
             std::fprintf(stderr, "  %s: the sender reached only %.0f/s; the search ends there\n", o.caseName.c_str(),
                          s->Achieved());
-            return 0;
-        } else {
-            good = rate;
+            return false;
         }
+        tried.push_back({rate, true});
+        return true;
+    };
+    // The bracket: the lowest rate that lost, and the highest below it that took everything.
+    double good = 0, bad = 0;
+    auto bracket = [&] {
+        bad = std::numeric_limits<double>::infinity();
+        for (const Tried& t : tried)
+            if (!t.lossless) bad = std::min(bad, t.rate);
+        good = 0;
+        for (const Tried& t : tried)
+            if (t.lossless && t.rate < bad) good = std::max(good, t.rate);
+    };
+    auto passes = [&](double rate) {
+        int n = 0;
+        for (const Tried& t : tried) n += t.lossless && t.rate == rate;
+        return n;
+    };
+
+    // A CPU step is the first rate tried; then doubling until a step loses.
+    if (!step(o.cpuRate, o.seconds, o.cpuSlice, "cpu")) return failed || tried.empty() ? 1 : 0;
+    for (double rate = o.low > 0 ? o.low : 4 * o.cpuRate; rate <= o.high; rate = Round(rate * 2)) {
+        bracket();
+        if (std::isfinite(bad)) break;
+        if (!step(rate, o.seconds, 0, "search")) return failed ? 1 : 0;
     }
-    if (bad == 0) return 0;
-    // Lost at the CPU rate already: halving until a step takes everything.
-    for (int tries = 0; good == 0 && tries < 6; ++tries) {
-        const double rate = Round(bad / 2);
-        if (rate >= bad) break;
-        std::optional<Step> s = step(rate, o.seconds, 0, "search");
-        if (!s || !s->reported) return 1;
-        if (s->Lossless()) good = rate;
-        else bad = std::min(rate, Round(s->Achieved()));
+    // Halving the bracket; then the result once more, since a step may pass by luck: when the
+    // confirmation loses, the bracket moves down and the halving goes on. Bounded in steps.
+    for (int steps = 0; steps < 12; ++steps) {
+        bracket();
+        if (!std::isfinite(bad)) break;
+        double rate = 0;
+        const char* kind = "search";
+        if (good == 0) {
+            rate = Round(bad / 2);
+            if (rate >= bad) break;
+        } else if (bad / good > 1 + o.precision && Round(std::sqrt(good * bad)) > good &&
+                   Round(std::sqrt(good * bad)) < bad) {
+            rate = Round(std::sqrt(good * bad));
+        } else if (passes(good) < 2) {
+            rate = good;
+            kind = "confirm";
+        } else {
+            break;
+        }
+        if (!step(rate, o.seconds, 0, kind)) break;
     }
-    if (good == 0) return 0;
-    while (bad / good > 1 + o.precision) {
-        const double rate = Round(std::sqrt(good * bad));
-        if (rate <= good || rate >= bad) break;
-        std::optional<Step> s = step(rate, o.seconds, 0, "search");
-        if (!s || !s->reported) return 1;
-        if (s->LostSome()) bad = std::min(rate, Round(s->Achieved()));
-        else if (s->Lossless()) good = rate;
-        else break;  // the sender fell short: nothing above is known
-    }
-    // Once more at the result: a step that passed by luck does not stand alone.
-    for (int tries = 0; tries < 2 && good > o.cpuRate; ++tries) {
-        std::optional<Step> s = step(good, o.seconds, 0, "confirm");
-        if (!s || !s->reported) return 1;
-        if (s->Lossless()) break;
-        good = Round(good / (1 + o.precision));
-    }
-    return 0;
+    return failed ? 1 : 0;
 }
 
 // A CPU step of its own, the receiver's idle CPU measured first.
@@ -574,7 +595,7 @@ struct Figures {
     int runs = 0;
     double edge = NAN, edgeMin = NAN, edgeMax = NAN, firstLoss = NAN;
     bool senderLimited = false;
-    double cpuRate = NAN, cpuLq = NAN, cpuMedian = NAN, cpuMin = NAN, cpuMax = NAN, idle = NAN;
+    double cpuRate = NAN, cpuLq = NAN, cpuMedian = NAN, cpuMin = NAN, cpuMax = NAN, idle = NAN, cpuBeyondIdle = NAN;
 };
 
 // One case's steps, of any number of runs: per run the highest rate taken without loss below
@@ -615,6 +636,8 @@ Figures Summarize(const std::vector<Row>& rows) {
     f.cpuMin = Quantile(slices, 0) * per;
     f.cpuMax = Quantile(slices, 1) * per;
     f.idle = Quantile(idles, 0.5);
+    // What the messages cost beyond the frame loop's own waking and sleeping.
+    f.cpuBeyondIdle = (Quantile(slices, 0.25) - f.idle) * per;
     return f;
 }
 
@@ -649,27 +672,28 @@ int Report(const Options& o) {
     }
     if (o.markdown) {
         std::printf("| Receiver | Highest rate without loss (/s) | Runs: lowest to highest | First loss (/s) "
-                    "| CPU per 100,000/s (%% of a core): lower quartile | median | lowest to highest | Idle (%% of a core) |\n");
-        std::printf("|---|---|---|---|---|---|---|---|\n");
+                    "| CPU per 100,000/s (%% of a core): lower quartile | median | lowest to highest | Idle (%% of a core) "
+                    "| CPU per 100,000/s beyond idle |\n");
+        std::printf("|---|---|---|---|---|---|---|---|---|\n");
     } else {
         std::printf("case\tlabel\truns\tlossless_rate\tlossless_min\tlossless_max\tfirst_loss\tsender_limited\tcpu_rate"
-                    "\tcpu_per_100k_lq\tcpu_per_100k_median\tcpu_per_100k_min\tcpu_per_100k_max\tidle_percent\n");
+                    "\tcpu_per_100k_lq\tcpu_per_100k_median\tcpu_per_100k_min\tcpu_per_100k_max\tidle_percent\tcpu_per_100k_beyond_idle\n");
     }
     for (const std::string& name : order) {
         const Figures f = Summarize(byCase[name]);
         const std::string label = byCase[name][0].label.empty() ? name : byCase[name][0].label;
         if (o.markdown) {
             const std::string edge = (f.senderLimited ? "at least " : "") + Thousands(f.edge);
-            std::printf("| %s | %s | %s to %s | %s | %s | %s | %s to %s | %s |\n", label.c_str(), edge.c_str(),
+            std::printf("| %s | %s | %s to %s | %s | %s | %s | %s to %s | %s | %s |\n", label.c_str(), edge.c_str(),
                         Thousands(f.edgeMin).c_str(), Thousands(f.edgeMax).c_str(), Thousands(f.firstLoss).c_str(),
                         Number(f.cpuLq, 1).c_str(), Number(f.cpuMedian, 1).c_str(), Number(f.cpuMin, 1).c_str(),
-                        Number(f.cpuMax, 1).c_str(), Number(f.idle, 2).c_str());
+                        Number(f.cpuMax, 1).c_str(), Number(f.idle, 2).c_str(), Number(f.cpuBeyondIdle, 1).c_str());
         } else {
-            std::printf("%s\t%s\t%d\t%.0f\t%.0f\t%.0f\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", name.c_str(), label.c_str(),
+            std::printf("%s\t%s\t%d\t%.0f\t%.0f\t%.0f\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", name.c_str(), label.c_str(),
                         f.runs, f.edge, f.edgeMin, f.edgeMax, Number(f.firstLoss, 0).c_str(),
                         f.senderLimited ? "yes" : "no", Number(f.cpuRate, 0).c_str(), Number(f.cpuLq, 2).c_str(),
                         Number(f.cpuMedian, 2).c_str(), Number(f.cpuMin, 2).c_str(), Number(f.cpuMax, 2).c_str(),
-                        Number(f.idle, 3).c_str());
+                        Number(f.idle, 3).c_str(), Number(f.cpuBeyondIdle, 2).c_str());
         }
     }
     return 0;
