@@ -372,17 +372,23 @@ std::optional<Step> RunStep(const Options& o, double rate, double seconds, doubl
     std::this_thread::sleep_until(start);
     const pid_t pid = receiver.Pid();
     const double cpuStart = ProcessCpu(pid);
+    const Clock::time_point cpuFrom = Clock::now();
     if (slice > 0) {
+        // Each slice over the time that really passed: this thread may wake late.
         double last = cpuStart;
+        Clock::time_point lastAt = cpuFrom;
         for (int k = 1; start + std::chrono::duration<double>(slice * k) <= end + std::chrono::milliseconds(1); ++k) {
             std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(slice * k)));
             const double now = ProcessCpu(pid);
-            step.slices.push_back(100.0 * (now - last) / slice);
+            const Clock::time_point at = Clock::now();
+            step.slices.push_back(100.0 * (now - last) / Seconds(at - lastAt));
             last = now;
+            lastAt = at;
         }
     }
     std::this_thread::sleep_until(end);
     const double cpuEnd = ProcessCpu(pid);
+    const double cpuSeconds = Seconds(Clock::now() - cpuFrom);
     sender.join();
     std::this_thread::sleep_for(std::chrono::milliseconds(o.graceMs));
     const SocketState after = ReadSocketState(port);
@@ -391,7 +397,7 @@ std::optional<Step> RunStep(const Options& o, double rate, double seconds, doubl
     step.sent = sent;
     step.seconds = seconds;
     step.drops = after.drops - dropsBefore;
-    step.cpuPercent = 100.0 * (cpuEnd - cpuStart) / seconds;
+    step.cpuPercent = 100.0 * (cpuEnd - cpuStart) / cpuSeconds;
     step.senderShort = static_cast<double>(sent) < 0.97 * rate * seconds;
     const std::optional<std::uint64_t> count = receiver.Count(o.count);
     step.reported = clean && count.has_value();
