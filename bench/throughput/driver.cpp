@@ -418,14 +418,16 @@ std::string Number(double v, int decimals) {
 void WriteStep(const Options& o, const Step& s, const char* kind) {
     std::string slices;
     for (double v : s.slices) slices += (slices.empty() ? "" : ",") + Number(v, 3);
-    char line[1024];
-    std::snprintf(line, sizeof line, "%s\t%s\t%d\t%s\t%.0f\t%llu\t%.3f\t%llu\t%lld\t%llu\t%s\t%s\t%s\t%s\n",
-                  o.caseName.c_str(), o.label.c_str(), o.run, kind, s.asked, static_cast<unsigned long long>(s.sent),
-                  s.seconds, static_cast<unsigned long long>(s.received), static_cast<long long>(s.Lost()),
-                  static_cast<unsigned long long>(s.drops), Number(s.cpuPercent, 3).c_str(), s.Verdict(), slices.empty() ? "-" : slices.c_str(),
-                  Number(s.idlePercent, 3).c_str());
+    char counts[256];
+    std::snprintf(counts, sizeof counts, "%d\t%s\t%.0f\t%llu\t%.3f\t%llu\t%lld\t%llu", o.run, kind, s.asked,
+                  static_cast<unsigned long long>(s.sent), s.seconds, static_cast<unsigned long long>(s.received),
+                  static_cast<long long>(s.Lost()), static_cast<unsigned long long>(s.drops));
+    // The label and the slices have no bound of length: the line is joined, not formatted.
+    const std::string line = o.caseName + "\t" + o.label + "\t" + counts + "\t" + Number(s.cpuPercent, 3) + "\t" +
+                             s.Verdict() + "\t" + (slices.empty() ? "-" : slices) + "\t" + Number(s.idlePercent, 3) +
+                             "\n";
     if (o.stepsFile.empty()) {
-        std::fputs(line, stdout);
+        std::fputs(line.c_str(), stdout);
         std::fflush(stdout);
     } else {
         std::ofstream(o.stepsFile, std::ios::app) << line;
