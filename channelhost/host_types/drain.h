@@ -19,7 +19,10 @@ const ChannelType& DrainChannelType();
 // last port back when nothing came. The bound keeps a flood from holding the frame for long.
 class Drain : public Aco_FloatChannel {
 public:
-    static constexpr std::int32_t defaultMax = 1000;
+    // About what a reader's receive queue holds (10,082 datagrams of 28 bytes on Linux), so that
+    // one frame empties a full queue: about 600,000 datagrams a second at 60 Hz, where 1000 held
+    // a graph to 60,000. A full queue takes some 10 ms to drain, within a 60 Hz frame.
+    static constexpr std::int32_t defaultMax = 10000;
     static constexpr std::int32_t largestMax = 1000000;
     static constexpr std::int32_t bodySlot = 0;
     static constexpr std::int32_t arrivalSlot = 1;

@@ -67,7 +67,7 @@ const std::vector<HostType>& HostTypes() {
          "answers more than 0, or with arrived: the reader wrote that Value), at most max times; answers how many "
          "took one",
          {{"children", "a list of one value channel: a reader, or a Sequence that reads a datagram and handles it"},
-          {"max", "the most evaluations in one frame, 1 to 1000000 (default 1000)"},
+          {"max", "the most evaluations in one frame, 1 to 1000000 (default 10000)"},
           {"arrived", "a Value that the reader writes for every datagram, its sender port (slot 9): the drain goes on "
                       "while the reader wrote it, whatever the child answers (a Harkport string message, an empty "
                       "datagram)", nullptr, Drain::arrivalSlot}},

@@ -843,7 +843,7 @@ TEST_F(ChannelhostTest, ACtrlCEndsAFrameDeepInNestedDrainsAndCheckWarnsOfSuchAFr
                                 "end in practice, and a stop (Ctrl-C) ends it at its next evaluation; lower a Drain's max";
     ProcessResult checked = Channelhost({"check", graph});
     EXPECT_EQ(checked.exitCode, 0) << checked.err;
-    EXPECT_EQ(checked.ErrLines(), std::vector<std::string>{warning}) << "once for the channel, not for the Drain of 1000";
+    EXPECT_EQ(checked.ErrLines(), std::vector<std::string>{warning}) << "once for the channel, not for the Drain of 10000";
 
     ChildProcess host({program, "run", graph, "--quiet"});
     std::this_thread::sleep_for(300ms);

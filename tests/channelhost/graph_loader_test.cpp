@@ -556,7 +556,7 @@ TEST_F(LoaderTest, DrainMatchAndScaleTakeTheirChildAndFields) {
     host::AdvanceRenderCount();
     // A Match answers 1 for as long as its text matches: the bound of 7 ends the drain.
     EXPECT_EQ(A3d_As<Aco_FloatChannel>(d)->GetFloat(), 7.0f);
-    EXPECT_EQ(A3d_As<Aco_FloatChannel>(graph->Find("plain"))->GetFloat(), 1000.0f) << "the default bound";
+    EXPECT_EQ(A3d_As<Aco_FloatChannel>(graph->Find("plain"))->GetFloat(), 10000.0f) << "the default bound";
     A3d_As<A3d_TextChannel>(graph->Find("addr"))->SetText("/1/fader3");
     EXPECT_EQ(A3d_As<Aco_FloatChannel>(d)->GetFloat(), 0.0f);
     EXPECT_EQ(A3d_As<Aco_FloatChannel>(graph->Find("volume"))->GetFloat(), 900001.0f);
