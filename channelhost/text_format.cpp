@@ -68,6 +68,25 @@ void AppendJsonString(std::string& out, std::string_view text) {
     out.push_back('"');
 }
 
+std::string ValidUtf8(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (std::size_t n = Utf8Sequence(p + i, text.size() - i)) {
+            out.append(text.data() + i, n);
+            i += n - 1;
+        } else {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
 void AppendHex(std::string& out, const std::uint8_t* data, std::size_t size, udp::HexLetters letters) {
     const std::size_t start = out.size();
     out.resize(start + 2 * size);

@@ -18,6 +18,10 @@ namespace channelhost {
 // \u00XX. Any bytes make valid JSON that never breaks a line, and UTF-8 reads back as it was.
 void AppendJsonString(std::string& out, std::string_view text);
 
+// `text` as valid UTF-8: valid UTF-8 as it is, each byte that is not part of it as the character
+// U+00XX, the one AppendJsonString escapes it as. For texts a JSON library must take whole.
+std::string ValidUtf8(std::string_view text);
+
 // Appends the hex digits of the `size` bytes at `data`, two a byte, without separators.
 void AppendHex(std::string& out, const std::uint8_t* data, std::size_t size,
                udp::HexLetters letters = udp::HexLetters::upper);

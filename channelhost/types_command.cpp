@@ -6,6 +6,7 @@
 
 #include "channelhost/host_types/registry.h"
 #include "channelhost/output.h"
+#include "channelhost/text_format.h"
 #include "host/guid_text.h"
 #include "host/lists.h"
 #include "host/sinks.h"
@@ -50,11 +51,13 @@ void PrintHostTypes(std::ostream& out) {
 nlohmann::ordered_json Describe(const PluginModule& module) {
     const ChannelType type = *module.GetType();
     nlohmann::ordered_json entry;
-    entry["type"] = type.typeName;
+    // What a plug-in names and describes may be in any code page; the JSON library takes only
+    // UTF-8.
+    entry["type"] = ValidUtf8(type.typeName);
     entry["typeGuid"] = GuidText(type.typeGuid);
     entry["baseTypeGuid"] = GuidText(type.baseTypeGuid);
     entry["hostWords"] = std::vector<int>(std::begin(type.hostWords), std::end(type.hostWords));
-    entry["library"] = module.Path();
+    entry["library"] = ValidUtf8(module.Path());
     entry["slots"] = nlohmann::ordered_json::array();
     // The instance's banner and count lines are not what this command shows.
     ScopedSinkHandler discarding(Discard, nullptr);
@@ -64,13 +67,13 @@ nlohmann::ordered_json Describe(const PluginModule& module) {
             const ChildCreation* d = host::GetSlotDefinition(*instance, slot);
             if (!d) continue;
             entry["slots"].push_back({{"slot", slot},
-                                      {"typeName", d->childType.typeName},
+                                      {"typeName", ValidUtf8(d->childType.typeName)},
                                       {"typeGuid", GuidText(d->childType.typeGuid)},
                                       {"childIndex", d->childIndex},
                                       {"slotMode", d->slotMode},
-                                      {"description", d->description},
+                                      {"description", ValidUtf8(d->description)},
                                       {"repeating", host::IsRepeatingSlot(*instance, slot)},
-                                      {"words", SlotWords(*d, host::IsRepeatingSlot(*instance, slot))}});
+                                      {"words", ValidUtf8(SlotWords(*d, host::IsRepeatingSlot(*instance, slot)))}});
         }
     }
     // The run-time libraries the type registers with the host (DoDependencyInit).
@@ -78,7 +81,7 @@ nlohmann::ordered_json Describe(const PluginModule& module) {
     if (instance) {
         host::DependencyList dependencies;
         instance->DoDependencyInit(&dependencies);
-        for (std::size_t i = 0; i < dependencies.Count(); ++i) entry["dependencies"].push_back(dependencies.At(i));
+        for (std::size_t i = 0; i < dependencies.Count(); ++i) entry["dependencies"].push_back(ValidUtf8(dependencies.At(i)));
     }
     instance.reset();
     return entry;

@@ -1,5 +1,6 @@
 // A plug-in that works but does not export its class whole: every member is defined in the class
-// and built hidden, so its library exports GetType and InitDLL alone.
+// and built hidden, so its library exports GetType and InitDLL alone. Its one slot is described in
+// Latin-1, as an older plug-in may be.
 #include <cstring>
 #include <new>
 
@@ -11,7 +12,16 @@ ChannelType record;
 
 class Bare : public Aco_FloatChannel {
 public:
-    Bare() { SetChannelName("Bare"); }
+    Bare() {
+        SetChannelName("Bare");
+        ChildCreation slot;
+        std::strcpy(slot.childType.typeName, "Value");
+        slot.childType.typeGuid = valueTypeGuid;
+        slot.childIndex = 0;
+        std::strcpy(slot.description, "IN temperature in \xB0" "C");
+        SetChildCreationCount(1);
+        SetChildCreateType(slot, 0);
+    }
     float GetFloat() noexcept override { return currentValue = 1.0f; }
 };
 

@@ -2,6 +2,7 @@
 // its picture to a temporary folder), on bad graph files and bad plug-in folders, with signals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -409,6 +410,20 @@ TEST_F(ChannelhostTest, ALifecycleStepThePlugInCannotServeFails) {
     EXPECT_NE(check.out.find("  FAILED assign: the library does not export Bare's copy assignment"), std::string::npos);
     EXPECT_NE(check.out.find("  dependencies: none"), std::string::npos) << check.out;
     EXPECT_NE(check.err.find("a step of a plug-in channel's life failed"), std::string::npos) << check.err;
+}
+
+// A plug-in's texts in another code page than UTF-8 are listed, their bytes read as Latin-1.
+TEST_F(ChannelhostTest, TypesListsAPlugInWhoseWordsAreNotUtf8) {
+    std::string plugins = PluginFolderWith(folder_, BARE_PLUGIN_PATH, "Bare.so");
+    ProcessResult json = Channelhost({"types", "--json", "--plugins", plugins});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const nlohmann::json all = nlohmann::json::parse(json.out);
+    auto bare = std::find_if(all.begin(), all.end(), [](const nlohmann::json& t) { return t["type"] == "Bare"; });
+    ASSERT_NE(bare, all.end()) << json.out;
+    EXPECT_EQ((*bare)["slots"][0]["description"].get<std::string>(), "IN temperature in \xC2\xB0" "C");
+    ProcessResult text = Channelhost({"types", "--plugins", plugins});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("\"IN temperature in \xC2\xB0" "C\""), std::string::npos) << text.out;
 }
 
 // As root every folder is readable, so the program runs as nobody for this one.
