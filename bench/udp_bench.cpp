@@ -16,6 +16,8 @@
 #include "tests/support/udp_peer.h"
 #include "udp/harkport.h"
 #include "udp/portcatch.h"
+#include "udp/socket_layer.h"
+#include "udp/udp_constants.h"
 
 namespace {
 
@@ -98,6 +100,74 @@ void ReceiveRecvfrom(benchmark::State& state) {
     const int fd = receiver.Fd();
     RunReceives(state, receiver.LocalPort(), [&] {
         ssize_t n = ReceiveBare(fd, area, sender);
+        benchmark::DoNotOptimize(area);
+        return n == 28;
+    });
+}
+
+// ---- the socket layer the readers are built on ----
+
+// A socket of the layer, started up, bound to 127.0.0.1 on a free port and non-blocking, as a
+// reader's first evaluation leaves it.
+class LayerSocket {
+public:
+    LayerSocket() {
+        WSADATA data;
+        if (udp::WSAStartup(MAKEWORD(2, 2), &data) != 0) return;
+        started_ = true;
+        s_ = udp::socket(AF_INET, SOCK_DGRAM, 0);
+        if (s_ == INVALID_SOCKET) return;
+        sockaddr_in local = bench::LoopbackAddress(0);
+        unsigned long nonBlocking = 1;
+        if (udp::bind(s_, reinterpret_cast<const sockaddr*>(&local), sizeof local) == SOCKET_ERROR ||
+            udp::ioctlsocket(s_, FIONBIO, &nonBlocking) != 0)
+            return;
+        sockaddr_in bound{};
+        socklen_t length = sizeof bound;
+        if (getsockname(static_cast<int>(s_), reinterpret_cast<sockaddr*>(&bound), &length) != 0) return;
+        port_ = ntohs(bound.sin_port);
+    }
+    ~LayerSocket() {
+        if (s_ != INVALID_SOCKET) udp::closesocket(s_);
+        if (started_) udp::WSACleanup();
+    }
+    LayerSocket(const LayerSocket&) = delete;
+    LayerSocket& operator=(const LayerSocket&) = delete;
+
+    bool Ready() const { return port_ != 0; }
+    std::uint16_t Port() const { return port_; }
+    // One receive as a reader makes it: the datagram's size, or the negated error when it failed.
+    int Receive(std::uint8_t (&area)[udp::receiveAreaSize], sockaddr_in& sender) {
+        std::int32_t length = sizeof sender;
+        int received = udp::recvfrom(s_, reinterpret_cast<char*>(area), sizeof area, 0,
+                                     reinterpret_cast<sockaddr*>(&sender), &length);
+        return received == SOCKET_ERROR ? -udp::WSAGetLastError() : received;
+    }
+
+private:
+    bool started_ = false;
+    SOCKET s_ = INVALID_SOCKET;
+    std::uint16_t port_ = 0;
+};
+
+void IdleSocketLayer(benchmark::State& state) {
+    LayerSocket layer;
+    if (!layer.Ready()) return bench::Fail(state, "the socket layer bound no socket to 127.0.0.1");
+    std::uint8_t area[udp::receiveAreaSize];
+    sockaddr_in sender{};
+    if (layer.Receive(area, sender) != -WSAEWOULDBLOCK) return bench::Fail(state, "a datagram on a fresh socket");
+    bench::AllocationMeter allocations;
+    for (auto _ : state) benchmark::DoNotOptimize(layer.Receive(area, sender));
+    allocations.Report(state);
+}
+
+void ReceiveSocketLayer(benchmark::State& state) {
+    LayerSocket layer;
+    if (!layer.Ready()) return bench::Fail(state, "the socket layer bound no socket to 127.0.0.1");
+    std::uint8_t area[udp::receiveAreaSize];
+    sockaddr_in sender{};
+    RunReceives(state, layer.Port(), [&] {
+        int n = layer.Receive(area, sender);
         benchmark::DoNotOptimize(area);
         return n == 28;
     });
@@ -288,9 +358,11 @@ const int registered = [] {
     bench::RegisterChannelBenchmark("udp/portcatch/idle", IdlePortcatch);
     bench::RegisterChannelBenchmark("udp/harkport/idle", IdleHarkport);
     benchmark::RegisterBenchmark("udp/recvfrom/idle", IdleRecvfrom);
+    benchmark::RegisterBenchmark("udp/socket_layer/idle", IdleSocketLayer);
     bench::RegisterChannelBenchmark("udp/portcatch/receive28", ReceivePortcatch);
     bench::RegisterChannelBenchmark("udp/harkport/receive28", ReceiveHarkport);
     benchmark::RegisterBenchmark("udp/recvfrom/receive28", ReceiveRecvfrom);
+    benchmark::RegisterBenchmark("udp/socket_layer/receive28", ReceiveSocketLayer);
     bench::RegisterChannelBenchmark("udp/portfling/send28", SendPortfling);
     benchmark::RegisterBenchmark("udp/socket_sendto_close/send28", SendSocketSendtoClose);
     benchmark::RegisterBenchmark("udp/sendto_kept/send28", SendSendtoKept);

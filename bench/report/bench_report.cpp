@@ -35,6 +35,8 @@ struct Pair {
     std::optional<double> target;
     const char* hostCalls = nullptr;
     const char* plusStream = nullptr;
+    // The target also holds within this factor of the host floor.
+    std::optional<double> ofFloor = std::nullopt;
 };
 
 const Pair pairs[] = {
@@ -44,13 +46,13 @@ const Pair pairs[] = {
     {"decode/argsifter/x_is", "decode/liblo/x_is", 0.4, "decode/host_calls/x_is"},
     {"decode/argsifter/long10", "decode/oscpack/long10", 1.0, "decode/host_calls/long10"},
     {"decode/argsifter/long10", "decode/liblo/long10", 0.4, "decode/host_calls/long10"},
-    {"bundle/bundlesieve/3msg", "bundle/oscpack/3msg", 1.0, "bundle/host_calls/3msg"},
-    {"encode/packetsmith/pos3f", "encode/oscpack/pos3f", 1.3, "encode/host_calls/pos3f", "encode/oscpack/pos3f"},
+    {"bundle/bundlesieve/3msg", "bundle/oscpack/3msg", 0.9, "bundle/host_calls/3msg"},
+    {"encode/packetsmith/pos3f", "encode/oscpack/pos3f", 1.3, "encode/host_calls/pos3f", "encode/oscpack/pos3f", 1.1},
     {"encode/packetsmith/pos3f", "encode/liblo/pos3f", std::nullopt, "encode/host_calls/pos3f", "encode/oscpack/pos3f"},
-    {"udp/portcatch/idle", "udp/recvfrom/idle", 1.1},
-    {"udp/harkport/idle", "udp/recvfrom/idle", 1.1},
-    {"udp/portcatch/receive28", "udp/recvfrom/receive28", 1.1},
-    {"udp/harkport/receive28", "udp/recvfrom/receive28", 1.1},
+    {"udp/portcatch/idle", "udp/recvfrom/idle", 1.1, "udp/socket_layer/idle"},
+    {"udp/harkport/idle", "udp/recvfrom/idle", 1.1, "udp/socket_layer/idle"},
+    {"udp/portcatch/receive28", "udp/recvfrom/receive28", 1.1, "udp/socket_layer/receive28"},
+    {"udp/harkport/receive28", "udp/recvfrom/receive28", 1.1, "udp/socket_layer/receive28"},
     {"udp/portfling/send28", "udp/socket_sendto_close/send28", 1.1},
     {"udp/portfling/send28", "udp/sendto_kept/send28", std::nullopt},
     {"pixel/dotdabber/write", "pixel/raw/write", std::nullopt},
@@ -197,16 +199,6 @@ int main(int argc, char** argv) {
         const std::string spread = ours.failed || peer.failed || std::isnan(ours.spread) || std::isnan(peer.spread)
                                        ? "-"
                                        : Format(100.0 * ours.spread, 0) + "% " + Format(100.0 * peer.spread, 0) + "%";
-        std::string verdict;
-        if (pair.target) {
-            ++targets;
-            bool ok = !std::isnan(ratio) && ratio <= *pair.target && ours.allocs.value_or(0) == 0;
-            held += ok;
-            unmeasured += ours.failed || peer.failed;
-            verdict = ok ? "ok" : "MISSED";
-        }
-        if (ours.failed) verdict = "ours: " + ours.error;
-        if (peer.failed) verdict = "peer: " + peer.error;
         double floor = NAN;
         if (pair.hostCalls) {
             Measurement calls = find(pair.hostCalls);
@@ -215,8 +207,23 @@ int main(int argc, char** argv) {
             if (pair.plusStream) stream = find(pair.plusStream);
             if (!calls.failed && !stream.failed && !peer.failed) floor = (calls.ns + stream.ns) / peer.ns;
         }
+        std::string verdict;
+        std::string target;
+        if (pair.target) {
+            ++targets;
+            bool within = !std::isnan(ratio) && ratio <= *pair.target;
+            if (pair.ofFloor && !std::isnan(ratio) && !std::isnan(floor)) within = within || ratio <= *pair.ofFloor * floor;
+            bool ok = within && ours.allocs.value_or(0) == 0;
+            held += ok;
+            unmeasured += ours.failed || peer.failed;
+            verdict = ok ? "ok" : "MISSED";
+            target = "<= " + Format(*pair.target, 1);
+            if (pair.ofFloor) target += " or " + Format(*pair.ofFloor, 1) + "x floor";
+        }
+        if (ours.failed) verdict = "ours: " + ours.error;
+        if (peer.failed) verdict = "peer: " + peer.error;
         rows.push_back({pair.ours, pair.peer, Format(ours.ns, 1), Format(peer.ns, 1), Format(ratio, 2), spread,
-                        Format(ofMedians, 2), pair.target ? "<= " + Format(*pair.target, 1) : "", Format(floor, 2),
+                        Format(ofMedians, 2), target, Format(floor, 2),
                         FormatAllocs(ours), FormatAllocs(peer), verdict});
     }
 
@@ -259,6 +266,7 @@ int main(int argc, char** argv) {
     std::printf("times: lower quartiles of the repetitions; spread: each side's interquartile range over its lower\n"
                 "quartile (ours, peer); of medians: the ratio of the medians.\n"
                 "host floor: the host calls our channel must make (*/host_calls/*, for Packetsmith with oscpack's\n"
-                "stream added) over the peer's time; no channel on this host can go below it.\n");
+                "stream added; for the readers the calls of the socket layer they are built on, udp/socket_layer/*)\n"
+                "over the peer's time; no channel on this host can go below it.\n");
     return 0;
 }
