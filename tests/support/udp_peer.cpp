@@ -42,12 +42,15 @@ bool UdpPeer::SendTo(std::uint16_t port, const void* data, std::size_t size) {
     return sent >= 0 && static_cast<std::size_t>(sent) == size;
 }
 
-bool UdpPeer::Receive(std::vector<std::uint8_t>& bytes, int timeoutMilliseconds) {
+bool UdpPeer::Receive(std::vector<std::uint8_t>& bytes, int timeoutMilliseconds, std::uint32_t* from) {
     pollfd p{fd_, POLLIN, 0};
     if (::poll(&p, 1, timeoutMilliseconds) <= 0) return false;
     bytes.resize(65536);
-    ssize_t n = ::recv(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT);
+    sockaddr_in sender{};
+    socklen_t length = sizeof sender;
+    ssize_t n = ::recvfrom(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&sender), &length);
     if (n < 0) return false;
+    if (from) *from = ntohl(sender.sin_addr.s_addr);
     bytes.resize(static_cast<std::size_t>(n));
     return true;
 }

@@ -24,8 +24,9 @@ public:
     bool SendTo(std::uint16_t port, const std::vector<std::uint8_t>& bytes) {
         return SendTo(port, bytes.data(), bytes.size());
     }
-    // Waits at most `timeoutMilliseconds` for one datagram; its bytes, or false on time-out.
-    bool Receive(std::vector<std::uint8_t>& bytes, int timeoutMilliseconds);
+    // Waits at most `timeoutMilliseconds` for one datagram; its bytes (and, when `from` is given,
+    // its sender's address in host order), or false on time-out.
+    bool Receive(std::vector<std::uint8_t>& bytes, int timeoutMilliseconds, std::uint32_t* from = nullptr);
     // Throws away every datagram waiting now; returns how many.
     int Drain();
     // Asks for a receive queue of `bytes` (the platform may round or cap it); returns what it

@@ -54,15 +54,19 @@ bool UdpPeer::SendTo(std::uint16_t port, const void* data, std::size_t size) {
     return sent >= 0 && static_cast<std::size_t>(sent) == size;
 }
 
-bool UdpPeer::Receive(std::vector<std::uint8_t>& bytes, int timeoutMilliseconds) {
+bool UdpPeer::Receive(std::vector<std::uint8_t>& bytes, int timeoutMilliseconds, std::uint32_t* from) {
     fd_set readable;
     FD_ZERO(&readable);
     FD_SET(Handle(fd_), &readable);
     timeval timeout{timeoutMilliseconds / 1000, (timeoutMilliseconds % 1000) * 1000};
     if (::select(0, &readable, nullptr, nullptr, &timeout) <= 0) return false;
     bytes.resize(65536);
-    int n = ::recv(Handle(fd_), reinterpret_cast<char*>(bytes.data()), static_cast<int>(bytes.size()), 0);
+    sockaddr_in sender{};
+    int length = sizeof sender;
+    int n = ::recvfrom(Handle(fd_), reinterpret_cast<char*>(bytes.data()), static_cast<int>(bytes.size()), 0,
+                       reinterpret_cast<sockaddr*>(&sender), &length);
     if (n < 0) return false;
+    if (from) *from = ntohl(sender.sin_addr.s_addr);
     bytes.resize(static_cast<std::size_t>(n));
     return true;
 }

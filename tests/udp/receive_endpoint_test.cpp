@@ -340,9 +340,17 @@ TYPED_TEST(ReceiveEndpoint, SenderOutputsShowTheSenderAndKeepTheirValues) {
     EXPECT_STREQ(rig.children.senderIp.GetText(), "127.0.0.1");
     EXPECT_EQ(rig.children.senderPort.GetFloat(), other.Port());
 
-    // A sender at another address, then the first one again: each is named as it is.
+    // A sender at another address, then the first one again: each is named as it is. Wine binds
+    // a loopback address that is no interface's as 0.0.0.0, so the datagram leaves from
+    // 127.0.0.1; that platform cannot show the change.
     testing_support::UdpPeer elsewhere(0, 0x7F000002);
     ASSERT_TRUE(elsewhere.Ok());
+    testing_support::UdpPeer probe;
+    std::vector<std::uint8_t> probed;
+    std::uint32_t probedFrom = 0;
+    ASSERT_TRUE(elsewhere.SendTo(probe.Port(), Facts::Sample()));
+    ASSERT_TRUE(probe.Receive(probed, udp_testing::deliveryTimeoutMilliseconds, &probedFrom));
+    if (probedFrom != 0x7F000002) GTEST_SKIP() << "this platform does not send from 127.0.0.2";
     elsewhere.SendTo(rig.port, Facts::Sample());
     udp::seam::WaitReadable(rig.socket, udp_testing::deliveryTimeoutMilliseconds);
     EXPECT_EQ(rig.channel->GetFloat(), Facts::sampleStatus);
