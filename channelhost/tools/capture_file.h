@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "channelhost/tools/udp.h"
+
 // Recordings are pcap files: each datagram is written as the IPv4 and UDP packet that carried
 // it, with its arrival time in nanoseconds, so that Wireshark (its OSC dissector), tshark,
 // tcpdump and editcap read, filter and cut them, and a capture that one of those made of OSC
@@ -19,6 +21,14 @@ struct RecordedDatagram {
     sockaddr_in to{};
     std::vector<std::uint8_t> bytes;
 };
+
+// A datagram a listener received, as a recording keeps it; its bytes move into `recorded`.
+inline void TakeReceived(ReceivedDatagram& datagram, RecordedDatagram& recorded) {
+    recorded.nanoseconds = ArrivalNanoseconds(datagram.arrival);
+    recorded.from = datagram.from;
+    recorded.to = datagram.to;
+    recorded.bytes.swap(datagram.bytes);
+}
 
 // Writes a recording: its times go to the nanosecond up to the year 2106, as far as the pcap
 // format's 32 bits of seconds reach. Each datagram reaches the file when Write returns, so a recording ended

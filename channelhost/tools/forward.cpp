@@ -40,10 +40,7 @@ int Forward(const ForwardOptions& options) {
             // The bytes go on as they came: no reading, no limit but UDP's.
             for (const auto& sender : senders) sender->Send(datagram.bytes.data(), datagram.bytes.size());
             if (writer) {
-                recorded.nanoseconds = ArrivalNanoseconds(datagram.arrival);
-                recorded.from = datagram.from;
-                recorded.to = datagram.to;
-                recorded.bytes.swap(datagram.bytes);
+                TakeReceived(datagram, recorded);
                 writer->Write(recorded);
             }
             progress.Show(++count);

@@ -27,10 +27,7 @@ int Record(std::uint16_t port, const ListenOptions& listen, const std::string& p
     try {
         while (!stop.Requested()) {
             if (!listener.Receive(datagram, stopCheckMilliseconds)) continue;
-            recorded.nanoseconds = ArrivalNanoseconds(datagram.arrival);
-            recorded.from = datagram.from;
-            recorded.to = datagram.to;
-            recorded.bytes.swap(datagram.bytes);
+            TakeReceived(datagram, recorded);
             writer.Write(recorded);
             progress.Show(++count);
         }
