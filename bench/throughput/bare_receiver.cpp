@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -69,20 +68,13 @@ std::uint64_t DrainInBatches(int fd, Batch& b) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::uint16_t port = 0;
-    std::string loop;
-    double rate = 60;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string name = argv[i];
-        if (name == "--port") port = throughput::PortArgument(argv[i + 1]);
-        else if (name == "--loop") loop = argv[i + 1];
-        else if (name == "--rate") rate = std::atof(argv[i + 1]);
-        else port = 0;
-    }
-    if (argc % 2 != 1 || port == 0 || (loop != "recvfrom" && loop != "recvmmsg") || !(rate > 0)) {
-        std::fprintf(stderr, "usage: throughput_bare --port N --loop recvfrom|recvmmsg [--rate 60]\n");
+    throughput::ReceiverArguments arguments;
+    if (!throughput::ReadReceiverArguments(argc, argv, {"recvfrom", "recvmmsg"},
+                                           "usage: throughput_bare --port N --loop recvfrom|recvmmsg [--rate 60]", arguments))
         return 2;
-    }
+    const std::uint16_t port = arguments.port;
+    const std::string& loop = arguments.loop;
+    const double rate = arguments.rate;
     throughput::StopOnSignals();
     const int fd = throughput::BindLoopback(port);
     if (fd < 0) return 1;

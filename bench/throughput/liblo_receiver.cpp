@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "bench/throughput/receiver_loop.h"
@@ -39,20 +38,13 @@ void OnError(int number, const char* message, const char* where) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::uint16_t port = 0;
-    std::string loop;
-    double rate = 60;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string name = argv[i];
-        if (name == "--port") port = throughput::PortArgument(argv[i + 1]);
-        else if (name == "--loop") loop = argv[i + 1];
-        else if (name == "--rate") rate = std::atof(argv[i + 1]);
-        else port = 0;
-    }
-    if (argc % 2 != 1 || port == 0 || (loop != "frames" && loop != "server") || !(rate > 0)) {
-        std::fprintf(stderr, "usage: throughput_liblo --port N --loop frames|server [--rate 60]\n");
+    throughput::ReceiverArguments arguments;
+    if (!throughput::ReadReceiverArguments(argc, argv, {"frames", "server"},
+                                           "usage: throughput_liblo --port N --loop frames|server [--rate 60]", arguments))
         return 2;
-    }
+    const std::uint16_t port = arguments.port;
+    const std::string& loop = arguments.loop;
+    const double rate = arguments.rate;
     throughput::StopOnSignals();
     lo_server server = lo_server_new_with_proto(nullptr, LO_UDP, OnError);
     if (!server) return 1;

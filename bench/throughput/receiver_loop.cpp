@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "udp/udp_constants.h"
 
@@ -78,10 +79,29 @@ int BindLoopback(std::uint16_t port) {
     return fd;
 }
 
+namespace {
 std::uint16_t PortArgument(const char* text) {
     char* end = nullptr;
     const unsigned long port = std::strtoul(text, &end, 10);
     return (end != text && *end == '\0' && port > 0 && port < 65536) ? static_cast<std::uint16_t>(port) : 0;
+}
+}  // namespace
+
+bool ReadReceiverArguments(int argc, char** argv, const char* const (&loops)[2], const char* usage,
+                           ReceiverArguments& arguments) {
+    bool known = argc % 2 == 1;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        if (name == "--port") arguments.port = PortArgument(argv[i + 1]);
+        else if (name == "--loop") arguments.loop = argv[i + 1];
+        else if (name == "--rate") arguments.rate = std::atof(argv[i + 1]);
+        else known = false;
+    }
+    if (known && arguments.port != 0 && (arguments.loop == loops[0] || arguments.loop == loops[1]) &&
+        arguments.rate > 0)
+        return true;
+    std::fprintf(stderr, "%s\n", usage);
+    return false;
 }
 
 void ReportReceived(std::uint64_t count) {

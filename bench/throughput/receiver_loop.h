@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 namespace throughput {
 
@@ -30,8 +31,16 @@ private:
 // -1 with the reason on stderr.
 int BindLoopback(std::uint16_t port);
 
-// The port of the command line's "--port N", or 0.
-std::uint16_t PortArgument(const char* text);
+// A receiver's command line: --port N --loop NAME [--rate R].
+struct ReceiverArguments {
+    std::uint16_t port = 0;
+    std::string loop;
+    double rate = 60;
+};
+// Reads it; false, with `usage` on stderr, unless the port is one, the rate above 0 and the loop
+// one of `loops` (two names).
+bool ReadReceiverArguments(int argc, char** argv, const char* const (&loops)[2], const char* usage,
+                           ReceiverArguments& arguments);
 
 // Prints the one line the driver reads: "received N".
 void ReportReceived(std::uint64_t count);
