@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "frame/bounded_copy.h"
+#include "host/file_read_loop.h"
 
 namespace file_platform {
 
@@ -47,31 +48,12 @@ FileRead ReadWholeFile(const char* path, std::size_t limit, std::vector<char>& t
     if (!GetFileSizeEx(handle, &size)) return Failed(GetLastError(), error, errorSize);
     const std::size_t claimed =
         size.QuadPart > 0 && static_cast<unsigned long long>(size.QuadPart) < limit ? static_cast<std::size_t>(size.QuadPart) : limit;
-    // The size a file claims may change while it is read: at most one byte past the limit is
-    // read in any case.
-    text.resize(claimed + 1);
-    std::size_t length = 0;
-    for (;;) {
-        if (length == text.size()) {
-            if (text.size() > limit) break;
-            text.resize(std::min(text.size() * 2, limit + 1));
-        }
-        const std::size_t wanted = std::min<std::size_t>(text.size() - length, 1u << 30);
+    const FileRead read = ReadUpToLimit(text, claimed, limit, [handle](char* into, std::size_t count) -> long long {
         DWORD got = 0;
-        if (!ReadFile(handle, text.data() + length, static_cast<DWORD>(wanted), &got, nullptr)) {
-            const DWORD reason = GetLastError();
-            text.clear();
-            return Failed(reason, error, errorSize);
-        }
-        if (got == 0) break;
-        length += got;
-    }
-    text.resize(length);
-    if (length > limit) {
-        text.clear();
-        return FileRead::tooLarge;
-    }
-    return FileRead::read;
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
+        return ReadFile(handle, into, wanted, &got, nullptr) ? static_cast<long long>(got) : -1;
+    });
+    return read == FileRead::failed ? Failed(GetLastError(), error, errorSize) : read;
 }
 
 }  // namespace file_platform
