@@ -5,6 +5,7 @@
 // operations.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <a3d/sdk.h>
@@ -24,13 +25,23 @@ struct A3d_HostState {
     std::string name;
     ChannelType type;
     std::vector<Slot> slots;
+    // The length of the child list: one position per defined ordinary slot, one per child of a
+    // defined repeating slot. Kept with every change, so that room for the list is made when a
+    // link or a slot is added and never when the list is read.
+    std::size_t positions = 0;
     // The child list GetChild indexes (every slot in slot order, an ordinary slot taking one
     // position, null while nothing is linked there, a repeating slot one per child in link
-    // order) and each slot's place in it, rebuilt from `slots` whenever a link changes.
+    // order) and each slot's place in it. Laid out again from `slots` at the first look-up after
+    // a change, once for any number of changes, into room the change made.
     std::vector<A3d_Channel*> children;
     std::vector<Span> spans;
-    // Channels that have this one linked, once per link.
-    std::vector<A3d_Channel*> parents;
+    // Children destroyed while linked here. Their links stay in `slots` until the next look-up
+    // or change of this channel takes them all out in one pass (Settle): a child that goes
+    // costs its parent nothing then, however many children the parent has. Only compared, never
+    // followed.
+    std::vector<const A3d_Channel*> departed;
+    // The channels that have this one linked, each with its number of links.
+    std::unordered_map<A3d_Channel*, std::size_t> parents;
     std::uint32_t timeStamp = 0;
     bool oncePerFrame = false;
     std::uint64_t lastRenderCount = ~std::uint64_t{0};
@@ -50,12 +61,13 @@ struct A3d_HostSide {
 
     // The child list as the look-ups read it, kept in the channel's own words (the host's alone)
     // so that a look-up reads the channel and the list, not the state behind the pointer first.
+    // `stale`: the slots changed since the list was laid out; the next look-up lays it out.
     struct Lookup {
         A3d_Channel* const* children;
         std::intptr_t childCount;
         const A3d_HostState::Span* spans;
         std::intptr_t slotCount;
-        void* unused;
+        std::intptr_t stale;
     };
     static_assert(sizeof(Lookup) == sizeof(A3d_Channel::hostReserved_), "the look-up fills the channel's own words");
     static Lookup& LookupOf(A3d_Channel& channel) { return *reinterpret_cast<Lookup*>(channel.hostReserved_); }
@@ -67,14 +79,36 @@ struct A3d_HostSide {
     // made); every operation of a channel without it does nothing.
     static bool HasState(const A3d_Channel& channel) { return channel.host_ != nullptr; }
 
-    // Rebuilds the child list and the slot spans from the slots, and the look-up over them; out
+    // The look-up, laid out first when the slots changed since. Allocates nothing: every change
+    // made room for the list it leads to.
+    static const Lookup& Current(const A3d_Channel& channel) noexcept {
+        const Lookup& lookup = LookupOf(channel);
+        if (lookup.stale) Publish(const_cast<A3d_Channel&>(channel));
+        return lookup;
+    }
+    // Lays the child list and the slot spans out from the slots, and the look-up over them; out
     // of memory, the look-up shows no children.
     static void Publish(A3d_Channel& channel) noexcept;
+    // The slots changed: the look-up is laid out again when it is next read.
+    static void Changed(A3d_Channel& channel) noexcept { LookupOf(channel).stale = 1; }
+    // Makes room for a child list of `positions` entries and `slotCount` spans, growing by
+    // half again at least so that adding one at a time costs constant time on average. False
+    // when memory ran out.
+    static bool MakeRoom(A3d_HostState& state, std::size_t positions, std::size_t slotCount) noexcept;
+    // The positions `slot` takes in the child list.
+    static std::size_t PositionsOf(const A3d_HostState::Slot& slot) {
+        if (!slot.defined) return 0;
+        return slot.definition.childIndex == -1 ? slot.links.size() : 1;
+    }
+    // Takes the links of departed children out of the slots; the channel's state, settled.
+    static A3d_HostState& Settled(const A3d_Channel& channel) noexcept;
 
     // Links `child` as the last child of `slot` (no checks) and registers the parent with it.
     // False, changing nothing, when memory ran out.
     static bool AddLink(A3d_Channel& parent, std::size_t slot, A3d_Channel* child) noexcept;
-    // Takes the channel out of its children's parent lists and forgets its links (no Publish).
+    // Takes one link of `parent` out of `child`'s parents.
+    static void Unregister(A3d_Channel& child, A3d_Channel& parent) noexcept;
+    // Takes the channel out of its children's parent lists and forgets its links.
     static void DetachChildren(A3d_Channel& channel) noexcept;
     // Unlinks every child of the channel; the channel stays linked to its parents.
     static void UnlinkChildren(A3d_Channel& channel) noexcept;
