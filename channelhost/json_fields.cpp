@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <limits>
-#include <unordered_map>
+#include <set>
 
 namespace channelhost {
 
@@ -34,11 +34,11 @@ int LineOfDeepNesting(std::string_view text) {
     return 0;
 }
 
-// Builds the document as the library's own parser would (throwing its exceptions), in time
-// linear in the text, and notes every key given twice. The library's parser looks each key of
-// an ordered object up among the keys before it, and its callback form goes through a list's
-// elements again at the end of each one: both take time that grows with the square of a long
-// list or object.
+// Builds the document as the library's own parser would (throwing its exceptions), and notes
+// every key given twice. The library's parser looks each key of an ordered object up among all
+// the keys before it, and its callback form goes through a list's elements again at the end of
+// each one: both take time that grows with the square of a long list or object. Here a key is
+// found among its object's keys by halving, and a list is never gone through again.
 class DocumentBuilder {
 public:
     explicit DocumentBuilder(std::vector<DuplicateKey>& duplicates) : duplicates_(duplicates) {}
@@ -59,14 +59,15 @@ public:
     bool key(Json::string_t& key) {
         Level& level = levels_.back();
         Members& members = MembersOf(*level.value);
-        const auto [known, fresh] = level.places.emplace(key, members.size());
-        if (fresh) {
-            members.emplace_back(std::move(key), nullptr);
-        } else {
+        // The key goes in as the next member, and back out when the object has it already.
+        members.emplace_back(std::move(key), nullptr);
+        const auto [known, fresh] = level.places.insert(members.size() - 1);
+        if (!fresh) {
             // The library keeps the last value at the key's first place; so does the builder.
-            duplicates_.push_back({Path(), key});
+            duplicates_.push_back({Path(), members.back().first});
+            members.pop_back();
         }
-        level.place = known->second;
+        level.place = *known;
         return true;
     }
     template <class Exception>
@@ -80,11 +81,22 @@ private:
     static Members& MembersOf(Json& object) { return object.get_ref<Json::object_t&>(); }
     static const Members& MembersOf(const Json& object) { return object.get_ref<const Json::object_t&>(); }
 
+    // An object's keys in order, held as their members' places so that no key is kept twice (a
+    // tree of a million keys keeps to the cache far better than a hash of them does).
+    struct KeyOf {
+        const Json* object;
+        const std::string& operator()(std::size_t place) const { return MembersOf(*object)[place].first; }
+    };
+    struct KeyBefore {
+        KeyOf key;
+        bool operator()(std::size_t a, std::size_t b) const { return key(a) < key(b); }
+    };
+    using Places = std::set<std::size_t, KeyBefore>;
+
     struct Level {
         Json* value;  // the object or list being read
-        // An object's keys so far and their places among its members, and the place of the
-        // member being read.
-        std::unordered_map<std::string, std::size_t> places;
+        // An object's keys so far, and the place of the member being read.
+        Places places;
         std::size_t place = 0;
     };
 
@@ -109,7 +121,7 @@ private:
 
     bool Open(Json::value_t type) {
         Json* value = Add(type);
-        levels_.push_back({value, {}, 0});
+        levels_.push_back({value, Places(KeyBefore{{value}}), 0});
         return true;
     }
 
