@@ -2,6 +2,9 @@
 // its picture to a temporary folder), on bad graph files and bad plug-in folders, with signals.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
@@ -976,6 +979,43 @@ TEST_F(ChannelhostTest, AStopSignalEndsARunWhoseOutputIsBlocked) {
         EXPECT_EQ(r.exitCode, 0) << "signal " << signal << ": " << r.err;
         EXPECT_EQ(r.err, "") << "signal " << signal;
         EXPECT_TRUE(texture_tests::ReadPng(png).ok) << "signal " << signal << ": the picture is written";
+    }
+}
+
+// A stop that comes while the program is still starting (here: loading its plug-ins, held by
+// Holdfast until the signal is sent) is kept for the run, which then ends at once and cleanly,
+// writing its picture; a check, which has no clean stop, ends as the signal ends a program.
+TEST_F(ChannelhostTest, AStopAtTheStartIsKeptForARunAndEndsACheck) {
+    const std::string fifo = folder_ + "/hold";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const char* command : {"run", "check"}) {
+        const std::string png = folder_ + "/" + command + ".png";
+        const std::string graph = Write("g.json", R"({"channels": [
+            {"name": "canvas", "type": "Texture", "width": 2, "height": 2, "png": ")" + png + R"("}],
+          "run": ["canvas"], "frames": 0, "rate": 60})");
+        channelhost_test::StartOptions options;
+        options.environment = {"HOLDFAST_FIFO=" + fifo};
+        ChildProcess host({program, command, graph, "--plugins", HOLDFAST_FOLDER}, options);
+        ASSERT_TRUE(host.Started());
+        // Opening the FIFO for writing succeeds once the plug-in has opened it for reading.
+        int holder = -1;
+        for (int tries = 0; tries < 1000 && holder < 0; ++tries) {
+            holder = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (holder < 0) std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_GE(holder, 0) << command << ": the plug-in never began loading";
+        host.Signal(SIGINT);
+        EXPECT_EQ(::write(holder, "x", 1), 1);
+        ::close(holder);
+        const ProcessResult r = host.Finish(20s);
+        ASSERT_FALSE(r.timedOut) << command;
+        if (std::string(command) == "run") {
+            EXPECT_EQ(r.signal, 0) << "the stop came before the run's own handling, and was kept for it: " << r.err;
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_TRUE(texture_tests::ReadPng(png).ok) << "the picture is written";
+        } else {
+            EXPECT_EQ(r.signal, SIGINT) << "a check ends as the signal ends a program; exit code " << r.exitCode;
+        }
     }
 }
 
