@@ -466,6 +466,7 @@ private:
             }
             std::string loop;
             for (std::size_t n : f.loop) loop += (loop.empty() ? "" : " -> ") + entries_[n].name;
+            if (f.loopLength > maxLoopNamed) loop += " -> ... (a loop through " + std::to_string(f.loopLength) + " channels)";
             problems_.Add(where, "evaluation loop " + loop + "; a channel cannot evaluate itself");
         }
         return findings.empty();
