@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "channelhost/text_format.h"
 #include "host/channel_ops.h"
 
 namespace channelhost {
@@ -37,7 +38,8 @@ std::string GraphDot(const Graph& graph, const std::string& title) {
     out += "  node [fontname=\"Helvetica\", fontsize=11];\n";
     out += "  edge [fontname=\"Helvetica\", fontsize=9];\n";
     for (const Graph::Channel& c : graph.Channels()) {
-        const std::string type = c.instance->GetChannelType().typeName;
+        // A plug-in's type name and slot descriptions, escaped as every plug-in's text is printed.
+        const std::string type = Printable(c.instance->GetChannelType().typeName);
         std::string label = c.name + "\n" + type;
         std::string style;
         if (auto it = runOrder.find(c.instance); it != runOrder.end()) {
@@ -59,7 +61,7 @@ std::string GraphDot(const Graph& graph, const std::string& title) {
             // slots say neither: a data channel there is read, any other is run.
             const bool saysIn = Begins(description, "IN ");
             const bool saysOut = Begins(description, "OUT ");
-            std::string words = saysIn ? description.substr(3) : saysOut ? description.substr(4) : description;
+            std::string words = Printable(saysIn ? description.substr(3) : saysOut ? description.substr(4) : description);
             for (std::int32_t n = 0; n < host::GetLinkCount(parent, slot); ++n) {
                 const A3d_Channel* child = parent.GetChildFromLinkPosition(slot, n);
                 if (!child) continue;

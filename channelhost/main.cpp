@@ -12,6 +12,7 @@
 #include "channelhost/plugin_catalog.h"
 #include "channelhost/stop_signals.h"
 #include "channelhost/suggestion.h"
+#include "channelhost/text_format.h"
 #include "channelhost/tools/tools.h"
 #include "channelhost/types_command.h"
 
@@ -197,7 +198,7 @@ int main(int argc, char** argv) {
             channelhost::PluginCatalog catalog;
             std::vector<std::string> problems;
             catalog.Load(channelhost::ResolvePluginFolder(plugins), problems);
-            for (const std::string& p : problems) std::cerr << "channelhost: " << p << "\n";
+            for (const std::string& p : problems) std::cerr << "channelhost: " << channelhost::Printable(p) << "\n";
             if (!problems.empty()) return channelhost::exitBadInput;
             return channelhost::RunTypes(catalog, json, std::cout);
         }

@@ -242,7 +242,7 @@ TEST_F(ChannelhostTest, BadGraphFilesGiveOneLinePerProblemAndExitTwo) {
           "(Text)\") takes one channel name"}},
         {"binary junk", std::string("\x89PNG\r\n\x1a\n\0\0", 10),
          {"JSON syntax error: parse error at line 1, column 1: syntax error while parsing value - invalid literal; "
-          "last read: '\x89'"}},
+          "last read: '\\u0089'"}},  // the parser's quote of the file, a byte of no UTF-8, escaped
     };
     for (const Case& c : cases) {
         std::string path = Write("bad.json", c.text);
@@ -980,6 +980,56 @@ TEST_F(ChannelhostTest, AStopSignalEndsARunWhoseOutputIsBlocked) {
         EXPECT_EQ(r.err, "") << "signal " << signal;
         EXPECT_TRUE(texture_tests::ReadPng(png).ok) << "signal " << signal << ": the picture is written";
     }
+}
+
+// Whether `text` holds a byte that a terminal may obey rather than show: a control character
+// other than the line ends, DEL, or a byte of a C1 control (0x9B is CSI, alone or in UTF-8).
+bool HoldsRawControls(const std::string& text) {
+    for (unsigned char c : text)
+        if ((c < 0x20 && c != '\n') || c == 0x7F || (c >= 0x80 && c < 0xA0)) return true;
+    return false;
+}
+
+// A plug-in's type name, slot description and sink lines holding line breaks, ESC sequences and
+// C1 controls reach no output as they are: `types`, check's problems, ok line and picture, a
+// run's sink line and its failure line show them escaped, each on the one line it belongs to.
+TEST_F(ChannelhostTest, APlugInsControlCharactersArePrintedEscaped) {
+    const std::string plugins = NOISY_FOLDER;
+    const std::string type = R"(Noisy\u001b[2J\nType\u009b)";  // as the graph names it, and as it is printed
+    auto expectClean = [](const ProcessResult& r, const std::string& what) {
+        EXPECT_FALSE(HoldsRawControls(r.out)) << what << " stdout: " << r.out;
+        EXPECT_FALSE(HoldsRawControls(r.err)) << what << " stderr: " << r.err;
+    };
+
+    ProcessResult types = Channelhost({"types", "--plugins", plugins});
+    expectClean(types, "types");
+    EXPECT_TRUE(Has(types.OutLines(), type)) << types.out;
+    EXPECT_NE(types.out.find(R"("IN level\u001b[31m\u009b1m\r")"), std::string::npos) << types.out;
+
+    const std::string bad = Write("bad.json", R"({"channels": [{"name": "n", "type": ")" + type + R"(", "bogus": 1},
+        {"name": "u", "type": "Nothing"}], "run": []})");
+    ProcessResult check = Channelhost({"check", bad, "--plugins", plugins});
+    expectClean(check, "check of a bad graph");
+    ASSERT_EQ(check.ErrLines().size(), 2u) << check.err;
+    EXPECT_NE(check.ErrLines()[0].find("a " + type + " channel has no such field"), std::string::npos) << check.err;
+    EXPECT_NE(check.ErrLines()[1].find("known types: "), std::string::npos) << check.err;
+    EXPECT_NE(check.ErrLines()[1].find(type), std::string::npos) << check.err;
+
+    const std::string good = Write("good.json", R"({"channels": [{"name": "n", "type": ")" + type + R"(", "children": {"0": "v"}},
+        {"name": "v", "type": "Value"}], "run": ["n"], "frames": 1, "rate": 0})");
+    ProcessResult ok = Channelhost({"check", good, "--plugins", plugins});
+    expectClean(ok, "check");
+    EXPECT_EQ(ok.exitCode, 0) << ok.err;
+    ProcessResult dot = Channelhost({"check", good, "--plugins", plugins, "--dot"});
+    expectClean(dot, "check --dot");
+    EXPECT_NE(dot.out.find(R"(Noisy\\u001b[2J\\nType\\u009b)"), std::string::npos) << "in DOT's own quoting: " << dot.out;
+
+    ProcessResult run = Channelhost({"run", good, "--plugins", plugins});
+    expectClean(run, "run");
+    EXPECT_TRUE(Has(run.OutLines(), R"(debug: Noisy: \u001b]0;owned\u0007 failed)")) << run.out;
+    const std::vector<std::string> failures = Starting(run.ErrLines(), "channelhost: n (");
+    ASSERT_EQ(failures.size(), 1u) << run.err;
+    EXPECT_EQ(failures[0], "channelhost: n (" + type + R"(): Noisy: \u001b]0;owned\u0007 failed (-5))");
 }
 
 // A stop that comes while the program is still starting (here: loading its plug-ins, held by

@@ -1,0 +1,46 @@
+// Noisy: a plug-in whose texts hold what must never reach a terminal as it is: its type name
+// and its slot's description a line break, ESC sequences and C1 controls, and its one evaluation
+// writes such a line and fails, so that every place channelhost prints a plug-in's text shows it.
+#include <cstring>
+#include <new>
+
+#include <a3d/sdk.h>
+
+namespace {
+ChannelType record;
+// Clears the screen and starts a new line; U+009B (CSI to some terminals, in UTF-8) ends it, so
+// that a graph can still name the type.
+constexpr char typeName[] = "Noisy\x1b[2J\nType\xc2\x9b";
+// Turns the text red, then a raw byte 0x9B (CSI in an 8-bit terminal) and a carriage return.
+constexpr char description[] = "IN level\x1b[31m\x9b" "1m\r";
+constexpr char evaluationLine[] = "Noisy: \x1b]0;owned\x07 failed";
+}  // namespace
+
+class Noisy : public Aco_FloatChannel {
+public:
+    Noisy() {
+        SetChannelName("Noisy");
+        ChildCreation slot;
+        std::strcpy(slot.childType.typeName, "Value");
+        slot.childType.typeGuid = valueTypeGuid;
+        slot.childIndex = 0;
+        std::strcpy(slot.description, description);
+        SetChildCreationCount(0);
+        SetChildCreateType(slot, 0);
+    }
+    float GetFloat() noexcept override {
+        debugSink(evaluationLine);
+        return currentValue = -5.0f;
+    }
+};
+
+extern "C" A3D_PLUGIN_API ChannelType* GetType() {
+    std::memset(record.typeName, 0, sizeof record.typeName);
+    std::strcpy(record.typeName, typeName);
+    record.typeGuid = GUID{0x7A0E4C19, 0x5B2D, 0x4E61, {0x8F, 0x37, 0xC4, 0x09, 0x6D, 0xA2, 0x51, 0xE8}};
+    record.baseTypeGuid = valueTypeGuid;
+    record.hostWords[2] = 1;
+    return &record;
+}
+
+extern "C" A3D_PLUGIN_API A3d_Channel* InitDLL() { return new (std::nothrow) Noisy(); }
