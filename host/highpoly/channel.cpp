@@ -97,7 +97,7 @@ bool A3d_HostSide::AddLink(A3d_Channel& parent, std::size_t slot, A3d_Channel* c
 
 void A3d_HostSide::Unregister(A3d_Channel& child, A3d_Channel& parent) noexcept {
     if (!child.host_) return;
-    std::unordered_map<A3d_Channel*, std::size_t>& parents = State(child).parents;
+    std::map<A3d_Channel*, std::size_t>& parents = State(child).parents;
     auto it = parents.find(&parent);
     if (it != parents.end() && --it->second == 0) parents.erase(it);
 }
@@ -146,7 +146,7 @@ void A3d_HostSide::LinkLikeOther(A3d_Channel& channel) noexcept {
 void A3d_HostSide::UnlinkAll(A3d_Channel& channel) noexcept {
     if (!channel.host_) return;
     UnlinkChildren(channel);
-    std::unordered_map<A3d_Channel*, std::size_t> parents;
+    std::map<A3d_Channel*, std::size_t> parents;
     parents.swap(State(channel).parents);
     for (const auto& entry : parents) {
         A3d_Channel& parent = *entry.first;

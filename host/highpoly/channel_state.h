@@ -4,8 +4,8 @@
 // Value-channel library) include this header; everything else reaches the state through their
 // operations.
 #include <cstdint>
+#include <map>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include <a3d/sdk.h>
@@ -40,8 +40,10 @@ struct A3d_HostState {
     // costs its parent nothing then, however many children the parent has. Only compared, never
     // followed.
     std::vector<const A3d_Channel*> departed;
-    // The channels that have this one linked, each with its number of links.
-    std::unordered_map<A3d_Channel*, std::size_t> parents;
+    // The channels that have this one linked, each with its number of links: one is found, added
+    // and taken out in time that grows with the log of their number. (A tree, not a hash: the
+    // field build has no compiled C++ library to find a hash's sizes in.)
+    std::map<A3d_Channel*, std::size_t> parents;
     std::uint32_t timeStamp = 0;
     bool oncePerFrame = false;
     std::uint64_t lastRenderCount = ~std::uint64_t{0};
