@@ -260,16 +260,36 @@ void A3d_Channel::SetChannelInterfaceType(const ChannelType& type) noexcept {
 }
 A3d_Channel* A3d_Channel::GetChannelFromChannel(std::int32_t index) noexcept { return GetChild(index); }
 
+namespace {
+// What a look-up that found nothing does: lays a stale list out and looks again. Apart and never
+// in line, so that a look-up that finds its child stays the few instructions it was before a
+// list could go stale.
+[[gnu::noinline]] A3d_Channel* ChildOnceLaidOut(const A3d_Channel& channel, std::int32_t index) noexcept {
+    return A3d_HostSide::Refresh(channel) ? channel.GetChild(index) : nullptr;
+}
+[[gnu::noinline]] std::int32_t CountOnceLaidOut(const A3d_Channel& channel) noexcept {
+    A3d_HostSide::Refresh(channel);
+    return channel.GetChildCount();
+}
+[[gnu::noinline]] A3d_Channel* LinkedOnceLaidOut(const A3d_Channel& channel, std::int32_t slot, std::int32_t n) noexcept {
+    return A3d_HostSide::Refresh(channel) ? channel.GetChildFromLinkPosition(slot, n) : nullptr;
+}
+}  // namespace
+
 A3d_Channel* A3d_Channel::GetChild(std::int32_t index) const noexcept {
-    const A3d_HostSide::Lookup& lookup = A3d_HostSide::Current(*this);
-    return index >= 0 && index < lookup.childCount ? lookup.children[index] : nullptr;
+    const A3d_HostSide::Lookup& lookup = A3d_HostSide::LookupOf(*this);
+    if (index >= 0 && index < lookup.childCount) return lookup.children[index];
+    return lookup.stale ? ChildOnceLaidOut(*this, index) : nullptr;
 }
 
-std::int32_t A3d_Channel::GetChildCount() const noexcept { return static_cast<std::int32_t>(A3d_HostSide::Current(*this).childCount); }
+std::int32_t A3d_Channel::GetChildCount() const noexcept {
+    const A3d_HostSide::Lookup& lookup = A3d_HostSide::LookupOf(*this);
+    return lookup.stale ? CountOnceLaidOut(*this) : static_cast<std::int32_t>(lookup.childCount);
+}
 
 A3d_Channel* A3d_Channel::GetChildFromLinkPosition(std::int32_t slot, std::int32_t n) const noexcept {
-    const A3d_HostSide::Lookup& lookup = A3d_HostSide::Current(*this);
-    if (slot < 0 || slot >= lookup.slotCount) return nullptr;
+    const A3d_HostSide::Lookup& lookup = A3d_HostSide::LookupOf(*this);
+    if (slot < 0 || slot >= lookup.slotCount) return lookup.stale ? LinkedOnceLaidOut(*this, slot, n) : nullptr;
     const A3d_HostState::Span span = lookup.spans[slot];
     return n >= 0 && n < span.count ? lookup.children[span.first + n] : nullptr;
 }

@@ -63,7 +63,10 @@ struct A3d_HostSide {
 
     // The child list as the look-ups read it, kept in the channel's own words (the host's alone)
     // so that a look-up reads the channel and the list, not the state behind the pointer first.
-    // `stale`: the slots changed since the list was laid out; the next look-up lays it out.
+    // `stale`: the slots changed since the list was laid out. A stale look-up shows no children
+    // and no slots, so that a look-up that finds its child reads exactly what it did before any
+    // change was possible, and only one that finds nothing asks whether the list is to be laid
+    // out first.
     struct Lookup {
         A3d_Channel* const* children;
         std::intptr_t childCount;
@@ -81,18 +84,24 @@ struct A3d_HostSide {
     // made); every operation of a channel without it does nothing.
     static bool HasState(const A3d_Channel& channel) { return channel.host_ != nullptr; }
 
-    // The look-up, laid out first when the slots changed since. Allocates nothing: every change
-    // made room for the list it leads to.
-    static const Lookup& Current(const A3d_Channel& channel) noexcept {
-        const Lookup& lookup = LookupOf(channel);
-        if (lookup.stale) Publish(const_cast<A3d_Channel&>(channel));
-        return lookup;
-    }
     // Lays the child list and the slot spans out from the slots, and the look-up over them; out
-    // of memory, the look-up shows no children.
+    // of memory, the look-up shows no children. Allocates nothing once every change made room
+    // for the list it leads to.
     static void Publish(A3d_Channel& channel) noexcept;
-    // The slots changed: the look-up is laid out again when it is next read.
-    static void Changed(A3d_Channel& channel) noexcept { LookupOf(channel).stale = 1; }
+    // Lays the list out if it is stale; true when it was (a look-up then tries again).
+    static bool Refresh(const A3d_Channel& channel) noexcept {
+        if (!LookupOf(channel).stale) return false;
+        Publish(const_cast<A3d_Channel&>(channel));
+        return true;
+    }
+    // The slots changed: the look-up shows nothing until it is laid out again, at the next
+    // look-up.
+    static void Changed(A3d_Channel& channel) noexcept {
+        Lookup& lookup = LookupOf(channel);
+        lookup.stale = 1;
+        lookup.childCount = 0;
+        lookup.slotCount = 0;
+    }
     // Makes room for a child list of `positions` entries and `slotCount` spans, growing by
     // half again at least so that adding one at a time costs constant time on average. False
     // when memory ran out.
