@@ -6,12 +6,12 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include <a3d/sdk.h>
 
+#include "tests/support/test_plugin_entry.h"
+
 namespace {
-ChannelType record;
 
 __attribute__((constructor)) void HoldWhileLoading() {
     const char* fifo = std::getenv("HOLDFAST_FIFO");
@@ -30,13 +30,4 @@ public:
     float GetFloat() noexcept override { return currentValue = 0.0f; }
 };
 
-extern "C" A3D_PLUGIN_API ChannelType* GetType() {
-    std::memset(record.typeName, 0, sizeof record.typeName);
-    std::strcpy(record.typeName, "Holdfast");
-    record.typeGuid = GUID{0x2F8B6E51, 0x0C4A, 0x4B7D, {0x93, 0x1E, 0x5A, 0x60, 0xD2, 0x7C, 0x18, 0xB4}};
-    record.baseTypeGuid = valueTypeGuid;
-    record.hostWords[2] = 1;
-    return &record;
-}
-
-extern "C" A3D_PLUGIN_API A3d_Channel* InitDLL() { return new (std::nothrow) Holdfast(); }
+A3D_TEST_VALUE_PLUGIN(Holdfast, "Holdfast", {0x2F8B6E51, 0x0C4A, 0x4B7D, {0x93, 0x1E, 0x5A, 0x60, 0xD2, 0x7C, 0x18, 0xB4}})

@@ -2,12 +2,12 @@
 // and its slot's description a line break, ESC sequences and C1 controls, and its one evaluation
 // writes such a line and fails, so that every place channelhost prints a plug-in's text shows it.
 #include <cstring>
-#include <new>
 
 #include <a3d/sdk.h>
 
+#include "tests/support/test_plugin_entry.h"
+
 namespace {
-ChannelType record;
 // Clears the screen and starts a new line; U+009B (CSI to some terminals, in UTF-8) ends it, so
 // that a graph can still name the type.
 constexpr char typeName[] = "Noisy\x1b[2J\nType\xc2\x9b";
@@ -34,13 +34,4 @@ public:
     }
 };
 
-extern "C" A3D_PLUGIN_API ChannelType* GetType() {
-    std::memset(record.typeName, 0, sizeof record.typeName);
-    std::strcpy(record.typeName, typeName);
-    record.typeGuid = GUID{0x7A0E4C19, 0x5B2D, 0x4E61, {0x8F, 0x37, 0xC4, 0x09, 0x6D, 0xA2, 0x51, 0xE8}};
-    record.baseTypeGuid = valueTypeGuid;
-    record.hostWords[2] = 1;
-    return &record;
-}
-
-extern "C" A3D_PLUGIN_API A3d_Channel* InitDLL() { return new (std::nothrow) Noisy(); }
+A3D_TEST_VALUE_PLUGIN(Noisy, typeName, {0x7A0E4C19, 0x5B2D, 0x4E61, {0x8F, 0x37, 0xC4, 0x09, 0x6D, 0xA2, 0x51, 0xE8}})
