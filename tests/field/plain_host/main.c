@@ -28,6 +28,7 @@ static const TestCase tests[] = {
     {"HarkportReadsOscDatagrams", HarkportReadsOscDatagrams},
     {"PortflingSendsDatagrams", PortflingSendsDatagrams},
     {"DotdabberWritesOnePixelWhileLocked", DotdabberWritesOnePixelWhileLocked},
+    {"DotdabberColoursIgnoreTheX87Precision", DotdabberColoursIgnoreTheX87Precision},
 };
 
 static int32_t liveBefore = 0;

@@ -17,3 +17,4 @@ void PortcatchPresentsDatagramsInItsChildren(void);
 void HarkportReadsOscDatagrams(void);
 void PortflingSendsDatagrams(void);
 void DotdabberWritesOnePixelWhileLocked(void);
+void DotdabberColoursIgnoreTheX87Precision(void);
