@@ -3,7 +3,8 @@
 #  - each plug-in exports GetType and InitDLL undecorated and its channel class under MSVC
 #    names (constructor, virtual table, its evaluation);
 #  - each image imports only KERNEL32, MSVCR80, the host's two libraries, WS2_32 (the UDP
-#    plug-ins) and ntdll, and names Microsoft.VC80.CRT in its embedded manifest;
+#    plug-ins) and ntdll, and names Microsoft.VC80.CRT in the build's version (CRT_VERSION) in
+#    its embedded manifest;
 #  - the six value plug-ins keep the same virtual operations of the host's classes (their tables
 #    refer to the same imports), and the run-time type information of each names its own class
 #    and the host's tree above it and nothing between: Channel -> Aco_FloatChannel (not for
@@ -11,10 +12,10 @@
 #  - each image has a load configuration with a table of safe exception handlers, declared in
 #    the header as 64 bytes, and operating system and subsystem version 4.0: what the loaders of
 #    VC8's time read.
-# Usage: check_images.sh LLVM_BIN PLUGIN_DIR HIGHPOLY_DLL VALUE_DLL PLUGIN...
+# Usage: check_images.sh LLVM_BIN CRT_VERSION PLUGIN_DIR HIGHPOLY_DLL VALUE_DLL PLUGIN...
 set -uo pipefail
-llvm="$1" plugin_dir="$2" highpoly_dll="$3" value_dll="$4"
-shift 4
+llvm="$1" crt_version="$2" plugin_dir="$3" highpoly_dll="$4" value_dll="$5"
+shift 5
 host_names="$(basename "$highpoly_dll" | tr 'A-Z' 'a-z')"$'\n'"$(basename "$value_dll" | tr 'A-Z' 'a-z')"
 
 work="$(mktemp -d)"
@@ -51,8 +52,8 @@ check_common() {
   resources="$("$llvm/llvm-readobj" --coff-resources "$image")"
   grep -q 'Type: MANIFEST (ID 24)' <<<"$resources" || fail "no manifest resource"
   "$llvm/llvm-objcopy" --dump-section ".rsrc=$work/rsrc" "$image" "$work/copy" 2>/dev/null
-  grep -aq "<assemblyIdentity type='win32' name='Microsoft.VC80.CRT'" "$work/rsrc" ||
-    fail "manifest does not name Microsoft.VC80.CRT"
+  grep -aq "<assemblyIdentity type='win32' name='Microsoft.VC80.CRT' version='$crt_version' " "$work/rsrc" ||
+    fail "manifest does not name Microsoft.VC80.CRT $crt_version: $(grep -ao "<assemblyIdentity[^>]*" "$work/rsrc")"
   rm -f "$work/rsrc" "$work/copy"
   exports="$(echo "$dump" | awk '/^ *Ordinal +RVA +Name/{on=1; next} on && NF>=3 {print $3}')"
 }

@@ -78,7 +78,7 @@ static void HOST_MEMBER ValueSetFloat(A3d_Channel* self, float number) {
 }
 
 static const Aco_FloatChannelVtable valueVtable = {
-    CHANNEL_SLOTS(ValueEnd, Aco_FloatChannel_CallChannel, ValueType, A3d_Channel_GetTimeStamp),
+    CHANNEL_SLOTS(ValueEnd, VALUE_CALL_CHANNEL, ValueType, A3d_Channel_GetTimeStamp),
     ValueGetFloat,
     Aco_FloatChannel_GetOldFloat,
     ValueSetFloat,
