@@ -1,5 +1,5 @@
 /* HighPoly written in C: ChannelType's constructor, A3d_Channel and the message sinks, exported
- * under their decorated names (highpoly.def) and nothing else.
+ * under their decorated names (highpoly.def.in) and nothing else.
  *
  * A channel's own state is a record behind the first of its 24 host bytes; the second holds a
  * signature, so that a call on something that is not a constructed channel changes nothing; the

@@ -1,5 +1,5 @@
 /* The Value library written in C: Aco_FloatChannel, exported under its decorated names
- * (value_library.def) and nothing else. Its current value is the float at 40; what else a value
+ * (value_library.def.in) and nothing else. Its current value is the float at 40; what else a value
  * channel has (the old value, the default and its setting) the host keeps with the channel's
  * state. */
 #include <stdlib.h>
