@@ -9,6 +9,7 @@
 #include "host/data_channels.h"
 #include "tests/support/socket_seam.h"
 #include "tests/support/udp_peer.h"
+#include "udp/receive_endpoint.h"
 
 namespace fuzzing {
 
