@@ -210,27 +210,29 @@ AddressPattern::AddressPattern(std::string_view pattern) : text_(pattern) {
     inBraces_.assign(WordsFor(pattern.size()), 0);
     valid_ = ReadLayout(text_, jump_.data(), inBraces_.data()).fault == Fault::none;
     const std::size_t first = text_.find_first_of(wildcards);
-    plain_ = first == std::string::npos;
-    prefix_ = plain_ ? text_.size() : first;
+    plain_ = valid_ && first == std::string::npos;
+    prefix_ = first == std::string::npos ? text_.size() : first;
     if (plain_ || !valid_) {
         jump_.clear();
         inBraces_.clear();
     }
 }
 
-bool AddressPattern::Matches(std::string_view address) const {
-    if (!valid_) return false;
-    if (plain_) return address.size() == text_.size() && std::memcmp(address.data(), text_.data(), text_.size()) == 0;
+bool AddressPattern::MatchesWildcards(std::string_view address) const {
     // The characters before the first wildcard are plain ones outside any bracket: they match
     // only themselves, and the matcher takes up from the position after them.
     if (address.size() < prefix_ || std::memcmp(address.data(), text_.data(), prefix_) != 0) return false;
     return Run({text_, jump_.data(), inBraces_.data()}, prefix_, address.substr(prefix_));
 }
 
-double AddressPattern::WorstSteps(std::size_t addressLength) const {
+double AddressPattern::WorstSteps(std::size_t characters, std::size_t messages) const {
+    const auto each = static_cast<double>(messages);
     if (!valid_) return 0.0;
-    if (plain_) return static_cast<double>(text_.size()) / 8.0 + 1.0;
-    return static_cast<double>(text_.size() + 1) * static_cast<double>(addressLength);
+    if (plain_) return each * (static_cast<double>(text_.size()) / 8.0 + 1.0);
+    // The plain start is compared; the matcher runs the rest of the pattern over the rest of
+    // each address.
+    const double rest = characters > prefix_ ? static_cast<double>(characters - prefix_) : 0.0;
+    return each * (static_cast<double>(prefix_) / 8.0 + 1.0) + static_cast<double>(text_.size() - prefix_ + 1) * rest;
 }
 
 }  // namespace channelhost

@@ -39,15 +39,19 @@ public:
     const std::string& Text() const { return text_; }
     bool Valid() const { return valid_; }
     // No '*', '?', '[' or '{': it matches only the address that equals it.
-    bool Plain() const { return valid_ && plain_; }
-    bool Matches(std::string_view address) const;
+    bool Plain() const { return plain_; }
+    bool Matches(std::string_view address) const {
+        return plain_ ? address == std::string_view(text_) : valid_ && MatchesWildcards(address);
+    }
 
-    // What matching one address of `addressLength` characters may take at worst, in steps of
-    // the matcher (one pattern position over one address character); a plain pattern counts
-    // one step per eight characters compared.
-    double WorstSteps(std::size_t addressLength) const;
+    // What matching `messages` addresses of `characters` characters together may take at worst,
+    // in steps of the matcher (one pattern position over one address character); a comparison
+    // counts a step per eight characters and one per address.
+    double WorstSteps(std::size_t characters, std::size_t messages) const;
 
 private:
+    bool MatchesWildcards(std::string_view address) const;
+
     std::string text_;
     bool valid_ = false;
     bool plain_ = false;

@@ -14,7 +14,9 @@
 #include "channelhost/graph_settings.h"
 #include "channelhost/host_types/registry.h"
 #include "channelhost/json_fields.h"
+#include "channelhost/literal_children.h"
 #include "channelhost/picture_paths.h"
+#include "channelhost/plugin_slots.h"
 #include "channelhost/problems.h"
 #include "channelhost/suggestion.h"
 #include "host/channel_ops.h"
@@ -58,6 +60,8 @@ public:
             if (!HasField(GraphFields(), item.key()))
                 problems_.Add(FieldLabel(item.key()) + ": not a field of a graph file (its fields: " +
                               JoinFieldNames(GraphFields()) + ")");
+        // Literal children become channels of the file first: --set and every check see them so.
+        ExpandLiteralChildren(root, problems_);
         ApplySettings(root, context_.settings, problems_);
         ReadChannels(root);
         ReportDuplicates();
@@ -70,7 +74,10 @@ public:
         factory_->CheckSharedPorts();
         ReadRun(root);
         ReadDefaults(root);
-        if (CheckPaths()) WeighFrames();
+        if (CheckPaths()) {
+            WeighFrames();
+            WeighDatagrams();
+        }
         if (problems_.Any()) return nullptr;
         return std::move(graph_);
     }
@@ -493,6 +500,43 @@ private:
                 " times (a Drain evaluates its child up to its max times, and Drains within Drains multiply), more "
                 "than " + CountText(maxEvaluationsPerFrame) + "; such a frame may never end in practice, and a stop "
                 "(Ctrl-C) ends it at its next evaluation; lower a Drain's max"));
+        }
+    }
+
+    // A warning for each channel whose worst datagram may take longer than a frame: a Route's
+    // table of long patterns with wildcards, matched against every message of a bundle.
+    void WeighDatagrams() {
+        std::vector<bool> walked(entries_.size(), false);  // evaluated, however deep, by a Bundlesieve
+        for (const Entry& e : entries_) {
+            if (e.hostType || e.typeName != bundleWalkerType) continue;
+            std::vector<std::size_t> open(e.evaluates);
+            while (!open.empty()) {
+                const std::size_t n = open.back();
+                open.pop_back();
+                if (walked[n]) continue;
+                walked[n] = true;
+                open.insert(open.end(), entries_[n].evaluates.begin(), entries_[n].evaluates.end());
+            }
+        }
+        const double rate = graph_->rate.value_or(defaultRate) > 0.0 ? graph_->rate.value_or(defaultRate) : defaultRate;
+        const double frameMs = 1000.0 / rate;
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            const Entry& e = entries_[i];
+            if (!e.instance || !e.hostType || !e.hostType->worstSteps) continue;
+            const std::size_t characters = walked[i] ? maxBundleAddressCharacters : maxAddressCharacters;
+            const std::size_t messages = walked[i] ? maxBundleMessages : 1;
+            const double ms = e.hostType->worstSteps(*e.instance, characters, messages) * matcherNanosecondsPerStep / 1e6;
+            if (ms <= frameMs) continue;
+            char figures[96];
+            std::snprintf(figures, sizeof figures, "about %.0f ms, more than a frame (%.1f ms at %g frames a second)", ms,
+                          frameMs, rate);
+            graph_->warnings.push_back(CutLine(
+                problems_.Source() + ": " + e.label + ": warning: matching the addresses of one datagram " +
+                (walked[i] ? "(a bundle's messages, " + std::to_string(maxBundleAddressCharacters) + " address characters at most)"
+                           : "(" + std::to_string(maxAddressCharacters) + " address characters at most)") +
+                " against every route may take " + figures +
+                "; a pattern's wildcards cost in proportion to its length after the first of them, so fewer or shorter "
+                "patterns, or wildcards later in them, keep it within a frame"));
         }
     }
 

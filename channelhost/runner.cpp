@@ -57,6 +57,8 @@ RunEnd RunFrames(Graph& graph, const RunSettings& settings, OutputWriter& output
         for (std::size_t i = 0; i < graph.run.size(); ++i) {
             float value = 0.0f;
             if (EvaluateChannel(*graph.run[i], value) && statusOf[i] != SIZE_MAX) statuses[statusOf[i]].value = value;
+            // What a run-list channel took without a Drain is one datagram, handled whole.
+            FinishDatagram();
         }
         // A stop during the frame ended it at its next evaluation: what the frame did not
         // finish is not reported as done.
