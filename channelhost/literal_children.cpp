@@ -9,6 +9,8 @@
 
 namespace channelhost {
 
+std::string LiteralName(std::string_view parent, std::int32_t slot, std::int32_t index);
+
 namespace {
 
 bool SameWord(const std::string& a, const char* b) {
@@ -50,16 +52,16 @@ public:
                 const std::int32_t slot = SlotNumber(item.key());
                 if (slot < 0) continue;  // the loader says so
                 const std::string where = "channel " + Quoted(parent_) + ", children " + Quoted(item.key());
-                const std::string named = parent_ + "." + item.key();
                 Json& value = item.value();
                 if (!value.is_array()) {
-                    if (!Expand(value, slot, named, where)) refused.push_back(item.key());
+                    if (!Expand(value, slot, LiteralName(parent_, slot, -1), where)) refused.push_back(item.key());
                     continue;
                 }
                 Json kept = Json::array();
                 for (std::size_t n = 0; n < value.size(); ++n) {
-                    const std::string at = std::to_string(n);
-                    if (Expand(value[n], slot, named + "." + at, where + " [" + at + "]")) kept.push_back(value[n]);
+                    const std::string at = where + " [" + std::to_string(n) + "]";
+                    if (Expand(value[n], slot, LiteralName(parent_, slot, static_cast<std::int32_t>(n)), at))
+                        kept.push_back(value[n]);
                 }
                 value = std::move(kept);
             }
@@ -144,6 +146,17 @@ private:
 };
 
 }  // namespace
+
+std::string LiteralName(std::string_view parent, std::int32_t slot, std::int32_t index) {
+    std::string name = std::string(parent) + "." + std::to_string(slot);
+    if (index >= 0) name += "." + std::to_string(index);
+    return name;
+}
+
+bool IsLiteralName(std::string_view name, std::string_view parent, std::int32_t slot, std::int32_t index) {
+    const std::string plain = LiteralName(parent, slot, index);
+    return name == plain || (name.size() == plain.size() + 2 && name[1] == '.' && name.substr(2) == plain);
+}
 
 void ExpandLiteralChildren(Json& root, ProblemList& problems) {
     auto channels = root.find("channels");

@@ -1,4 +1,8 @@
 #pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 #include "channelhost/json_fields.h"
 #include "channelhost/problems.h"
 
@@ -26,5 +30,10 @@ namespace channelhost {
 // that channel's name. One problem for each literal that is none of the above, or whose name
 // is taken by a channel of the file. Anything else the loader reports itself; leaves it alone.
 void ExpandLiteralChildren(Json& root, ProblemList& problems);
+
+// Whether `name` is the name a literal at `slot` of the channel `parent` gets: "catch.1" for an
+// ordinary slot, "build.2.0" for the entry `index` of a repeating slot's list (-1 for an
+// ordinary slot), with the tag in front for a Packetsmith argument ("i.build.2.1").
+bool IsLiteralName(std::string_view name, std::string_view parent, std::int32_t slot, std::int32_t index);
 
 }  // namespace channelhost

@@ -88,7 +88,7 @@ const std::vector<HostType>& HostTypes() {
          "the route's Values and Texts take the message's arguments, then its channels are evaluated; after is "
          "evaluated once per datagram whose messages a route took; answers 1 for every message read, so a "
          "Bundlesieve walk goes on past one no route takes",
-         {{"children", "a list of one value channel: the decoder (an Argsifter, a Harkport)"},
+         {{"children", "a list of one value channel: the decoder (an Argsifter, a Harkport)", "decoder"},
           {"address", "the Text the decoder writes the address into; over an Argsifter or a Harkport its own (slot 1, "
                       "slot 7) when not given",
            nullptr, Route::addressSlot},

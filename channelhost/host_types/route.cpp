@@ -104,8 +104,8 @@ Route::Route(std::vector<std::string> patterns) : taken_(patterns.size(), 0) {
     host::DefineHostSlot(*this, messageSlot, false, "Buffer", bufferTypeGuid, "the message the decoder reads");
     host::DefineHostSlot(*this, numbersSlot, true, "Value", valueTypeGuid, "the numbers the decoder writes");
     host::DefineHostSlot(*this, stringsSlot, true, "Text", textTypeGuid, "the strings the decoder writes");
-    host::DefineHostSlot(*this, afterSlot, true, anyTypeName, anyTypeGuid,
-                         "evaluated once per datagram of which a route took a message");
+    // The field's name: the picture labels the link so.
+    host::DefineHostSlot(*this, afterSlot, true, anyTypeName, anyTypeGuid, "after");
     for (std::size_t r = 0; r < patterns.size(); ++r) {
         // Named by the pattern, as the graph's picture labels them; "OUT": these are written.
         const std::string targets = "OUT " + patterns[r];
