@@ -19,6 +19,7 @@
 #include "channelhost/plugin_slots.h"
 #include "channelhost/problems.h"
 #include "channelhost/suggestion.h"
+#include "channelhost/udp_types.h"
 #include "host/channel_ops.h"
 #include "host/file_read.h"
 
@@ -35,6 +36,7 @@ struct Entry {
     std::string label;  // `channel "NAME"`, or `channels[N]` while it has no usable name
     std::string name;
     const HostType* hostType = nullptr;  // null for a plug-in
+    bool optional = false;  // a reader whose failure to listen does not end the run
     std::string typeName;
     const Json* definition = nullptr;
     A3d_Channel* instance = nullptr;  // null when it could not be made
@@ -69,8 +71,12 @@ public:
         for (std::size_t i = 0; i < entries_.size(); ++i) LinkChildren(i);
         for (std::size_t i = 0; i < entries_.size(); ++i) LinkNamingFields(i);
         for (std::size_t i = 0; i < entries_.size(); ++i) LinkOwnFields(i);
-        for (const Entry& e : entries_)
-            if (e.instance && !e.hostType) factory_->CheckAddress(*e.instance, e.typeName, e.label);
+        for (const Entry& e : entries_) {
+            if (!e.instance || e.hostType) continue;
+            factory_->CheckAddress(*e.instance, e.typeName, e.label);
+            const UdpType* udp = FindUdpType(e.typeName);
+            if (udp && !udp->sends && !e.optional) graph_->listeners.push_back(e.instance);
+        }
         factory_->CheckSharedPorts();
         ReadRun(root);
         ReadDefaults(root);
@@ -112,9 +118,21 @@ private:
             CheckFields(definition, entry);
             FieldReader fields(definition, entry.label, problems_);
             entry.instance = factory_->Create(entry.hostType, entry.typeName, entry.name, fields);
+            if (!entry.hostType) ReadOptional(entry, fields);
         }
         if (named) names_.emplace(entry.name, entries_.size());
         entries_.push_back(std::move(entry));
+    }
+
+    // A plug-in's "optional": only a reader takes it.
+    void ReadOptional(Entry& entry, FieldReader& fields) {
+        const std::optional<bool> optional = fields.Flag("optional");
+        if (!optional) return;
+        const UdpType* udp = FindUdpType(entry.typeName);
+        if (!udp || udp->sends)
+            problems_.Add(fields.Where("optional"), "only a reader (Portcatch, Harkport) may be optional: the run ends "
+                                                    "early only when its readers cannot listen");
+        entry.optional = *optional;
     }
 
     bool ReadName(const Json& definition, Entry& entry) {

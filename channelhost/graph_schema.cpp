@@ -14,7 +14,10 @@ const std::vector<FieldSchema>& CommonFields() {
 
 const std::vector<FieldSchema>& PluginFields() {
     static const std::vector<FieldSchema> fields = {
-        {"children", "an object from slot number to a channel name, or to a list of names for a repeating slot"},
+        {"children", "an object from slot number to a channel name or a value of its own (a number, a mode's name, "
+                     "{\"text\": ...}), or to a list of them for a repeating slot"},
+        {"optional", "true, for a reader (Portcatch, Harkport): the run goes on when it cannot listen; without it a run "
+                     "whose readers all stopped listening ends"},
     };
     return fields;
 }

@@ -67,6 +67,7 @@ RunEnd RunFrames(Graph& graph, const RunSettings& settings, OutputWriter& output
             for (const StatusEntry& s : statuses) output.StatusLine(s.channel->GetChannelName(), s.value);
         graph.StepValues();
         if (!output.Flush()) return RunEnd::OutputFailed;
+        if (settings.deaf && settings.deaf(settings.deafContext)) return RunEnd::Deaf;
         if (paced && (settings.frames == 0 || frame + 1 < settings.frames)) {
             next += period;
             // A frame that overran its time does not make the following ones hurry to catch up.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -604,6 +605,57 @@ TEST_F(ChannelhostTest, ATakenPortIsReportedOnceInWordsEvenWhenQuiet) {
             EXPECT_EQ(r.out, "") << "no banner, no debug line";
         }
     }
+}
+
+// A graph whose every reader cannot listen hears nothing: an endless run ends after its first
+// frame, exit code 1, with the line naming the readers, as oscdump on a taken port ends at once.
+// A graph with a reader that listens runs on, and so does one whose failing reader is marked
+// optional; both still end with exit code 1 and the line.
+TEST_F(ChannelhostTest, AGraphWhoseEveryReaderCannotListenEndsAtOnce) {
+    testing_support::UdpPeer holder, secondHolder;
+    ASSERT_TRUE(holder.Ok() && secondHolder.Ok());
+    const std::string held = std::to_string(holder.Port());
+    const std::string alsoHeld = std::to_string(secondHolder.Port());
+    const std::string free = std::to_string(testing_support::FreeUdpPort());
+    auto graph = [&](const std::string& name, const std::string& otherPort, const std::string& optional) {
+        return Write(name + ".json", R"({"channels": [
+            {"name": "catch", "type": "Portcatch", "children": {"1": )" + held + "}" + optional + R"(},
+            {"name": "other", "type": "Harkport", "children": {"1": )" + otherPort + "}" + optional + R"(}],
+          "run": ["catch", "other"], "frames": 0, "rate": 100})");
+    };
+    const std::string taken = "channelhost: catch (Portcatch): UDP port " + held + " is already in use (-10048)";
+
+    ProcessResult r = RunProcess({program, "run", graph("deaf", alsoHeld, ""), "--quiet", "--status"}, 10s);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.ErrLines(), (std::vector<std::string>{
+                                taken, "channelhost: other (Harkport): UDP port " + alsoHeld + " is already in use (-10048)",
+                                "channelhost: the run ends with catch (Portcatch), other (Harkport) not listening (its "
+                                "failure is above); exit code 1"}));
+    EXPECT_EQ(Starting(r.OutLines(), "status catch: "), std::vector<std::string>{"status catch: -10048"}) << "one frame";
+
+    struct Case {
+        const char* name;
+        std::string otherPort;
+        std::string optional;
+    } cases[] = {
+        {"another reader listens", free, ""},
+        {"both fail, both optional", alsoHeld, R"(, "optional": true)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcessResult runsOn =
+            RunProcess({program, "run", graph("runs-on", c.otherPort, c.optional), "--quiet", "--status", "--frames", "20"}, 30s);
+        EXPECT_EQ(runsOn.exitCode, 1) << runsOn.err;
+        EXPECT_EQ(Starting(runsOn.OutLines(), "status catch: ").size(), 20u) << "ran every frame";
+        ASSERT_FALSE(runsOn.ErrLines().empty());
+        EXPECT_EQ(runsOn.ErrLines().front(), taken);
+        EXPECT_NE(runsOn.ErrLines().back().find("not listening (its failure is above); exit code 1"), std::string::npos);
+    }
+    ProcessResult sender = Channelhost({"check", Write("sender.json", R"({"channels": [
+        {"name": "fling", "type": "Portfling", "optional": true}], "run": []})")});
+    EXPECT_EQ(sender.exitCode, 2);
+    EXPECT_NE(sender.err.find("field \"optional\": only a reader (Portcatch, Harkport) may be optional"), std::string::npos)
+        << sender.err;
 }
 
 // A datagram too large for the receive area (-10040) is a failure, not a message: the one before
