@@ -9,6 +9,9 @@
 //                     one character, as a table of controls (/mix/fader[0-9]...) has them
 //   route/steps       one pattern of stars the address runs the whole matcher through, per
 //                     step of the matcher (what `check` weighs a graph's worst datagram by)
+//   route/hostile     256 routes of 1023-character patterns of stars, the longest a Route
+//                     takes, against an address of 127 characters that keeps every star
+//                     alive: the worst a message can cost, which `check` warns of
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -100,12 +103,23 @@ void RouteSteps(benchmark::State& state) {
     RunRoute(state, {pattern}, address, parsed.WorstSteps(address.size(), 1));
 }
 
+void RouteHostile(benchmark::State& state) {
+    std::string pattern = "/";
+    while (pattern.size() < channelhost::maxAddressPatternLength - 2) pattern += "*a";
+    pattern += "*z";
+    const std::vector<std::string> patterns(channelhost::Route::maxRoutes, pattern);
+    const std::string address = "/" + std::string(126, 'a');
+    const channelhost::AddressPattern parsed(pattern);
+    RunRoute(state, patterns, address, parsed.WorstSteps(address.size(), 1) * static_cast<double>(patterns.size()));
+}
+
 const int registered = [] {
     for (std::size_t n : {1, 2, 4, 8, 16, 32, 64, 128, 256}) {
         benchmark::RegisterBenchmark(("route/plain/" + std::to_string(n)).c_str(), RoutePlain, n);
         benchmark::RegisterBenchmark(("route/wildcard/" + std::to_string(n)).c_str(), RouteWildcard, n);
     }
     benchmark::RegisterBenchmark("route/steps", RouteSteps);
+    benchmark::RegisterBenchmark("route/hostile", RouteHostile)->Unit(benchmark::kMillisecond);
     return 0;
 }();
 

@@ -219,9 +219,8 @@ AddressPattern::AddressPattern(std::string_view pattern) : text_(pattern) {
 }
 
 bool AddressPattern::MatchesWildcards(std::string_view address) const {
-    // The characters before the first wildcard are plain ones outside any bracket: they match
-    // only themselves, and the matcher takes up from the position after them.
-    if (address.size() < prefix_ || std::memcmp(address.data(), text_.data(), prefix_) != 0) return false;
+    // The matcher takes up from the position after the plain start.
+    if (address.size() < prefix_) return false;
     return Run({text_, jump_.data(), inBraces_.data()}, prefix_, address.substr(prefix_));
 }
 

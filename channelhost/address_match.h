@@ -41,7 +41,11 @@ public:
     // No '*', '?', '[' or '{': it matches only the address that equals it.
     bool Plain() const { return plain_; }
     bool Matches(std::string_view address) const {
-        return plain_ ? address == std::string_view(text_) : valid_ && MatchesWildcards(address);
+        if (plain_) return address == std::string_view(text_);
+        // The characters before the first wildcard are plain ones outside any bracket: they
+        // match only themselves, and most addresses a table holds differ there.
+        return valid_ && address.substr(0, prefix_) == std::string_view(text_).substr(0, prefix_) &&
+               MatchesWildcards(address);
     }
 
     // What matching `messages` addresses of `characters` characters together may take at worst,
@@ -50,6 +54,7 @@ public:
     double WorstSteps(std::size_t characters, std::size_t messages) const;
 
 private:
+    // The matcher over what follows the plain start, which `address` shares.
     bool MatchesWildcards(std::string_view address) const;
 
     std::string text_;
