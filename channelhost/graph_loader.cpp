@@ -332,7 +332,7 @@ private:
         for (const auto& item : children.items()) {
             const std::string& key = item.key();
             std::string where = entry.label + ", children " + Quoted(key);
-            std::int32_t slot = ParseSlot(key);
+            std::int32_t slot = SlotNumber(key);
             if (slot < 0) {
                 problems_.Add(where, "not a slot number");
                 continue;
@@ -370,17 +370,6 @@ private:
             problems_.Add(where, std::string("must be a channel name") + (repeating ? " or a list of them" : "") +
                                      ", not " + Describe(value));
         }
-    }
-
-    // A slot number as the file writes it: decimal digits only, within the int32 range.
-    static std::int32_t ParseSlot(const std::string& key) {
-        if (key.empty() || key.size() > 9) return -1;
-        std::int32_t slot = 0;
-        for (char c : key) {
-            if (c < '0' || c > '9') return -1;
-            slot = slot * 10 + (c - '0');
-        }
-        return slot;
     }
 
     // A host type's children: a list, linked by its registry entry's rule.

@@ -33,6 +33,16 @@ const std::vector<FieldSchema>& GraphFields() {
     return fields;
 }
 
+std::int32_t SlotNumber(std::string_view key) {
+    if (key.empty() || key.size() > 9) return -1;
+    std::int32_t slot = 0;
+    for (char c : key) {
+        if (c < '0' || c > '9') return -1;
+        slot = slot * 10 + (c - '0');
+    }
+    return slot;
+}
+
 bool HasField(const std::vector<FieldSchema>& fields, std::string_view name) {
     for (const FieldSchema& f : fields)
         if (name == f.name) return true;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "channelhost/graph_schema.h"
 #include "channelhost/host_types/registry.h"
 #include "channelhost/plugin_slots.h"
 
@@ -72,16 +73,6 @@ public:
     }
 
 private:
-    static std::int32_t SlotNumber(const std::string& key) {
-        if (key.empty() || key.size() > 9) return -1;
-        std::int32_t slot = 0;
-        for (char c : key) {
-            if (c < '0' || c > '9') return -1;
-            slot = slot * 10 + (c - '0');
-        }
-        return slot;
-    }
-
     // Turns `value`, a literal at `slot`, into the name of a channel made for it; leaves a name
     // as it is. False when it is refused (the problem is reported).
     bool Expand(Json& value, std::int32_t slot, std::string name, const std::string& where) {
