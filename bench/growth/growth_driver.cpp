@@ -1,6 +1,7 @@
 // How the time channelhost takes over a graph grows with the graph: for each shape (many
-// channels, one channel of many children, a plug-in of many slots, many routes, a list or an
-// object of many members, a mixed graph up to the largest file the loader takes) the driver
+// channels, one channel of many children, a plug-in of many slots, many routes, many values of
+// their own refused, a list or an object of many members, a mixed graph up to the largest file
+// the loader takes) the driver
 // writes graph files of growing size, runs channelhost on each as a user would (`check`, or
 // `types`), and prints one line per size: the seconds (best of --repeat runs) and the peak
 // memory. It ends with each shape's growth exponent over its two largest sizes (1 for time in
@@ -124,14 +125,16 @@ void Slots(std::size_t n, GraphFile& out) {
     out << "\n], \"run\": [\"wide\"]}\n";
 }
 
-// n routes, 256 to a Route (the most one takes), each writing the message's number into a Value.
+// n routes, 256 to a Route (the most one takes), each writing the message's number into a Value;
+// every Route hands on what one Argsifter decodes.
 void Routes(std::size_t n, GraphFile& out) {
     constexpr std::size_t perRoute = 256;
-    out << "{\"channels\": [\n{\"name\": \"decoder\", \"type\": \"Value\"},\n{\"name\": \"address\", \"type\": "
-           "\"Text\"},\n{\"name\": \"number\", \"type\": \"Value\"}";
+    out << "{\"channels\": [\n{\"name\": \"message\", \"type\": \"Buffer\"},\n{\"name\": \"address\", \"type\": "
+           "\"Text\"},\n{\"name\": \"number\", \"type\": \"Value\"},\n{\"name\": \"decoder\", \"type\": \"Argsifter\", "
+           "\"children\": {\"0\": \"message\", \"1\": \"address\", \"3\": [\"number\"]}}";
     for (std::size_t first = 0; first < n; first += perRoute) {
         out << ",\n{\"name\": \"route" + N(first / perRoute) + "\", \"type\": \"Route\", \"children\": [\"decoder\"], "
-               "\"address\": \"address\", \"numbers\": [\"number\"], \"routes\": [";
+               "\"address\": \"address\", \"message\": \"message\", \"numbers\": [\"number\"], \"routes\": [";
         for (std::size_t i = first; i < n && i < first + perRoute; ++i)
             out << (i > first ? ", " : "") + std::string("{\"pattern\": \"/fader/") + N(i) + "\", \"to\": \"v" + N(i) + "\"}";
         out << "]}";
@@ -140,6 +143,14 @@ void Routes(std::size_t n, GraphFile& out) {
     out << "\n], \"run\": [";
     for (std::size_t first = 0; first < n; first += perRoute) out << (first ? ", \"route" : "\"route") + N(first / perRoute) + "\"";
     out << "]}\n";
+}
+
+// A Wideslot of n slots, each given a value of its own that no slot takes: every one refused,
+// with a problem each.
+void RefusedValues(std::size_t n, GraphFile& out) {
+    out << "{\"channels\": [\n{\"name\": \"wide\", \"type\": \"Wideslot\", \"children\": {";
+    for (std::size_t i = 0; i < n; ++i) out << (i ? ", \"" : "\"") + N(i) + "\": {\"x\": 1}";
+    out << "}}\n], \"run\": []}\n";
 }
 
 // A list of n empty objects in a field no graph has: refused, once it is read whole.
@@ -215,6 +226,7 @@ std::vector<Shape> Shapes() {
         {"slots-types", "slots of one plug-in, listed by types", nullptr, 0, true, counts, quick},
         {"slots-graph", "slots of one plug-in, a Value linked at each", Slots, 0, true, counts, quick},
         {"routes", "routes (256 to a Route)", Routes, 0, false, counts, quick},
+        {"refused-values", "values of its own in slots of one plug-in, each refused", RefusedValues, 2, true, counts, quick},
         {"empty-objects", "empty objects in one list", EmptyObjects, 2, false, counts, quick},
         {"object-keys", "keys of one object", ObjectKeys, 2, false, counts, quick},
         {"file-size", "bytes of a mixed graph", Mixed, 0, false, bytes, {4096, 16384}},
