@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1121,7 +1123,12 @@ TEST_F(ChannelhostTest, AStopAtTheStartIsKeptForARunAndEndsACheck) {
         }
         ASSERT_GE(holder, 0) << command << ": the plug-in never began loading";
         host.Signal(SIGINT);
-        EXPECT_EQ(::write(holder, "x", 1), 1);
+        // The byte lets the plug-in finish loading; a check may be gone already (the signal
+        // ended it), and a write with no reader left must fail, not end this test with SIGPIPE.
+        void (*previous)(int) = std::signal(SIGPIPE, SIG_IGN);
+        const ssize_t written = ::write(holder, "x", 1);
+        EXPECT_TRUE(written == 1 || errno == EPIPE) << command << ": " << std::strerror(errno);
+        std::signal(SIGPIPE, previous);
         ::close(holder);
         const ProcessResult r = host.Finish(20s);
         ASSERT_FALSE(r.timedOut) << command;
