@@ -2,7 +2,6 @@
 // ordinary Value slot, so that the growth benchmark can measure what defining, listing and
 // linking slots costs as their number grows. Its evaluation answers 0.
 #include <cstdlib>
-#include <cstring>
 
 #include <a3d/sdk.h>
 
@@ -28,14 +27,7 @@ public:
         SetChannelName("Wideslot");
         SetChildCreationCount(0);
         const int count = SlotCount();
-        for (int slot = 0; slot < count; ++slot) {
-            ChildCreation definition;
-            std::strcpy(definition.childType.typeName, "Value");
-            definition.childType.typeGuid = valueTypeGuid;
-            definition.childIndex = slot;
-            std::strcpy(definition.description, "IN a value");
-            SetChildCreateType(definition, slot);
-        }
+        for (int slot = 0; slot < count; ++slot) DefineValueSlot(*this, slot, "IN a value");
     }
     float GetFloat() noexcept override { return currentValue = 0.0f; }
 };

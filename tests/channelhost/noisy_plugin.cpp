@@ -1,8 +1,6 @@
 // Noisy: a plug-in whose texts hold what must never reach a terminal as it is: its type name
 // and its slot's description a line break, ESC sequences and C1 controls, and its one evaluation
 // writes such a line and fails, so that every place channelhost prints a plug-in's text shows it.
-#include <cstring>
-
 #include <a3d/sdk.h>
 
 #include "tests/support/test_plugin_entry.h"
@@ -20,13 +18,8 @@ class Noisy : public Aco_FloatChannel {
 public:
     Noisy() {
         SetChannelName("Noisy");
-        ChildCreation slot;
-        std::strcpy(slot.childType.typeName, "Value");
-        slot.childType.typeGuid = valueTypeGuid;
-        slot.childIndex = 0;
-        std::strcpy(slot.description, description);
         SetChildCreationCount(0);
-        SetChildCreateType(slot, 0);
+        DefineValueSlot(*this, 0, description);
     }
     float GetFloat() noexcept override {
         debugSink(evaluationLine);
