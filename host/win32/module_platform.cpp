@@ -59,6 +59,18 @@ void* FindEntry(void* library, const char* name) {
 
 void CloseLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
 
+bool ProvidesInScope(void*, const char*) { return true; }
+
+bool InLibrary(void* library, const void* address, const void*) {
+    HMODULE owner = nullptr;
+    return GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                              static_cast<LPCSTR>(address), &owner) &&
+           owner == static_cast<HMODULE>(library);
+}
+
+AbortNote::AbortNote(const char*) : previous_(nullptr) {}
+AbortNote::~AbortNote() = default;
+
 const char* LibraryExtension() { return ".dll"; }
 
 }  // namespace module_platform

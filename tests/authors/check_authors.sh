@@ -7,6 +7,10 @@
 #   check_authors.sh host-names PACKAGE_DIR CHANNELHOST SOURCE_ROOT
 #       a plug-in declaring a name of the host's own fails to link through the kit, and, linked
 #       without it, fails to load, both naming the name
+#   check_authors.sh trespassers PACKAGE_DIR CHANNELHOST SOURCE_ROOT
+#       plug-ins built without the kit that reach for the host's private entry, borrow a name the
+#       host program happens to link, or were built against a newer SDK: the host passes each
+#       over with one line, hands the private entry to none, and a3d-check-plugin names each
 #   check_authors.sh foreign    PACKAGE_DIR CHANNELHOST SOURCE_ROOT CLANG
 #       a plug-in on libc++ (clang) throws, catches and keeps exceptions inside itself at every
 #       evaluation of a run
@@ -45,10 +49,46 @@ host-names)
     configure "$root/tests/authors/host_name_probe" "$work/plain" -DPLAIN=ON
     cmake --build "$work/plain" >"$work/plain.log" 2>&1 || { cat "$work/plain.log"; fail "the plain module does not build"; }
     mkdir "$work/plugins" && cp "$work/plain/Reacher.so" "$work/plugins/"
-    output="$("$channelhost" types --plugins "$work/plugins" 2>&1)" && fail "the host loaded it: $output"
-    grep -q "undefined symbol: _ZN4host18AdvanceRenderCountEv (host::AdvanceRenderCount()): the plug-in uses a name" <<<"$output" ||
+    output="$("$channelhost" types --plugins "$work/plugins" 2>&1)" || fail "types failed: $output"
+    grep -q "^channelhost: warning: plug-in .*/Reacher.so: .*undefined symbol: _ZN4host18AdvanceRenderCountEv (host::AdvanceRenderCount()): the plug-in uses a name.*; passed over$" <<<"$output" ||
         fail "the refusal does not say what is wrong: $output"
+    grep -q '^Reacher$' <<<"$output" && fail "types lists the refused plug-in: $output"
     echo "a plug-in reaching for host::AdvanceRenderCount fails to link through the kit and to load without it"
+    ;;
+trespassers)
+    configure "$root/tests/authors/trespassers" "$work/probes" -DSDK_INCLUDE="$root/sdk/include"
+    cmake --build "$work/probes" >"$work/probes.log" 2>&1 || { cat "$work/probes.log"; fail "the probes do not build"; }
+    refused() {  # PROBE EXPECTED_REASON: the host passes it over with one line naming the file
+        rm -rf "$work/plugins" && mkdir "$work/plugins" && cp "$work/probes/$1.so" "$work/plugins/"
+        output="$("$channelhost" types --plugins "$work/plugins" 2>&1 >/dev/null)" || fail "types failed with $1: $output"
+        [ "$output" = "channelhost: warning: plug-in $work/plugins/$1.so: $2; passed over" ] ||
+            fail "$1: the host said: $output"
+        echo "$1 refused: $2"
+    }
+    refused PrivateNode "it needs the symbol version HIGHPOLY_PRIVATE, the host's private entry, which only the host's own programs may use"
+    refused Borrower "it uses png_access_version_number, which neither the host's libraries give plug-ins (the SDK's names alone) nor a library it names (NEEDED) provides: it runs only where the host program happens to have it; link the library that provides it"
+    version="$(sed -n 's/^#define A3D_SDK_VERSION_\(MAJOR\|MINOR\|PATCH\) \([0-9]*\)$/\2/p' "$root/sdk/include/a3d/version.h" | paste -sd.)"
+    IFS=. read -r major minor _ <<<"$version"
+    refused Newer "it was built against SDK $major.$((minor + 1)).0, newer than this host's $version, and may call what this host lacks; use a host of SDK $major.$((minor + 1)).0 or later"
+    # One that looks the private entry up at run time loads, and is handed nothing.
+    rm -rf "$work/plugins" && mkdir "$work/plugins" && cp "$work/probes/LooksUp.so" "$work/plugins/"
+    output="$("$channelhost" run "$root/tests/authors/trespassers/probe.json" --plugins "$work/plugins" --quiet 2>&1)" ||
+        fail "the LooksUp graph failed: $output"
+    [ "$output" = "trace show: p=0" ] || fail "LooksUp reached the private entry: $output"
+    echo "LooksUp is handed nothing by the private entry"
+    # And the checker says of each what is wrong.
+    checker="$root/sdk/tools/a3d-check-plugin"
+    for probe in LooksUp PrivateNode; do
+        report="$("$checker" "$work/probes/$probe.so" Probe 2>&1)" && fail "a3d-check-plugin passed $probe: $report"
+        grep -qF "$probe.so: names the host's private symbol version HIGHPOLY_PRIVATE" <<<"$report" ||
+            fail "a3d-check-plugin on $probe said: $report"
+    done
+    report="$("$checker" "$work/probes/Borrower.so" Probe 2>&1)" && fail "a3d-check-plugin passed Borrower: $report"
+    grep -qF "Borrower.so: uses png_access_version_number, which neither the SDK's libraries nor a library it names (NEEDED) provides" <<<"$report" ||
+        fail "a3d-check-plugin on Borrower said: $report"
+    grep -qF "Newer.so: built against SDK $major.$((minor + 1)).0" <<<"$("$checker" "$work/probes/Newer.so" Probe 2>&1)" ||
+        fail "a3d-check-plugin does not show Newer's SDK version"
+    echo "a3d-check-plugin names each trespass, and the SDK a plug-in was built against"
     ;;
 foreign)
     clang="$5"
