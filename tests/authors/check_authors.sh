@@ -76,6 +76,12 @@ trespassers)
         fail "the LooksUp graph failed: $output"
     [ "$output" = "trace show: p=0" ] || fail "LooksUp reached the private entry: $output"
     echo "LooksUp is handed nothing by the private entry"
+    # Its class is Probe, not its type's name: the life check finds the class all the same.
+    output="$("$channelhost" check "$root/tests/authors/trespassers/probe.json" --plugins "$work/plugins" --lifecycle 2>&1)" ||
+        fail "the life of LooksUp (class Probe) failed: $output"
+    grep -q '^  copy of "p": ' <<<"$output" && grep -q '^  assign "p" to the new instance: ' <<<"$output" ||
+        fail "the life check did not copy LooksUp (class Probe): $output"
+    echo "a type whose class is named otherwise lives its whole life"
     # And the checker says of each what is wrong.
     checker="$root/sdk/tools/a3d-check-plugin"
     for probe in LooksUp PrivateNode; do

@@ -430,6 +430,26 @@ TEST_F(ChannelhostTest, AChannelInitDllCannotMakeIsSaidNotCalled) {
     }
 }
 
+// check warns of slot numbers a host may read otherwise than the plug-in meant; run initializes
+// every channel once, after linking and before the first frame.
+TEST_F(ChannelhostTest, SlotNumbersAreCheckedAndRunInitializesOnce) {
+    std::string plugins = PluginFolderWith(folder_, std::string(ODD_PLUGIN_FOLDER) + "/libodd_plugin_12.so", "Odd.so");
+    std::string graph = Write("g.json", R"({"channels": [{"name": "g", "type": "Gappy"}, {"name": "h", "type": "Gappy"}],
+        "run": ["g"], "frames": 2})");
+    const std::string where = "channelhost: " + graph + ": plug-in " + plugins + "/Odd.so: warning: the Gappy channel";
+    const std::vector<std::string> warnings = {
+        where + " defines no slot 1 but one after it: slot numbers run 0, 1, 2, ... without gaps",
+        where + "'s slot 3 has childIndex 7, which is neither its slot number nor -1 (a repeating slot)"};
+    ProcessResult check = Channelhost({"check", graph, "--plugins", plugins});
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_EQ(check.ErrLines(), warnings);
+    ProcessResult run = Channelhost({"run", graph, "--plugins", plugins});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.OutLines(), (std::vector<std::string>{"debug: Gappy: one-time initialization",
+                                                        "debug: Gappy: one-time initialization", "debug: Gappy: evaluated",
+                                                        "debug: Gappy: evaluated"}));
+}
+
 // check --lifecycle runs the whole life of each plug-in channel of every example, each step a
 // line: nothing fails.
 TEST_F(ChannelhostTest, EveryExamplesPlugInChannelsLiveTheirWholeLife) {

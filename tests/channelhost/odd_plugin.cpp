@@ -3,7 +3,9 @@
 // name, 4 an empty name, 5 Harkport's type GUID under a name of its own, 6 the host's Text type
 // GUID, 7 GetType throws, 8 InitDLL throws, 9 GetType gives an address that is no record of its,
 // 10 a value channel claiming the Texture base, 11 a channel on A3d_Channel claiming the Value
-// base (a host would call GetFloat, which its class has not).
+// base (a host would call GetFloat, which its class has not), 12 a value channel whose slots
+// have a gap (0, 2) and a slot whose childIndex is neither its number nor -1, and which says
+// when the host initializes it.
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -16,6 +18,27 @@ ChannelType record;
 
 class Plain : public A3d_Channel {};
 class Valued : public Aco_FloatChannel {};
+
+class Gappy : public Aco_FloatChannel {
+public:
+    Gappy() {
+        SetChannelName("Gappy");
+        ChildCreation slot;
+        for (int32_t number : {0, 2, 3}) {
+            slot.Reset();
+            std::strcpy(slot.childType.typeName, "Value");
+            slot.childType.typeGuid = valueTypeGuid;
+            slot.childIndex = number == 3 ? 7 : number;
+            std::strcpy(slot.description, "IN a value");
+            SetChildCreateType(slot, number);
+        }
+    }
+    void OneTimeInitialize() noexcept override { debugSink("Gappy: one-time initialization"); }
+    float GetFloat() noexcept override {
+        debugSink("Gappy: evaluated");
+        return 0.0f;
+    }
+};
 }  // namespace
 
 extern "C" A3D_PLUGIN_API ChannelType* GetType() {
@@ -38,7 +61,7 @@ extern "C" A3D_PLUGIN_API ChannelType* GetType() {
 #elif ODD_RECORD == 9
     return reinterpret_cast<ChannelType*>(static_cast<std::uintptr_t>(0x10));
 #else
-    std::strcpy(record.typeName, ODD_RECORD == 8 ? "Thrower" : ODD_RECORD == 10 ? "Painter" : "Pretender");
+    std::strcpy(record.typeName, ODD_RECORD == 8 ? "Thrower" : ODD_RECORD == 10 ? "Painter" : ODD_RECORD == 12 ? "Gappy" : "Pretender");
     record.typeGuid = GUID{0x4A1E0C2B, 0x6D3F, 0x4E80, {0x91, 0xA2, 0xB3, 0xC4, 0xD5, 0xE6, 0xF7, ODD_RECORD}};
     record.baseTypeGuid = ODD_RECORD == 10 ? textureTypeGuid : valueTypeGuid;
 #endif
@@ -52,6 +75,8 @@ extern "C" A3D_PLUGIN_API A3d_Channel* InitDLL() {
     return new (std::nothrow) Valued();
 #elif ODD_RECORD == 11
     return new (std::nothrow) Plain();
+#elif ODD_RECORD == 12
+    return new (std::nothrow) Gappy();
 #else
     return nullptr;
 #endif
