@@ -110,6 +110,22 @@ foreign)
     [ "$(grep -c '^trace show: length=22$' <<<"$output")" -eq 9 ] && [ "$(grep -c '^trace show: length=23$' <<<"$output")" -eq 3 ] ||
         fail "the libc++ plug-in's run printed: $output"
     echo "a plug-in on libc++ throws, catches and keeps its exceptions inside itself, 12 evaluations"
+    # One whose InitDLL lets a libc++ exception out is named, and the host goes on.
+    rm -rf "$work/plugins" && mkdir "$work/plugins" && cp "$work/foreign/escaper/Escaper.so" "$work/plugins/"
+    output="$("$channelhost" run "$root/tests/authors/foreign_runtime/thrower.json" --plugins "$work/plugins" 2>&1)"
+    status=$?
+    [ "$status" -eq 2 ] && grep -q "^channelhost: .*: the Thrower plug-in $work/plugins/Escaper.so: its InitDLL threw an exception, which no entry point may$" <<<"$output" ||
+        fail "an exception out of a libc++ plug-in's InitDLL ended the run with $status: $output"
+    echo "an exception out of a libc++ plug-in's InitDLL is named with its file"
+    # A clang without its own libc++ is told at configure time, with the compiler that works.
+    if command -v clang++-14 >/dev/null && [ ! -d /usr/lib/llvm-14/include/c++/v1 ]; then
+        if cmake -S "$root/tests/authors/foreign_runtime" -B "$work/old-clang" -G Ninja -DA3dSdk_DIR="$package" \
+            -DCMAKE_CXX_COMPILER=clang++-14 >"$work/old-clang.log" 2>&1; then
+            fail "the libc++ plug-in configured with clang++-14, which has no libc++ of its own here"
+        fi
+        grep -q "CXX=clang++-19 works" "$work/old-clang.log" || { cat "$work/old-clang.log"; fail "the configure error does not say what works"; }
+        echo "clang++-14 without its libc++ is refused at configure time"
+    fi
     ;;
 *)
     echo "usage: check_authors.sh template|host-names|foreign PACKAGE_DIR CHANNELHOST SOURCE_ROOT [CLANG]" >&2
