@@ -56,7 +56,7 @@ libraries)
     shift
     status=0
     version="$(sed -n 's/^#define A3D_SDK_VERSION_\(MAJOR\|MINOR\|PATCH\) \([0-9]*\)$/\2/p' \
-        "$here/../../sdk/include/a3d/version.h" | paste -sd.)"
+        "${VERSION_H:-$here/../../sdk/include/a3d/version.h}" | paste -sd.)"
     for library in "$@"; do
         corpus="$baseline/$(basename "$library" | sed 's/\.so.*$//').abi"
         report="$(abidiff --suppressions "$suppressions" --no-show-locs "$corpus" "$library")"
