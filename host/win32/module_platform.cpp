@@ -62,10 +62,10 @@ void CloseLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
 bool ProvidesInScope(void*, const char*) { return true; }
 
 bool InLibrary(void* library, const void* address, const void*) {
-    HMODULE owner = nullptr;
-    return GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                              static_cast<LPCSTR>(address), &owner) &&
-           owner == static_cast<HMODULE>(library);
+    // A module's image is one allocation whose base is the module's handle.
+    MEMORY_BASIC_INFORMATION region{};
+    return VirtualQuery(address, &region, sizeof region) == sizeof region && region.State == MEM_COMMIT &&
+           region.AllocationBase == library;
 }
 
 AbortNote::AbortNote(const char*) : previous_(nullptr) {}
