@@ -62,10 +62,12 @@ void CloseLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
 bool ProvidesInScope(void*, const char*) { return true; }
 
 bool InLibrary(void* library, const void* address, const void*) {
-    // A module's image is one allocation whose base is the module's handle.
-    MEMORY_BASIC_INFORMATION region{};
-    return VirtualQuery(address, &region, sizeof region) == sizeof region && region.State == MEM_COMMIT &&
-           region.AllocationBase == library;
+    // A module's handle is the base of its image, whose headers (mapped by the loader) give its size.
+    const auto* base = static_cast<const unsigned char*>(library);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const auto* at = static_cast<const unsigned char*>(address);
+    return at >= base && at < base + nt->OptionalHeader.SizeOfImage;
 }
 
 AbortNote::AbortNote(const char*) : previous_(nullptr) {}
