@@ -56,7 +56,8 @@ host-names)
     echo "a plug-in reaching for host::AdvanceRenderCount fails to link through the kit and to load without it"
     ;;
 trespassers)
-    configure "$root/tests/authors/trespassers" "$work/probes" -DSDK_INCLUDE="$root/sdk/include"
+    configure "$root/tests/authors/trespassers" "$work/probes" -DSDK_INCLUDE="$root/sdk/include" \
+        -DNEXT_HEADERS_SCRIPT="$root/tests/abi/next_host/make_headers.cmake"
     cmake --build "$work/probes" >"$work/probes.log" 2>&1 || { cat "$work/probes.log"; fail "the probes do not build"; }
     refused() {  # PROBE EXPECTED_REASON: the host passes it over with one line naming the file
         rm -rf "$work/plugins" && mkdir "$work/plugins" && cp "$work/probes/$1.so" "$work/plugins/"
