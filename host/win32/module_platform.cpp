@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 #include "frame/bounded_copy.h"
@@ -66,8 +67,8 @@ bool InLibrary(void* library, const void* address, const void*) {
     const auto* base = static_cast<const unsigned char*>(library);
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const auto* at = static_cast<const unsigned char*>(address);
-    return at >= base && at < base + nt->OptionalHeader.SizeOfImage;
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(address), start = reinterpret_cast<std::uintptr_t>(base);
+    return at >= start && at - start < nt->OptionalHeader.SizeOfImage;
 }
 
 AbortNote::AbortNote(const char*) : previous_(nullptr) {}
