@@ -13,11 +13,11 @@ namespace {
 // is no plug-in of ours.
 constexpr long maximumSize = 512L * 1024 * 1024;
 
+// The file's bytes, every read bounded by their count.
 class Bytes {
 public:
-    explicit Bytes(std::vector<unsigned char> data) : data_(std::move(data)) {}
-    std::size_t Size() const { return data_.size(); }
-    bool Has(std::uint64_t at, std::uint64_t count) const { return at <= data_.size() && count <= data_.size() - at; }
+    Bytes(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
+    bool Has(std::uint64_t at, std::uint64_t count) const { return at <= size_ && count <= size_ - at; }
     std::uint64_t Read(std::uint64_t at, unsigned width) const {  // little-endian, 0 outside the file
         if (!Has(at, width)) return 0;
         std::uint64_t value = 0;
@@ -26,7 +26,7 @@ public:
     }
     // The NUL-terminated text at `at` within [begin, end), or empty when it does not end there.
     std::string Text(std::uint64_t at, std::uint64_t end) const {
-        if (end > data_.size()) end = data_.size();
+        if (end > size_) end = size_;
         std::string text;
         for (std::uint64_t i = at; i < end; ++i) {
             if (data_[i] == 0) return text;
@@ -34,10 +34,11 @@ public:
         }
         return {};
     }
-    const unsigned char* At(std::uint64_t at) const { return data_.data() + at; }
+    const unsigned char* At(std::uint64_t at) const { return data_ + at; }
 
 private:
-    std::vector<unsigned char> data_;
+    const unsigned char* data_;
+    std::size_t size_;
 };
 
 // Every stamp in [at, at + size): the newest of them.
@@ -175,10 +176,15 @@ bool ReadPluginFile(const std::string& path, PluginFileFacts& facts, std::string
     if (!ok) error = std::strerror(errno ? errno : EIO);
     std::fclose(f);
     if (!ok) return false;
-    const Bytes file(std::move(data));
+    ReadPluginBytes(data.data(), data.size(), facts);
+    return true;
+}
+
+void ReadPluginBytes(const unsigned char* data, std::size_t size, PluginFileFacts& facts) {
+    facts = PluginFileFacts();
+    const Bytes file(data, size);
     if (file.Has(0, 4) && std::memcmp(file.At(0), "\x7f" "ELF", 4) == 0) ReadElf(file, facts);
     else if (file.Has(0, 2) && std::memcmp(file.At(0), "MZ", 2) == 0) ReadPe(file, facts);
-    return true;
 }
 
 }  // namespace host

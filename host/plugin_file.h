@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ struct PluginFileFacts {
 
 // Reads `path`. False only when the file cannot be opened or read; its reason in `error`.
 bool ReadPluginFile(const std::string& path, PluginFileFacts& facts, std::string& error);
+// The same for a file's `size` bytes at `data`.
+void ReadPluginBytes(const unsigned char* data, std::size_t size, PluginFileFacts& facts);
 
 // The stamp's section and mark, as a3d/version.h lays them out.
 constexpr const char* sdkStampSection = ".a3dsdk";
