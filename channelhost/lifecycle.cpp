@@ -43,7 +43,7 @@ struct ClassMembers {
 std::string MangledClass(const A3d_Channel& channel, const std::string& typeName) {
     Dl_info info{};
     void* table = nullptr;
-    std::memcpy(&table, &channel, sizeof table);
+    std::memcpy(&table, static_cast<const void*>(&channel), sizeof table);  // its first word: the table
     if (dladdr(table, &info) && info.dli_sname && std::strncmp(info.dli_sname, "_ZTV", 4) == 0) {
         std::string name = info.dli_sname + 4;
         // A nested name is N...E; the members' names put it in the same N...E.

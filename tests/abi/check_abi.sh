@@ -40,6 +40,8 @@ baseline)
     compiler="$1"
     status=0
     while IFS=$'\t' read -r name flags; do
+        # A configuration newer than the release was taken from the SDK's headers when it came.
+        [ -f "$baseline/snapshots/$name.from-sdk" ] && continue
         # shellcheck disable=SC2086
         python3 "$here/sdk_snapshot.py" "$baseline/include" "$compiler" $flags > "$work/$name.txt" || { status=1; continue; }
         if ! diff -u "$baseline/snapshots/$name.txt" "$work/$name.txt" > "$work/diff"; then
