@@ -93,8 +93,10 @@ trespassers)
     report="$("$checker" "$work/probes/Borrower.so" Probe 2>&1)" && fail "a3d-check-plugin passed Borrower: $report"
     grep -qF "Borrower.so: uses png_access_version_number, which neither the SDK's libraries nor a library it names (NEEDED) provides" <<<"$report" ||
         fail "a3d-check-plugin on Borrower said: $report"
-    grep -qF "Newer.so: built against SDK $major.$((minor + 1)).0" <<<"$("$checker" "$work/probes/Newer.so" Probe 2>&1)" ||
-        fail "a3d-check-plugin does not show Newer's SDK version"
+    report="$("$checker" "$work/probes/Newer.so" Probe 2>&1)" && fail "a3d-check-plugin passed Newer: $report"
+    grep -qF "Newer.so: built against SDK $major.$((minor + 1)).0" <<<"$report" &&
+        grep -qF "Newer.so: is of another SDK than this one ($version): a host of SDK $version refuses it" <<<"$report" ||
+        fail "a3d-check-plugin on Newer said: $report"
     echo "a3d-check-plugin names each trespass, and the SDK a plug-in was built against"
     ;;
 foreign)
