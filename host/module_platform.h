@@ -12,8 +12,9 @@ void* FindEntry(void* library, const char* name);
 void CloseLibrary(void* library);
 // ".so", ".dll".
 const char* LibraryExtension();
-// Whether `library` or a library it depends on (its own scope, not the program's) defines
-// `name`. Where libraries name the library of each import (Windows), always true.
+// Whether `library` or a library it depends on (its own scope) defines `name`, or the program
+// itself does (not a library the program links). Where libraries name the library of each
+// import (Windows), always true.
 bool ProvidesInScope(void* library, const char* name);
 // Whether `address` lies in the image of `library` (whose code holds `knownAddress`, an entry
 // point of it), without reading it.

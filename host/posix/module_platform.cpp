@@ -49,7 +49,15 @@ void* OpenLibrary(const char* path, char* error, std::size_t errorSize) {
 
 void* FindEntry(void* library, const char* name) { return dlsym(library, name); }
 
-bool ProvidesInScope(void* library, const char* name) { return dlsym(library, name) != nullptr; }
+bool ProvidesInScope(void* library, const char* name) {
+    if (dlsym(library, name)) return true;
+    // Bound elsewhere: allowed only where the program itself defines it (a sanitizer's run-time,
+    // which it exports to every module), not a library the program happens to link.
+    Dl_info where{}, program{};
+    void* bound = dlsym(RTLD_DEFAULT, name);
+    return bound && dladdr(bound, &where) && dladdr(reinterpret_cast<void*>(&ProvidesInScope), &program) &&
+           where.dli_fbase == program.dli_fbase;
+}
 
 bool InLibrary(void* library, const void* address, const void* knownAddress) {
     Dl_info at{}, known{};
