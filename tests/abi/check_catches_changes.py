@@ -16,13 +16,13 @@ import tempfile
 # claim, and the expected verdict: a text the refusal must hold, or None for "passes".
 CHANGES = [
     ("GetOldFloat returns double", "float_channel.h",
-     (r"virtual float GetOldFloat\(\)", "virtual double GetOldFloat()"), 1, "changed: slot Aco_FloatChannel 022"),
+     (r"virtual \w+ GetOldFloat\(\)", "virtual double GetOldFloat()"), 1, "changed: slot Aco_FloatChannel 022"),
     ("GetTimeStamp returns a 64-bit value", "channel.h",
-     (r"virtual uint32_t GetTimeStamp\(\)", "virtual uint64_t GetTimeStamp()"), 1, "changed: slot A3d_Channel 010"),
+     (r"virtual \w+ GetTimeStamp\(\)", "virtual uint64_t GetTimeStamp()"), 1, "changed: slot A3d_Channel 010"),
     ("hostWords unsigned", "records.h",
-     (r"int32_t hostWords\[5\];", "uint32_t hostWords[5];"), 1, "changed: field ChannelType::hostWords"),
+     (r"\bint32_t hostWords\[5\];", "uint32_t hostWords[5];"), 1, "changed: field ChannelType::hostWords"),
     ("GetTimeStamp and SetTimeStamp swapped", "channel.h",
-     (r"(    virtual uint32_t GetTimeStamp\(\)[^;]*;\n)((?:    //[^\n]*\n)*)(    virtual void SetTimeStamp\([^;]*;\n)",
+     (r"(    virtual \w+ GetTimeStamp\(\)[^;]*;\n)((?:    //[^\n]*\n)*)(    virtual void SetTimeStamp\([^;]*;\n)",
       r"\2\3\1"), 1, "changed: slot A3d_Channel 010"),
     ("two fields of ChildCreation reordered", "records.h",
      (r"(    int32_t spareInteger;\n)((?:    //[^\n]*\n)*)(    int32_t slotMode;\n)", r"\2\3\1"), 1,
