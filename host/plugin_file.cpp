@@ -109,8 +109,9 @@ void ReadElf(const Bytes& file, PluginFileFacts& facts) {
                 const std::string name = nameAt < strings.size ? file.Text(strings.offset + nameAt, stringsEnd) : "";
                 if (name.empty()) continue;
                 const unsigned binding = info >> 4;  // 1 global, 2 weak
+                const unsigned kind = info & 0xF;    // 6: thread-local, whose address is per thread
                 if (index == 0) {
-                    if (binding == 1) facts.undefinedNames.push_back(name);
+                    if (binding == 1 && kind != 6) facts.undefinedNames.push_back(name);
                 } else if (binding == 1 || binding == 2) {
                     getType = getType || name == "GetType";
                     initDll = initDll || name == "InitDLL";

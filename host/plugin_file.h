@@ -20,8 +20,8 @@ struct PluginFileFacts {
     std::uint32_t major = 0, minor = 0, patch = 0;
     // ELF: whether it defines GetType and InitDLL (a file without them is no plug-in).
     bool definesEntries = false;
-    // ELF: the names it needs from other libraries (undefined, not weak), and the symbol version
-    // nodes it needs.
+    // ELF: the names it needs from other libraries (undefined, neither weak nor thread-local),
+    // and the symbol version nodes it needs.
     std::vector<std::string> undefinedNames;
     std::vector<std::string> neededVersions;
 };
