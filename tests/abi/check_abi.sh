@@ -3,7 +3,8 @@
 #
 #   check_abi.sh snapshot BASELINE_DIR INCLUDE_DIR COMPILER
 #       the SDK's declarations, as sdk_snapshot.py takes them from the headers in INCLUDE_DIR,
-#       for every configuration in configurations.txt, against BASELINE_DIR/snapshots/NAME.txt
+#       for every configuration of them (configurations.sh: configurations.txt's and one for
+#       each reading the headers leave open), against BASELINE_DIR/snapshots/NAME.txt
 #       (abi_compare.py applies the rule of sdk/include/a3d/version.h)
 #   check_abi.sh baseline BASELINE_DIR COMPILER
 #       the baseline's snapshots are what its own headers (BASELINE_DIR/include) declare
@@ -19,21 +20,24 @@ base_version="$(cat "$baseline/VERSION")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# NAME<TAB>FLAGS for every configuration.
-configurations() {
-    sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$here/configurations.txt" |
-        while read -r name flags; do printf '%s\t%s\n' "$name" "$flags"; done
-}
+# NAME<TAB>FLAGS for every configuration of the headers in INCLUDE_DIR (configurations.sh).
+configurations() { "$here/configurations.sh" "$1"; }
 
 case "$mode" in
 snapshot)
     include="$1" compiler="$2"
     status=0
     while IFS=$'\t' read -r name flags; do
+        if [ ! -f "$baseline/snapshots/$name.txt" ]; then
+            echo "configuration $name ($flags) has no snapshot in the baseline: take it with" \
+                "scripts/abi-baseline --configuration $name when the setting comes"
+            status=1
+            continue
+        fi
         # shellcheck disable=SC2086  # the flags are words
         python3 "$here/sdk_snapshot.py" "$include" "$compiler" $flags > "$work/$name.txt" || { status=1; continue; }
         python3 "$here/abi_compare.py" "$baseline/snapshots/$name.txt" "$work/$name.txt" "$name" || status=1
-    done < <(configurations)
+    done < <(configurations "$include")
     exit "$status"
     ;;
 baseline)
@@ -49,7 +53,7 @@ baseline)
             cat "$work/diff"
             status=1
         fi
-    done < <(configurations)
+    done < <(configurations "$baseline/include")
     [ "$status" -eq 0 ] && echo "the baseline's snapshots are its headers'"
     exit "$status"
     ;;

@@ -13,7 +13,8 @@ import sys
 import tempfile
 
 # name, header, the change (a regular expression and its replacement), the minor version to
-# claim, and the expected verdict: a text the refusal must hold, or None for "passes".
+# claim, the expected verdict (a text the refusal must hold, or None for "passes") and, where
+# not the headers as they stand, the configuration to hold (configurations.sh).
 CHANGES = [
     ("GetOldFloat returns double", "float_channel.h",
      (r"virtual \w+ GetOldFloat\(\)", "virtual double GetOldFloat()"), 1, "changed: slot Aco_FloatChannel 022"),
@@ -51,7 +52,7 @@ CHANGES = [
      (r"GetText\(\) const noexcept = 0;", "GetText() const noexcept(false) = 0;"), 1,
      "changed: slot A3d_TextChannel 021"),
     ("a virtual added at the end of Aco_FloatChannel", "float_channel.h",
-     (r"(    virtual void SetDefaultFloatSetting\(bool on\) noexcept;\n)", r"\1    virtual void Later() noexcept;\n"), 1,
+     (r"(    virtual void SetDefaultFloatSetting\(\w+ on\) noexcept;\n)", r"\1    virtual void Later() noexcept;\n"), 1,
      "added where only a new major version may add: slot Aco_FloatChannel 028"),
     ("a field added to A3d_Vector", "data_channels.h",
      (r"(    float z;\n)", r"\1    float w;\n"), 1, "changed: record A3d_Vector"),
@@ -74,6 +75,12 @@ CHANGES = [
      1, None),
     ("a non-virtual operation added to A3d_Channel, 2.1", "channel.h",
      (r"(    int32_t GetChildCount\(\) const noexcept;\n)", r"\1    int32_t GetSlotCount() const noexcept;\n"), 1, None),
+    ("the other reading of the time stamp 64-bit", "readings.h",
+     (r"#define A3D_TIME_STAMP unsigned long\n", "#define A3D_TIME_STAMP unsigned long long\n"), 1,
+     "changed: slot A3d_Channel 010", "reading-time-stamp"),
+    ("the other readings' GetOldFloat a float again", "readings.h",
+     (r"#define A3D_VALUE_ACCESSOR double\n", "#define A3D_VALUE_ACCESSOR float\n"), 1,
+     "changed: slot Aco_FloatChannel 022", "readings-second"),
 ]
 
 
@@ -84,7 +91,7 @@ def main():
     failed = 0
     with tempfile.TemporaryDirectory() as work:
         include = os.path.join(work, "include")
-        for name, header, (pattern, replacement), minor, expected in CHANGES:
+        for name, header, (pattern, replacement), minor, expected, *configuration in CHANGES:
             shutil.rmtree(include, ignore_errors=True)
             shutil.copytree(os.path.join(root, "sdk", "include"), include)
             path = os.path.join(include, "a3d", header)
@@ -98,8 +105,10 @@ def main():
             open(path, "w").write(changed)
             v = open(version).read()
             open(version, "w").write(re.sub(r"(#define A3D_SDK_VERSION_MINOR )\d+", r"\g<1>%d" % minor, v))
+            # The headers as they stand; every reading is held by Abi.SdkDeclaresTheBaselinesAbi.
             result = subprocess.run(["bash", check, "snapshot", baseline, include, compiler],
-                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                    env=dict(os.environ, ABI_CONFIGURATIONS=(configuration or ["default"])[0]))
             report = result.stdout
             if expected is None:
                 if result.returncode != 0:
