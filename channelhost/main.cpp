@@ -200,6 +200,7 @@ int main(int argc, char** argv) {
             channelhost::PluginCatalog catalog;
             std::vector<std::string> problems;
             catalog.Load(channelhost::ResolvePluginFolder(plugins), problems);
+            for (const std::string& n : catalog.Notes()) std::cerr << "channelhost: " << channelhost::Printable(n) << "\n";
             for (const std::string& p : problems) std::cerr << "channelhost: " << channelhost::Printable(p) << "\n";
             if (!problems.empty()) return channelhost::exitBadInput;
             return channelhost::RunTypes(catalog, json, std::cout);
