@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "channelhost/tools/udp.h"
 
 namespace channelhost::tools {
 
@@ -185,8 +184,8 @@ bool ReadUdp(const std::uint8_t* udp, std::size_t available, RecordedDatagram& o
     if (available < udpHeaderSize) return false;
     const std::size_t length = Big16(udp + 4);
     if (length < udpHeaderSize || length > available) return false;
-    out.from.sin_port = htons(Big16(udp));
-    out.to.sin_port = htons(Big16(udp + 2));
+    out.from.SetPort(Big16(udp));
+    out.to.SetPort(Big16(udp + 2));
     out.bytes.assign(udp + udpHeaderSize, udp + length);
     return true;
 }
@@ -201,28 +200,56 @@ bool Nanoseconds(std::int64_t seconds, std::int64_t fraction, std::int64_t& out)
 
 }  // namespace
 
-std::vector<std::uint8_t> UdpPacket(const RecordedDatagram& datagram, std::uint16_t id) {
-    const std::size_t udpLength = udpHeaderSize + datagram.bytes.size();
-    std::vector<std::uint8_t> packet(ipv4HeaderSize + udpLength, 0);
-    std::uint8_t* ip = packet.data();
-    ip[0] = 0x45;  // version 4, 20-byte header
-    PutBig16(ip + 2, static_cast<std::uint32_t>(packet.size()));
-    PutBig16(ip + 4, id);
-    PutBig16(ip + 6, 0x4000);  // don't fragment
-    ip[8] = 64;
-    ip[9] = udpProtocol;
-    std::memcpy(ip + 12, &datagram.from.sin_addr, 4);
-    std::memcpy(ip + 16, &datagram.to.sin_addr, 4);
-    PutBig16(ip + 10, FoldSum(SumWords(ip, ipv4HeaderSize)));
+namespace {
 
-    std::uint8_t* udp = ip + ipv4HeaderSize;
-    PutBig16(udp, ntohs(datagram.from.sin_port));
-    PutBig16(udp + 2, ntohs(datagram.to.sin_port));
+// An end's 16 bytes as IPv6 carries it: itself, or an IPv4 address mapped (::ffff:a.b.c.d).
+void Ipv6Bytes(const SocketAddress& a, std::uint8_t* out) {
+    if (a.Family() == AF_INET6) {
+        std::memcpy(out, a.Bytes(), 16);
+        return;
+    }
+    std::memset(out, 0, 16);
+    out[10] = out[11] = 0xFF;
+    if (a.Family() == AF_INET) std::memcpy(out + 12, a.Bytes(), 4);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> UdpPacket(const RecordedDatagram& datagram, std::uint16_t id) {
+    const bool v6 = datagram.from.Family() == AF_INET6 || datagram.to.Family() == AF_INET6;
+    const std::size_t ipHeader = v6 ? ipv6HeaderSize : ipv4HeaderSize;
+    const std::size_t udpLength = udpHeaderSize + datagram.bytes.size();
+    std::vector<std::uint8_t> packet(ipHeader + udpLength, 0);
+    std::uint8_t* ip = packet.data();
+    std::uint32_t sum = 0;  // of the pseudo-header: addresses, protocol, length
+    if (v6) {
+        ip[0] = 0x60;  // version 6
+        PutBig16(ip + 4, static_cast<std::uint32_t>(udpLength));
+        ip[6] = udpProtocol;
+        ip[7] = 64;
+        Ipv6Bytes(datagram.from, ip + 8);
+        Ipv6Bytes(datagram.to, ip + 24);
+        sum = SumWords(ip + 8, 32);
+    } else {
+        ip[0] = 0x45;  // version 4, 20-byte header
+        PutBig16(ip + 2, static_cast<std::uint32_t>(packet.size()));
+        PutBig16(ip + 4, id);
+        PutBig16(ip + 6, 0x4000);  // don't fragment
+        ip[8] = 64;
+        ip[9] = udpProtocol;
+        static const std::uint8_t none[4] = {};
+        std::memcpy(ip + 12, datagram.from.Family() == AF_INET ? datagram.from.Bytes() : none, 4);
+        std::memcpy(ip + 16, datagram.to.Family() == AF_INET ? datagram.to.Bytes() : none, 4);
+        PutBig16(ip + 10, FoldSum(SumWords(ip, ipv4HeaderSize)));
+        sum = SumWords(ip + 12, 8);
+    }
+    std::uint8_t* udp = ip + ipHeader;
+    PutBig16(udp, datagram.from.Port());
+    PutBig16(udp + 2, datagram.to.Port());
     PutBig16(udp + 4, static_cast<std::uint32_t>(udpLength));
     if (!datagram.bytes.empty()) std::memcpy(udp + udpHeaderSize, datagram.bytes.data(), datagram.bytes.size());
-    // The checksum over the pseudo-header (addresses, protocol, length) and the datagram; a
-    // result of 0 is sent as FFFF, 0 meaning "none".
-    std::uint32_t sum = SumWords(ip + 12, 8);
+    // The checksum over the pseudo-header and the datagram; a result of 0 is sent as FFFF, 0
+    // meaning "none".
     sum += udpProtocol + static_cast<std::uint32_t>(udpLength);
     std::uint16_t check = FoldSum(SumWords(udp, udpLength, sum));
     PutBig16(udp + 6, check == 0 ? 0xFFFF : check);
@@ -249,7 +276,7 @@ std::string WriteFailure(const std::string& path) {
 }  // namespace
 
 CaptureWriter::CaptureWriter(const std::string& path) : handles_(std::make_unique<Handles>()), path_(path) {
-    handles_->pcap = pcap_open_dead_with_tstamp_precision(DLT_RAW, 65535, PCAP_TSTAMP_PRECISION_NANO);
+    handles_->pcap = pcap_open_dead_with_tstamp_precision(DLT_RAW, 262144, PCAP_TSTAMP_PRECISION_NANO);
     if (!handles_->pcap) throw ToolError("cannot write " + path + ": libpcap gave no handle", 2);
     handles_->dumper = pcap_dump_open(handles_->pcap, path.c_str());
     if (!handles_->dumper) throw ToolError("cannot write " + path + ": " + pcap_geterr(handles_->pcap), 2);
@@ -261,7 +288,7 @@ CaptureWriter::CaptureWriter(const std::string& path) : handles_(std::make_uniqu
 
 CaptureWriter::~CaptureWriter() = default;
 
-void CaptureWriter::Write(const RecordedDatagram& datagram) {
+void CaptureWriter::Write(const RecordedDatagram& datagram, bool flush) {
     if (!handles_->dumper) throw ToolError("the recording " + path_ + " is closed", 1);
     const std::vector<std::uint8_t> packet = UdpPacket(datagram, nextId_++);
     pcap_pkthdr header{};
@@ -270,6 +297,11 @@ void CaptureWriter::Write(const RecordedDatagram& datagram) {
     header.ts.tv_usec = static_cast<suseconds_t>(datagram.nanoseconds % 1000000000);
     header.caplen = header.len = static_cast<bpf_u_int32>(packet.size());
     pcap_dump(reinterpret_cast<u_char*>(handles_->dumper), &header, packet.data());
+    if (flush) Flush();
+}
+
+void CaptureWriter::Flush() {
+    if (!handles_->dumper) throw ToolError("the recording " + path_ + " is closed", 1);
     errno = 0;
     if (pcap_dump_flush(handles_->dumper) != 0) throw ToolError(WriteFailure(path_), 1);
 }
@@ -393,14 +425,8 @@ CaptureReader::Frame CaptureReader::ReadFrame(const std::uint8_t* frame, std::si
         transport = whole_.data();
         transportSize = whole_.size();
     }
-    d.from = sockaddr_in{};
-    d.from.sin_family = AF_INET;
-    d.to = d.from;
-    // Addresses of IPv6 senders do not fit a recording's IPv4 ends; the bytes are what counts.
-    if (version == 4) {
-        std::memcpy(&d.from.sin_addr, part.source, 4);
-        std::memcpy(&d.to.sin_addr, part.destination, 4);
-    }
+    d.from = version == 4 ? SocketAddress::Ipv4(part.source, 0) : SocketAddress::Ipv6(part.source, 0);
+    d.to = version == 4 ? SocketAddress::Ipv4(part.destination, 0) : SocketAddress::Ipv6(part.destination, 0);
     return ReadUdp(transport, transportSize, d) ? Frame::datagram : Frame::leftOut;
 }
 

@@ -1,5 +1,5 @@
-// channelhost monitor PORT [--json] [--match PATTERN] [--bind ADDRESS] [--multicast GROUP]:
-// every datagram arriving on the port, as lines.
+// channelhost monitor PORT|URL [--json] [--time FORM] [--match PATTERN] [--bind ADDRESS]
+// [--multicast GROUP]: every packet arriving on the port, as lines.
 #include <stdio_ext.h>
 
 #include <cerrno>
@@ -10,10 +10,13 @@
 #include "channelhost/stop_signals.h"
 #include "channelhost/tools/osc_describe.h"
 #include "channelhost/tools/tools.h"
-#include "channelhost/tools/udp.h"
 #include "osc/wire_format.h"
 
 namespace channelhost::tools {
+
+void PrintNotices(const char* tool, PacketListener& listener) {
+    for (const std::string& n : listener.TakeNotices()) std::fprintf(stderr, "channelhost %s: %s\n", tool, n.c_str());
+}
 
 int Monitor(const MonitorOptions& options) {
     if (!options.match.empty()) {
@@ -21,24 +24,39 @@ int Monitor(const MonitorOptions& options) {
             throw ToolError("--match \"" + options.match + "\": " + problem, 2);
     }
     const StopSignals stop;
-    UdpListener listener(options.port, options.listen);
-    std::fprintf(stderr, "channelhost monitor: listening on UDP port %u; Ctrl-C ends\n", listener.Port());
+    const std::unique_ptr<PacketListener> listener = Listen(options.where, options.listen);
+    std::fprintf(stderr, "channelhost monitor: listening on %s; Ctrl-C ends\n", listener->Describe().c_str());
+    // A pattern is matched against whole addresses, which begin with '/': "*" or "fader1" is a
+    // mistake the monitor would otherwise answer with silence.
+    if (!options.match.empty() && options.match[0] != oscwire::messageStart)
+        std::fprintf(stderr,
+                     "channelhost monitor: warning: --match \"%s\" matches no message: an OSC address begins with "
+                     "'/' (try \"/%s\")\n",
+                     options.match.c_str(), options.match.c_str());
     DescribeOptions describe;
     describe.format = options.json ? LineFormat::json : LineFormat::text;
     if (!options.match.empty()) describe.match = &options.match;
-    ReceivedDatagram datagram;
+    timespec start{};
+    clock_gettime(CLOCK_REALTIME, &start);
     std::string lines;
     while (!stop.Requested()) {
-        if (!listener.Receive(datagram, stopCheckMilliseconds)) continue;
+        const std::size_t n = listener->Receive(stopCheckMilliseconds);
+        PrintNotices("monitor", *listener);
+        if (n == 0) continue;
         lines.clear();
-        DescribeDatagram(lines, datagram.bytes.data(), datagram.bytes.size(), AddressText(datagram.from), describe,
-                         oscwire::CurrentTimeTag());
-        // Each datagram's lines leave at once, whether stdout is a terminal, a pipe or a file.
+        const std::uint64_t now = oscwire::CurrentTimeTag();
+        for (std::size_t i = 0; i < n; ++i) {
+            const ReceivedPacket& p = listener->Packet(i);
+            describe.time = ArrivalText(p.arrival, options.time, start, describe.timeIsNumber);
+            DescribeDatagram(lines, p.data, p.size, AddressText(p.from), describe, now);
+        }
+        // Each batch's lines leave at once, whether stdout is a terminal, a pipe or a file.
         errno = 0;
         if (std::fwrite(lines.data(), 1, lines.size(), stdout) != lines.size() || std::fflush(stdout) != 0) {
             // A stop while the write waited for a reader that stopped reading ends the monitor
-            // as any stop does; what the reader did not take is no failure.
-            if (stop.Requested()) {
+            // as any stop does, and a reader that went away (`| head -1`) ends it as quietly:
+            // what nobody reads is no failure.
+            if (stop.Requested() || errno == EPIPE) {
                 __fpurge(stdout);  // else the exit's flush would wait for that reader again
                 return 0;
             }

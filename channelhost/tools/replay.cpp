@@ -88,7 +88,7 @@ int Replay(const ReplayOptions& options) {
                     stopped = true;
                     break;
                 }
-                sender.Send(d.bytes.data(), d.bytes.size());
+                sender.SendOne(d.bytes.data(), d.bytes.size());
                 ++sent;
                 progress.Show(sent);
             }

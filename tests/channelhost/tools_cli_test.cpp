@@ -69,9 +69,14 @@ ProcessResult Channelhost(std::vector<std::string> arguments) {
     return RunTool(arguments);
 }
 
-// A line without its sender, the first word ("127.0.0.1:50123 /a i 1" gives "/a i 1").
+// The monitor's arrival time as it writes it by default, in UTC to the microsecond.
+const std::regex utcTime(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z)");
+
+// A line without its arrival time and sender, the first words ("2027-01-03T10:54:09.123456Z
+// 127.0.0.1:50123 /a i 1" gives "/a i 1").
 std::string WithoutSender(const std::string& line) {
-    const std::size_t blank = line.find(' ');
+    std::size_t blank = line.find(' ');
+    if (blank != std::string::npos && std::regex_match(line.substr(0, blank), utcTime)) blank = line.find(' ', blank + 1);
     return blank == std::string::npos ? line : line.substr(blank + 1);
 }
 
@@ -216,11 +221,12 @@ TEST(MonitorTool, ShowsEveryTypeOscsendSendsInTextAndJson) {
         ASSERT_EQ(seen.size(), std::size(cases));
         for (std::size_t i = 0; i < seen.size(); ++i) {
             if (json) {
-                EXPECT_EQ(seen[i].rfind(R"({"from": "127.0.0.1:)", 0), 0u) << seen[i];
+                EXPECT_TRUE(std::regex_search(seen[i], std::regex(R"(^\{"time": "[^"]+", "from": "127\.0\.0\.1:)")))
+                    << seen[i];
                 EXPECT_EQ(seen[i].substr(seen[i].find(R"("address")")), cases[i].json);
                 EXPECT_TRUE(nlohmann::json::accept(seen[i])) << seen[i];
             } else {
-                EXPECT_EQ(seen[i].rfind("127.0.0.1:", 0), 0u) << seen[i];
+                EXPECT_TRUE(std::regex_search(seen[i], std::regex(R"(^\S+Z 127\.0\.0\.1:)"))) << seen[i];
                 EXPECT_EQ(WithoutSender(seen[i]), cases[i].text);
             }
         }
@@ -303,7 +309,10 @@ TEST(MonitorTool, TenThousandHostileDatagramsGiveALineEachAndTheMonitorGoesOn) {
     ASSERT_EQ(seen.size(), static_cast<std::size_t>(total) + 1);
     for (int i = 0; i < total; ++i) EXPECT_NE(seen[static_cast<std::size_t>(i)].find(" error: "), std::string::npos) << i;
     EXPECT_EQ(WithoutSender(seen.back()), "/still i 7");
-    EXPECT_NE(seen[6].find("error: oversized: more than the 1518 bytes a channel reads (1525 bytes): 2f2f"), std::string::npos);
+    EXPECT_NE(seen[6].find("error: oversized: more than the 1518 bytes a channel reads, and malformed: cut short or "
+                           "padded wrong, its size is not a multiple of 4 (1525 bytes): 2f2f"),
+              std::string::npos)
+        << seen[6];
     EXPECT_EQ(monitor.Stop().exitCode, 0);
 }
 
@@ -366,8 +375,10 @@ TEST(MonitorTool, MatchAndBindChooseWhatIsShownAndWhereItListens) {
 
     const std::pair<std::vector<std::string>, std::string> bad[] = {
         {{"--match", "/a[b"}, "channelhost monitor: --match \"/a[b\": "},
-        {{"--bind", "localhost"}, "channelhost monitor: --bind is an IPv4 address such as 127.0.0.1, not \"localhost\""},
-        {{"--multicast", "127.0.0.1"}, "channelhost monitor: --multicast takes a group address"},
+        {{"--bind", "localhost"},
+         "channelhost monitor: --bind is a local IPv4 or IPv6 address such as 127.0.0.1 or ::1, not \"localhost\""},
+        {{"--multicast", "127.0.0.1"}, "channelhost monitor: --multicast takes an IPv4 group address"},
+        {{"--time", "gmt"}, "channelhost monitor: --time is utc, local, unix, osc, elapsed or none, not \"gmt\""},
     };
     for (const auto& [options, said] : bad) {
         std::vector<std::string> arguments = {"monitor", Port(port)};
@@ -553,10 +564,13 @@ TEST(SendTool, ValuesAreTakenAsWrittenAndArriveByteForByte) {
         {{"127.0.0.1", port, "/a", "d", "1e400"}, "value 1 (d) \"1e400\": is beyond the largest double"},
         {{"127.0.0.1", port, "/a", "t", " -1"}, "value 1 (t) \" -1\": must be \"now\", \"immediately\" or a 64-bit time tag"},
         {{"127.0.0.1", port, "/a", "t", "18446744073709551616"}, "value 1 (t) \"18446744073709551616\": must be"},
-        {{"osc.tcp://127.0.0.1:" + port + "/", "/a"}, "only UDP is sent: a URL begins with osc.udp://"},
-        {{"127.0.0.1", port, "/a", "i", "1", "2"}, "the types \"i\" take 1 value, not 2"},
+        {{"osc.unix://127.0.0.1:" + port + "/", "/a"}, "a URL begins with osc.udp://, osc.tcp:// or osc.slip://"},
+        {{"127.0.0.1", port, "/a", "i", "1", "2"}, "\"2\" is one value more than the types \"i\" of /a take"},
         {{"127.0.0.1", port, "/a", "--bundel"}, "unknown option --bundel"},
-        {{"127.0.0.1", port}, "HOST PORT ADDRESS (or osc.udp://HOST:PORT/ ADDRESS) are needed"},
+        {{"127.0.0.1", port}, "an OSC address is needed after the destination"},
+        {{"127.0.0.1"}, "HOST PORT ADDRESS (or osc.udp://HOST:PORT/ ADDRESS) are needed"},
+        {{"127.0.0.1", port, "/a", "i", "1", "/b", "i", "x"}, "message 2 (/b): value 1 (i) \"x\": must be a whole number"},
+        {{"127.0.0.1", port, "/a", "--timetag", "soon"}, "--timetag: must be \"now\", \"immediately\" or a 64-bit time tag"},
     };
     for (const auto& [arguments, why] : refused) {
         std::vector<std::string> all = {"send"};

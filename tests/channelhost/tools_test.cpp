@@ -160,7 +160,8 @@ TEST(MonitorLines, EachKindOfDatagramShowsAsDocumented) {
 
 TEST(MonitorLines, LongAndDeepDatagramsAreOneLineEach) {
     // 1516 bytes is within what a channel reads; 1520 is not: a valid message that long is shown
-    // with a warning, a broken one is an oversized error showing its first 64 bytes only.
+    // with a warning, a broken one is an oversized error that also says what is broken, showing its
+    // first 64 bytes only.
     const Bytes fits = OscBytes().String("/l").String(",b").Int32(1504).Fill(1504, 7);
     ASSERT_EQ(fits.size(), 1516u);
     EXPECT_EQ(Describe(fits, LineFormat::text).rfind("127.0.0.1:50123 /l b <070707", 0), 0u);
@@ -175,7 +176,9 @@ TEST(MonitorLines, LongAndDeepDatagramsAreOneLineEach) {
     std::string hex = "2f6c00002c510000000005e4";
     while (hex.size() < 128) hex += "07";
     EXPECT_EQ(Describe(broken, LineFormat::text),
-              "127.0.0.1:50123 error: oversized: more than the 1518 bytes a channel reads (1520 bytes): " + hex + "...\n");
+              "127.0.0.1:50123 error: oversized: more than the 1518 bytes a channel reads, and malformed: unknown "
+              "type tag 'Q' (1520 bytes): " +
+                  hex + "...\n");
 
     Bytes core = OscBytes().String("/deep").String(",");
     Bytes deep = core;
@@ -296,9 +299,7 @@ Bytes Serialised(lo_message m, const char* address) {
 channelhost::tools::SendOptions Options(const std::string& address, const std::string& types,
                                         std::vector<std::string> values, bool bundle = false) {
     channelhost::tools::SendOptions o;
-    o.address = address;
-    o.types = types;
-    o.values = std::move(values);
+    o.messages.push_back({address, types, std::move(values)});
     o.bundle = bundle;
     return o;
 }
@@ -389,11 +390,8 @@ channelhost::tools::RecordedDatagram Datagram(std::int64_t ns, const char* from,
                                               Bytes bytes) {
     channelhost::tools::RecordedDatagram d;
     d.nanoseconds = ns;
-    d.from.sin_family = d.to.sin_family = AF_INET;
-    inet_pton(AF_INET, from, &d.from.sin_addr);
-    inet_pton(AF_INET, to, &d.to.sin_addr);
-    d.from.sin_port = htons(static_cast<std::uint16_t>(fromPort));
-    d.to.sin_port = htons(static_cast<std::uint16_t>(toPort));
+    d.from = channelhost::tools::SocketAddress::Numeric(from, static_cast<std::uint16_t>(fromPort));
+    d.to = channelhost::tools::SocketAddress::Numeric(to, static_cast<std::uint16_t>(toPort));
     d.bytes = std::move(bytes);
     return d;
 }
@@ -496,7 +494,7 @@ TEST_F(CaptureTest, AnEthernetCaptureOfOtherTrafficYieldsItsUdpDatagrams) {
     ASSERT_EQ(read.datagrams.size(), 2u);
     for (const auto& d : read.datagrams) {
         EXPECT_EQ(d.bytes, udp.bytes);
-        EXPECT_EQ(ntohs(d.to.sin_port), 8000);
+        EXPECT_EQ(d.to.Port(), 8000);
         EXPECT_EQ(d.nanoseconds, 100000000000);
     }
     EXPECT_EQ(channelhost::tools::AddressText(read.datagrams[0].from), "192.168.1.5:4000");
@@ -618,7 +616,7 @@ TEST_F(CaptureTest, FragmentsArePutTogetherAsTheReceiverWould) {
     EXPECT_EQ(read.datagrams[0].nanoseconds, 100000000004) << "the time of the fragment that completed it";
     EXPECT_EQ(channelhost::tools::AddressText(read.datagrams[0].from), "10.0.0.1:4000");
     EXPECT_EQ(read.datagrams[1].bytes, payload);
-    EXPECT_EQ(ntohs(read.datagrams[1].to.sin_port), 8000);
+    EXPECT_EQ(read.datagrams[1].to.Port(), 8000);
     EXPECT_EQ(read.skipped, 1u) << "the fragment whose rest never came";
     EXPECT_EQ(read.cut, "");
 }
