@@ -1,6 +1,8 @@
 // channelhost monitor PORT|URL [--json] [--time FORM] [--match PATTERN] [--bind ADDRESS]
 // [--multicast GROUP]: every packet arriving on the port, as lines.
+#include <poll.h>
 #include <stdio_ext.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -17,6 +19,17 @@ namespace channelhost::tools {
 void PrintNotices(const char* tool, PacketListener& listener) {
     for (const std::string& n : listener.TakeNotices()) std::fprintf(stderr, "channelhost %s: %s\n", tool, n.c_str());
 }
+
+namespace {
+
+// Whether the reader of stdout went away (a pipe whose reading end closed, `| head -1`), so that
+// a quiet port does not keep a monitor nobody reads running.
+bool ReaderGone() {
+    pollfd out{STDOUT_FILENO, 0, 0};
+    return ::poll(&out, 1, 0) == 1 && (out.revents & (POLLERR | POLLNVAL)) != 0;
+}
+
+}  // namespace
 
 int Monitor(const MonitorOptions& options) {
     if (!options.match.empty()) {
@@ -42,7 +55,10 @@ int Monitor(const MonitorOptions& options) {
     while (!stop.Requested()) {
         const std::size_t n = listener->Receive(stopCheckMilliseconds);
         PrintNotices("monitor", *listener);
-        if (n == 0) continue;
+        if (n == 0) {
+            if (ReaderGone()) return 0;
+            continue;
+        }
         lines.clear();
         const std::uint64_t now = oscwire::CurrentTimeTag();
         for (std::size_t i = 0; i < n; ++i) {

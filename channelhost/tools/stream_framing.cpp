@@ -39,7 +39,12 @@ void AppendFramed(std::vector<std::uint8_t>& out, const std::uint8_t* packet, st
 void StreamReader::Feed(const std::uint8_t* data, std::size_t size, const PacketHandler& packet,
                         const NoticeHandler& notice) {
     for (std::size_t i = 0; i < size && !broken_;) {
-        if (mode_ == Mode::unknown) mode_ = data[i] == slipEnd ? Mode::slip : Mode::sizePrefix;
+        // A size-prefixed stream begins with a size's high byte, 0 for any packet a peer sends;
+        // a SLIP stream with END, or, from a sender that puts END only after each packet, with
+        // the packet's own '/' or '#'.
+        if (mode_ == Mode::unknown)
+            mode_ = data[i] == slipEnd || data[i] == oscwire::messageStart || data[i] == oscwire::bundleStart ? Mode::slip
+                                                                                                           : Mode::sizePrefix;
         if (mode_ == Mode::sizePrefix) {
             if (buffer_.size() < sizeFieldBytes) {
                 buffer_.push_back(data[i++]);

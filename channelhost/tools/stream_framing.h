@@ -16,8 +16,10 @@ namespace channelhost::tools {
 void AppendFramed(std::vector<std::uint8_t>& out, const std::uint8_t* packet, std::size_t size, Framing framing);
 
 // Takes one stream's bytes as they come and hands over each whole packet. Which framing the
-// stream has is found from its first byte, as liblo finds it: SLIP's END opens a SLIP stream,
-// anything else is a size. Nothing it is given can make it hold more than `limit` bytes.
+// stream has is found from its first byte: SLIP's END opens a SLIP stream,
+// and so does a packet's own first byte ('/' or '#', from a sender that ends each frame with END
+// but does not begin it with one, as liblo does); anything else is a size. Nothing it is given
+// can make it hold more than `limit` bytes.
 class StreamReader {
 public:
     using PacketHandler = std::function<void(const std::uint8_t* data, std::size_t size)>;

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "tests/channelhost/child_process.h"
+#include "tests/channelhost/tools_cli_support.h"
 #include "tests/channelhost/temp_folder_test.h"
 #include "tests/support/packet_bytes.h"
 #include "tests/support/udp_peer.h"
@@ -44,147 +45,7 @@ using testing_support::Bytes;
 using testing_support::OscBytes;
 using namespace std::chrono_literals;
 
-const std::string program = CHANNELHOST_PATH;
-
-// liblo's tools, found on the PATH (the child process is started without a shell).
-std::string OnPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "/usr/bin";
-    for (std::size_t start = 0; start <= folders.size();) {
-        std::size_t end = folders.find(':', start);
-        if (end == std::string::npos) end = folders.size();
-        const std::string candidate = folders.substr(start, end - start) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return name;
-}
-const std::string oscsend = OnPath("oscsend");
-const std::string oscdump = OnPath("oscdump");
-
-ProcessResult RunTool(std::vector<std::string> arguments) { return RunProcess(arguments, 30s); }
-
-ProcessResult Channelhost(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), program);
-    return RunTool(arguments);
-}
-
-// The monitor's arrival time as it writes it by default, in UTC to the microsecond.
-const std::regex utcTime(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z)");
-
-// A line without its arrival time and sender, the first words ("2027-01-03T10:54:09.123456Z
-// 127.0.0.1:50123 /a i 1" gives "/a i 1").
-std::string WithoutSender(const std::string& line) {
-    std::size_t blank = line.find(' ');
-    if (blank != std::string::npos && std::regex_match(line.substr(0, blank), utcTime)) blank = line.find(' ', blank + 1);
-    return blank == std::string::npos ? line : line.substr(blank + 1);
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
-
-// A program that listens on a port (channelhost monitor, oscdump), known to be listening once
-// a probe sent to it has come out as a line.
-class Listener {
-public:
-    explicit Listener(const std::vector<std::string>& arguments, std::uint16_t port) : process_(arguments), port_(port) {
-        const Bytes probe = OscBytes().String("/ready").String(",");
-        for (int attempt = 0; attempt < 100 && !ready_; ++attempt) {
-            peer_.SendTo(port_, probe);
-            ready_ = WaitFor([](const std::string& l) { return l.find("/ready") != std::string::npos; }, 100ms);
-        }
-        readyLines_ = offered_;
-    }
-    bool Ready() const { return ready_; }
-    // Waits until a new line satisfies `wanted`.
-    bool WaitFor(const std::function<bool(const std::string&)>& wanted, std::chrono::milliseconds limit = 10s) {
-        return process_.WaitForLine(
-            [&](const std::string& l) {
-                ++offered_;
-                return wanted(l);
-            },
-            limit);
-    }
-    // Waits until `count` lines have come since it was ready (at most 20 s).
-    bool WaitForCount(std::size_t count) {
-        const std::size_t target = readyLines_ + count;
-        return offered_ >= target || WaitFor([&](const std::string&) { return offered_ >= target; }, 20s);
-    }
-    // The lines since it was ready, probes left out.
-    std::vector<std::string> Seen() const {
-        std::vector<std::string> all = Lines(process_.OutSoFar());
-        std::vector<std::string> out;
-        for (std::size_t i = readyLines_; i < all.size(); ++i)
-            if (all[i].find("/ready") == std::string::npos) out.push_back(all[i]);
-        return out;
-    }
-    ProcessResult Stop() {
-        process_.Signal(SIGINT);
-        return process_.Finish(10s);
-    }
-    testing_support::UdpPeer& Peer() { return peer_; }
-
-private:
-    ChildProcess process_;
-    std::uint16_t port_;
-    testing_support::UdpPeer peer_;
-    bool ready_ = false;
-    std::size_t offered_ = 0;     // lines looked at so far, each once
-    std::size_t readyLines_ = 0;  // lines up to the one that showed it was ready
-};
-
-std::string Port(std::uint16_t port) { return std::to_string(port); }
-
-TEST(ToolsHelp, TheTopHelpListsTheToolsAndEachExplainsItsArguments) {
-    ProcessResult top = Channelhost({"--help"});
-    EXPECT_EQ(top.exitCode, 0);
-    for (const char* word : {"monitor", "send", "record", "replay", "Drain", "Match", "Scale"})
-        EXPECT_NE(top.out.find(word), std::string::npos) << word;
-    const std::vector<std::pair<std::string, std::vector<std::string>>> tools = {
-        {"monitor", {"PORT", "--json", "error:"}},
-        {"send", {"HOST", "PORT", "ADDRESS", "TYPES_AND_VALUES", "--bundle", "RRGGBBAA"}},
-        {"record", {"PORT", "FILE", "pcap"}},
-        {"replay", {"FILE", "HOST", "PORT", "--speed", "--loop"}},
-    };
-    for (const auto& [tool, words] : tools) {
-        ProcessResult help = Channelhost({tool, "--help"});
-        EXPECT_EQ(help.exitCode, 0) << tool;
-        for (const std::string& word : words) EXPECT_NE(help.out.find(word), std::string::npos) << tool << ": " << word;
-    }
-    EXPECT_EQ(Channelhost({"monitor"}).exitCode, 2) << "a missing port is bad input";
-}
-
-// Each command's help is its own (the graph files' help only where a graph is taken), the
-// version is one line, and a mistyped command is named.
-TEST(ToolsHelp, EachCommandHasItsOwnHelpTheVersionAndADidYouMean) {
-    const std::string graphHelp = "A graph file names its channels";
-    for (const char* command : {"record", "replay", "types", "monitor", "send", "forward"}) {
-        ProcessResult help = Channelhost({command, "--help"});
-        EXPECT_EQ(help.exitCode, 0) << command;
-        EXPECT_EQ(help.out.find(graphHelp), std::string::npos) << command << " shows the graph files' help";
-    }
-    for (const char* command : {"run", "check"}) EXPECT_NE(Channelhost({command, "--help"}).out.find(graphHelp), std::string::npos);
-    ProcessResult version = Channelhost({"--version"});
-    EXPECT_EQ(version.exitCode, 0);
-    EXPECT_TRUE(std::regex_match(version.out, std::regex("channelhost [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
-    const std::pair<const char*, std::string> mistyped[] = {
-        {"mointor", "channelhost: unknown command \"mointor\" (did you mean \"monitor\"?); the commands are "},
-        {"Replay", "channelhost: unknown command \"Replay\" (did you mean \"replay\"?)"},
-        {"frobnicate", "channelhost: unknown command \"frobnicate\"; the commands are run, types, check, monitor, send, "},
-    };
-    for (const auto& [word, said] : mistyped) {
-        ProcessResult r = Channelhost({word, "9000"});
-        EXPECT_EQ(r.exitCode, 2) << word;
-        EXPECT_EQ(r.err.rfind(said, 0), 0u) << r.err;
-    }
-}
-
-// ---- liblo's oscsend and library into the monitor ----
+using namespace tools_cli;
 
 TEST(MonitorTool, ShowsEveryTypeOscsendSendsInTextAndJson) {
     struct Sent {
