@@ -47,6 +47,52 @@ using namespace std::chrono_literals;
 
 using namespace tools_cli;
 
+TEST(ToolsHelp, TheTopHelpListsTheToolsAndEachExplainsItsArguments) {
+    ProcessResult top = Channelhost({"--help"});
+    EXPECT_EQ(top.exitCode, 0);
+    for (const char* word : {"monitor", "send", "record", "replay", "Drain", "Match", "Scale"})
+        EXPECT_NE(top.out.find(word), std::string::npos) << word;
+    const std::vector<std::pair<std::string, std::vector<std::string>>> tools = {
+        {"monitor", {"PORT", "--json", "error:"}},
+        {"send", {"HOST", "PORT", "ADDRESS", "TYPES_AND_VALUES", "--bundle", "RRGGBBAA"}},
+        {"record", {"PORT", "FILE", "pcap"}},
+        {"replay", {"FILE", "HOST", "PORT", "--speed", "--loop"}},
+    };
+    for (const auto& [tool, words] : tools) {
+        ProcessResult help = Channelhost({tool, "--help"});
+        EXPECT_EQ(help.exitCode, 0) << tool;
+        for (const std::string& word : words) EXPECT_NE(help.out.find(word), std::string::npos) << tool << ": " << word;
+    }
+    EXPECT_EQ(Channelhost({"monitor"}).exitCode, 2) << "a missing port is bad input";
+}
+
+// Each command's help is its own (the graph files' help only where a graph is taken), the
+// version is one line, and a mistyped command is named.
+TEST(ToolsHelp, EachCommandHasItsOwnHelpTheVersionAndADidYouMean) {
+    const std::string graphHelp = "A graph file names its channels";
+    for (const char* command : {"record", "replay", "types", "monitor", "send", "forward"}) {
+        ProcessResult help = Channelhost({command, "--help"});
+        EXPECT_EQ(help.exitCode, 0) << command;
+        EXPECT_EQ(help.out.find(graphHelp), std::string::npos) << command << " shows the graph files' help";
+    }
+    for (const char* command : {"run", "check"}) EXPECT_NE(Channelhost({command, "--help"}).out.find(graphHelp), std::string::npos);
+    ProcessResult version = Channelhost({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("channelhost [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
+    const std::pair<const char*, std::string> mistyped[] = {
+        {"mointor", "channelhost: unknown command \"mointor\" (did you mean \"monitor\"?); the commands are "},
+        {"Replay", "channelhost: unknown command \"Replay\" (did you mean \"replay\"?)"},
+        {"frobnicate", "channelhost: unknown command \"frobnicate\"; the commands are run, types, check, monitor, send, "},
+    };
+    for (const auto& [word, said] : mistyped) {
+        ProcessResult r = Channelhost({word, "9000"});
+        EXPECT_EQ(r.exitCode, 2) << word;
+        EXPECT_EQ(r.err.rfind(said, 0), 0u) << r.err;
+    }
+}
+
+// ---- liblo's oscsend and library into the monitor ----
+
 TEST(MonitorTool, ShowsEveryTypeOscsendSendsInTextAndJson) {
     struct Sent {
         std::vector<std::string> oscsend;  // address, types, values

@@ -49,9 +49,9 @@ public:
     }
     ~LibloTcpServer() { lo_server_free(server_); }
     std::uint16_t Port() const { return static_cast<std::uint16_t>(lo_server_get_port(server_)); }
-    // Serves until `count` messages came or 10 s passed.
-    bool WaitFor(std::size_t count) {
-        for (int i = 0; i < 200 && seen.size() < count; ++i) lo_server_recv_noblock(server_, 50);
+    // Serves until `count` messages came or `limit` passed.
+    bool WaitFor(std::size_t count, std::chrono::milliseconds limit = 10s) {
+        for (auto i = limit / 50ms; i > 0 && seen.size() < count; --i) lo_server_recv_noblock(server_, 50);
         return seen.size() >= count;
     }
     std::vector<std::string> seen;
@@ -147,9 +147,8 @@ TEST(TcpTools, SendAndMonitorSpeakBothFramingsWithLiblosTcpServerAndClient) {
         ASSERT_GT(lo_send(to, slip ? "/from/slip" : "/from/sized", "is", 5, "\xC0"), 0) << lo_address_errstr(to);
         lo_address_free(to);
     }
-    ASSERT_TRUE(monitor->WaitForLine([](const std::string& l) { return HasLine(l, "/from/slip"); }, 10s));
-    ASSERT_TRUE(monitor->WaitForLine([](const std::string& l) { return HasLine(l, "/from/sized"); }, 10s) ||
-                HasLine(monitor->OutSoFar(), "/from/sized"));
+    int lines = 0;
+    ASSERT_TRUE(monitor->WaitForLine([&](const std::string&) { return ++lines == 2; }, 10s));
     for (const std::string& l : Lines(monitor->OutSoFar()))
         EXPECT_TRUE(std::regex_match(l, std::regex(R"(127\.0\.0\.1:\d+ /from/(slip|sized) is 5 "\\u00c0")"))) << l;
     monitor->Signal(SIGINT);
@@ -205,7 +204,7 @@ TEST(TcpTools, ForwardBridgesUdpToTcpAndTcpToUdp) {
     const Bytes probe = OscBytes().String("/probe").String(",");
     for (int i = 0; i < 100 && server.seen.empty(); ++i) {
         sender.SendTo(udpIn, probe);
-        server.WaitFor(1);
+        server.WaitFor(1, 100ms);
     }
     ASSERT_FALSE(server.seen.empty()) << "the forward did not start";
     const std::size_t probes = server.seen.size();
@@ -484,6 +483,51 @@ TEST_F(ToolFolderTest, AMonitorsLinesAreSentAgainAsTheyCameWithTheirTiming) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(HasLine(r.err, "1 datagram sent to 127.0.0.1:")) << r.err;
     EXPECT_TRUE(HasLine(r.err, "3 lines left out (line 1: it is an error line")) << r.err;
+}
+
+// What oscdump users type works (-L, osc.udp://:PORT), a pattern that can match no address is
+// said at once, and a reader that goes away (| head -1) ends the monitor quietly.
+TEST(MonitorTool, TakesOscdumpsFormsWarnsOfAnEmptyMatchAndEndsQuietlyWhenItsReaderGoes) {
+    for (const std::string pattern : {"*", "fader1"}) {
+        const std::uint16_t port = testing_support::FreeUdpPort();
+        ChildProcess monitor({program, "monitor", "-L", "osc.udp://:" + Port(port) + "/", "--match", pattern});
+        testing_support::UdpPeer peer;
+        for (int i = 0; i < 6; ++i) {
+            peer.SendTo(port, OscBytes().String("/fader1").String(","));
+            std::this_thread::sleep_for(50ms);
+        }
+        monitor.Signal(SIGINT);
+        const ProcessResult r = monitor.Finish(10s);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(HasLine(r.err, "channelhost monitor: warning: --match \"" + pattern +
+                                       "\" matches no message: an OSC address begins with '/' (try \"/" + pattern + "\")\n"))
+            << r.err;
+        EXPECT_EQ(r.out, "") << "it matched nothing";
+    }
+    // head -1 takes a line and leaves: the monitor ends by itself, with status 0 and no complaint,
+    // whether or not more datagrams come.
+    for (bool more : {false, true}) {
+        const std::uint16_t port = testing_support::FreeUdpPort();
+        ChildProcess monitor({program, "monitor", Port(port), "--time", "elapsed"});
+        testing_support::UdpPeer peer;
+        std::string first;
+        for (int i = 0; i < 100 && first.empty(); ++i) {
+            peer.SendTo(port, OscBytes().String("/ready").String(","));
+            monitor.WaitForLine(
+                [&](const std::string& l) {
+                    first = l;
+                    return true;
+                },
+                100ms);
+        }
+        EXPECT_TRUE(std::regex_match(first, std::regex(R"(\d+\.\d{6} 127\.0\.0\.1:\d+ /ready)"))) << first;
+        monitor.CloseOut();
+        if (more) peer.SendTo(port, OscBytes().String("/more").String(","));
+        EXPECT_TRUE(monitor.WaitForEndUnread(5s)) << "it went on with nobody reading";
+        const ProcessResult r = monitor.Finish(5s);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err.find("cannot write"), std::string::npos) << r.err;
+    }
 }
 
 }  // namespace
