@@ -1,7 +1,5 @@
 #include "channelhost/tools/message_lines.h"
 
-#include <oscpack/osc/OscOutboundPacketStream.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -473,27 +471,23 @@ struct BundleNode {
     std::vector<int> order;                            // per child: -1 a bundle, else a message index
 };
 
-void WriteBundle(osc::OutboundPacketStream& p, const BundleNode& node, const std::vector<MonitorLine>& lines,
-                 std::vector<std::vector<std::uint8_t>>& blobs) {
-    p << osc::BeginBundle(node.tag);
+void WriteBundle(OscWriter& p, const BundleNode& node, const std::vector<MonitorLine>& lines) {
+    p.BeginBundle(node.tag);
     std::size_t inner = 0;
     for (int child : node.order) {
         if (child < 0)
-            WriteBundle(p, *node.bundles[inner++], lines, blobs);
+            WriteBundle(p, *node.bundles[inner++], lines);
         else
-            AppendMessageWords(p, lines[static_cast<std::size_t>(child)].message, blobs);
+            AppendMessageWords(p, lines[static_cast<std::size_t>(child)].message);
     }
-    p << osc::EndBundle;
+    p.EndBundle();
 }
 
 std::vector<std::uint8_t> Build(const std::vector<MonitorLine>& lines) {
-    std::vector<char> area(maxUdpPayload);
-    osc::OutboundPacketStream p(area.data(), area.size());
-    std::vector<std::vector<std::uint8_t>> blobs;
-    for (const MonitorLine& l : lines) blobs.reserve(blobs.size() + l.message.values.size());
+    OscWriter p(maxUdpPayload);
     try {
         if (lines[0].bundles.empty()) {
-            AppendMessageWords(p, lines[0].message, blobs);
+            AppendMessageWords(p, lines[0].message);
         } else {
             BundleNode root;
             root.tag = lines[0].bundles[0];
@@ -511,15 +505,14 @@ std::vector<std::uint8_t> Build(const std::vector<MonitorLine>& lines) {
                 }
                 if (lines[i].hasMessage) at->order.push_back(static_cast<int>(i));
             }
-            WriteBundle(p, root, lines, blobs);
+            WriteBundle(p, root, lines);
         }
-    } catch (const osc::OutOfBufferMemoryException&) {
+    } catch (const OscWriter::TooLarge&) {
         Fail("its datagram would be larger than the " + std::to_string(maxUdpPayload) + " bytes of a UDP datagram");
     } catch (const ToolError& e) {
         Fail(e.what());
     }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(p.Data());
-    return std::vector<std::uint8_t>(bytes, bytes + p.Size());
+    return p.Bytes();
 }
 
 bool SameDatagram(const MonitorLine& a, const MonitorLine& b) {

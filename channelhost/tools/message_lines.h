@@ -5,21 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "channelhost/tools/osc_writer.h"
 #include "channelhost/tools/tools.h"
-
-namespace osc {
-class OutboundPacketStream;
-}
 
 // The monitor's lines read back into datagrams, as oscsendfile reads oscdump's: its text lines
 // and its JSON lines alike, so that what was watched can be sent again with its timing.
 namespace channelhost::tools {
 
-// Writes one message of the command line's words into `p` (send.cpp). `blobs` keeps the bytes of
-// b values until the stream has copied them. ToolError (exit 2) for types and values that do
-// not fit.
-void AppendMessageWords(osc::OutboundPacketStream& p, const MessageWords& words,
-                        std::vector<std::vector<std::uint8_t>>& blobs);
+// Writes one message of the command line's words into `p` (send.cpp). ToolError (exit 2) for
+// types and values that do not fit; OscWriter::TooLarge past the writer's limit.
+void AppendMessageWords(OscWriter& p, const MessageWords& words);
 
 // One monitor line read: its arrival time (when it has one), sender, the time tags of the
 // bundles around its message (outermost first) and the message, if it holds one (an empty

@@ -1,8 +1,6 @@
 // channelhost send HOST PORT ADDRESS [TYPES VALUES...] [ADDRESS ...] [--bundle] [--timetag T]
 // [--file FILE]: OSC messages as oscsend sends them, in every OSC 1.0 and 1.1 type, one or
 // several in a bundle, or a monitor's lines sent again with their timing.
-#include <oscpack/osc/OscOutboundPacketStream.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -79,11 +77,11 @@ std::vector<std::uint8_t> HexBytes(const std::string& text, const std::string& l
 
 // Four bytes given as eight hex digits, the first byte first (r: red green blue alpha; m: port,
 // status, two data bytes), as oscsend takes a MIDI message.
-osc::uint32 FourBytes(const std::string& text, const std::string& label) {
+std::uint32_t FourBytes(const std::string& text, const std::string& label) {
     if (text.size() != 8) Refuse(label + ": must be 8 hex digits, two per byte");
     std::vector<std::uint8_t> b = HexBytes(text, label);
-    return static_cast<osc::uint32>(b[0]) << 24 | static_cast<osc::uint32>(b[1]) << 16 |
-           static_cast<osc::uint32>(b[2]) << 8 | b[3];
+    return static_cast<std::uint32_t>(b[0]) << 24 | static_cast<std::uint32_t>(b[1]) << 16 |
+           static_cast<std::uint32_t>(b[2]) << 8 | b[3];
 }
 
 }  // namespace
@@ -114,7 +112,7 @@ std::uint64_t TimeTagValue(const std::string& text, const std::string& label) {
     return n;
 }
 
-void AppendMessageWords(osc::OutboundPacketStream& p, const MessageWords& o, std::vector<std::vector<std::uint8_t>>& blobs) {
+void AppendMessageWords(OscWriter& p, const MessageWords& o) {
     if (o.address.empty() || o.address[0] != '/') Refuse("an OSC address begins with '/', not \"" + o.address + "\"");
     std::size_t needed = 0;
     int depth = 0;
@@ -131,18 +129,11 @@ void AppendMessageWords(osc::OutboundPacketStream& p, const MessageWords& o, std
                ", not " + std::to_string(o.values.size()));
 
     {
-        p << osc::BeginMessage(o.address.c_str());
+        p.BeginMessage(o.address);
         std::size_t v = 0;
         for (char tag : o.types) {
             if (TakesNoValue(tag)) {
-                switch (tag) {
-                    case 'T': p << true; break;
-                    case 'F': p << false; break;
-                    case 'N': p << osc::OscNil; break;
-                    case 'I': p << osc::Infinitum; break;
-                    case '[': p << osc::BeginArray; break;
-                    default: p << osc::EndArray; break;
-                }
+                p.Tag(tag);
                 continue;
             }
             const std::string& text = o.values[v];
@@ -150,60 +141,57 @@ void AppendMessageWords(osc::OutboundPacketStream& p, const MessageWords& o, std
             ++v;
             switch (tag) {
                 case 'i':
-                    p << static_cast<osc::int32>(WholeNumber(text, std::numeric_limits<std::int32_t>::min(),
-                                                             std::numeric_limits<std::int32_t>::max(), label));
+                    p.Int32(static_cast<std::int32_t>(WholeNumber(text, std::numeric_limits<std::int32_t>::min(),
+                                                                  std::numeric_limits<std::int32_t>::max(), label)));
                     break;
                 case 'h':
-                    p << static_cast<osc::int64>(WholeNumber(text, std::numeric_limits<std::int64_t>::min(),
-                                                             std::numeric_limits<std::int64_t>::max(), label));
+                    p.Int64(WholeNumber(text, std::numeric_limits<std::int64_t>::min(),
+                                        std::numeric_limits<std::int64_t>::max(), label));
                     break;
-                case 'f': p << static_cast<float>(RealNumber(text, true, label)); break;
-                case 'd': p << RealNumber(text, false, label); break;
-                case 's': p << text.c_str(); break;
-                case 'S': p << osc::Symbol(text.c_str()); break;
+                case 'f': p.Float(static_cast<float>(RealNumber(text, true, label))); break;
+                case 'd': p.Double(RealNumber(text, false, label)); break;
+                case 's':
+                case 'S': p.String(tag, text); break;
                 case 'c':
                     if (text.size() != 1) Refuse(label + ": must be one character");
-                    p << text[0];
+                    p.Char(text[0]);
                     break;
-                case 'b':
-                    blobs.push_back(HexBytes(text, label));
-                    p << osc::Blob(blobs.back().data(), static_cast<osc::osc_bundle_element_size_t>(blobs.back().size()));
+                case 'b': {
+                    const std::vector<std::uint8_t> blob = HexBytes(text, label);
+                    p.Blob(blob.data(), blob.size());
                     break;
-                case 't': p << osc::TimeTag(TimeTagValue(text, label)); break;
-                case 'r': p << osc::RgbaColor(FourBytes(text, label)); break;
-                case 'm': p << osc::MidiMessage(FourBytes(text, label)); break;
+                }
+                case 't': p.TimeTag(TimeTagValue(text, label)); break;
+                case 'r':
+                case 'm': p.Word(tag, FourBytes(text, label)); break;
             }
         }
-        p << osc::EndMessage;
+        p.EndMessage();
     }
 }
 
 std::vector<std::uint8_t> BuildMessage(const SendOptions& o) {
     if (o.messages.empty()) Refuse("an OSC address is needed, such as /1/fader1");
-    std::vector<char> area(maxUdpPayload);
-    osc::OutboundPacketStream p(area.data(), area.size());
-    std::vector<std::vector<std::uint8_t>> blobs;  // alive until the stream has copied them
-    for (const MessageWords& m : o.messages) blobs.reserve(blobs.size() + m.values.size());
+    OscWriter p(maxUdpPayload);
     const bool bundle = o.bundle || !o.timeTag.empty() || o.messages.size() > 1;
     try {
         if (bundle)
-            p << osc::BeginBundle(o.timeTag.empty() ? oscwire::immediateTimeTag : TimeTagValue(o.timeTag, "--timetag"));
+            p.BeginBundle(o.timeTag.empty() ? oscwire::immediateTimeTag : TimeTagValue(o.timeTag, "--timetag"));
         for (std::size_t i = 0; i < o.messages.size(); ++i) {
             try {
-                AppendMessageWords(p, o.messages[i], blobs);
+                AppendMessageWords(p, o.messages[i]);
             } catch (const ToolError& e) {
                 // Which message a problem is in, when there are several.
                 if (o.messages.size() == 1) throw;
                 throw ToolError("message " + std::to_string(i + 1) + " (" + o.messages[i].address + "): " + e.what(), e.exitCode);
             }
         }
-        if (bundle) p << osc::EndBundle;
-    } catch (const osc::OutOfBufferMemoryException&) {
+        if (bundle) p.EndBundle();
+    } catch (const OscWriter::TooLarge&) {
         Refuse(std::string(bundle ? "the bundle" : "the message") + " would be larger than the " +
                std::to_string(maxUdpPayload) + " bytes of a UDP datagram");
     }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(p.Data());
-    return std::vector<std::uint8_t>(bytes, bytes + p.Size());
+    return p.Bytes();
 }
 
 namespace {
