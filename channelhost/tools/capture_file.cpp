@@ -1,5 +1,7 @@
 #include "channelhost/tools/capture_file.h"
 
+#include "channelhost/tools/pcap_library.h"
+
 #include <arpa/inet.h>
 #include <pcap/pcap.h>
 #include <unistd.h>
@@ -260,8 +262,8 @@ struct CaptureWriter::Handles {
     pcap_t* pcap = nullptr;
     pcap_dumper_t* dumper = nullptr;
     ~Handles() {
-        if (dumper) pcap_dump_close(dumper);
-        if (pcap) pcap_close(pcap);
+        if (dumper) Pcap().dump_close(dumper);
+        if (pcap) Pcap().close(pcap);
     }
 };
 
@@ -276,14 +278,14 @@ std::string WriteFailure(const std::string& path) {
 }  // namespace
 
 CaptureWriter::CaptureWriter(const std::string& path) : handles_(std::make_unique<Handles>()), path_(path) {
-    handles_->pcap = pcap_open_dead_with_tstamp_precision(DLT_RAW, 262144, PCAP_TSTAMP_PRECISION_NANO);
+    handles_->pcap = Pcap().open_dead_with_tstamp_precision(DLT_RAW, 262144, PCAP_TSTAMP_PRECISION_NANO);
     if (!handles_->pcap) throw ToolError("cannot write " + path + ": libpcap gave no handle", 2);
-    handles_->dumper = pcap_dump_open(handles_->pcap, path.c_str());
-    if (!handles_->dumper) throw ToolError("cannot write " + path + ": " + pcap_geterr(handles_->pcap), 2);
+    handles_->dumper = Pcap().dump_open(handles_->pcap, path.c_str());
+    if (!handles_->dumper) throw ToolError("cannot write " + path + ": " + Pcap().geterr(handles_->pcap), 2);
     // The header sits in the stream's buffer until a flush: a disk that cannot take even that
     // is found now, not at the end of a recording that never was.
     errno = 0;
-    if (pcap_dump_flush(handles_->dumper) != 0) throw ToolError(WriteFailure(path), 1);
+    if (Pcap().dump_flush(handles_->dumper) != 0) throw ToolError(WriteFailure(path), 1);
 }
 
 CaptureWriter::~CaptureWriter() = default;
@@ -296,23 +298,23 @@ void CaptureWriter::Write(const RecordedDatagram& datagram, bool flush) {
     header.ts.tv_sec = static_cast<time_t>(datagram.nanoseconds / 1000000000);
     header.ts.tv_usec = static_cast<suseconds_t>(datagram.nanoseconds % 1000000000);
     header.caplen = header.len = static_cast<bpf_u_int32>(packet.size());
-    pcap_dump(reinterpret_cast<u_char*>(handles_->dumper), &header, packet.data());
+    Pcap().dump(reinterpret_cast<u_char*>(handles_->dumper), &header, packet.data());
     if (flush) Flush();
 }
 
 void CaptureWriter::Flush() {
     if (!handles_->dumper) throw ToolError("the recording " + path_ + " is closed", 1);
     errno = 0;
-    if (pcap_dump_flush(handles_->dumper) != 0) throw ToolError(WriteFailure(path_), 1);
+    if (Pcap().dump_flush(handles_->dumper) != 0) throw ToolError(WriteFailure(path_), 1);
 }
 
 void CaptureWriter::Close() {
     if (!handles_->dumper) return;
     errno = 0;
-    if (pcap_dump_flush(handles_->dumper) != 0) throw ToolError(WriteFailure(path_), 1);
+    if (Pcap().dump_flush(handles_->dumper) != 0) throw ToolError(WriteFailure(path_), 1);
     // libpcap's close gives no result: a copy of the descriptor outlives it to sync and close.
-    const int fd = ::dup(::fileno(pcap_dump_file(handles_->dumper)));
-    pcap_dump_close(handles_->dumper);
+    const int fd = ::dup(::fileno(Pcap().dump_file(handles_->dumper)));
+    Pcap().dump_close(handles_->dumper);
     handles_->dumper = nullptr;
     if (fd < 0) throw ToolError(WriteFailure(path_), 1);
     // A pipe or a device cannot be synced, and needs not be.
@@ -398,13 +400,13 @@ struct CaptureReader::Fragments {
 
 CaptureReader::CaptureReader(const std::string& path) : fragments_(std::make_unique<Fragments>()) {
     char error[PCAP_ERRBUF_SIZE] = "";
-    pcap_t* pcap = pcap_open_offline_with_tstamp_precision(path.c_str(), PCAP_TSTAMP_PRECISION_NANO, error);
+    pcap_t* pcap = Pcap().open_offline_with_tstamp_precision(path.c_str(), PCAP_TSTAMP_PRECISION_NANO, error);
     if (!pcap) throw ToolError("cannot read " + path + ": " + error, 2);
     pcap_ = pcap;
-    link_ = pcap_datalink(pcap);
+    link_ = Pcap().datalink(pcap);
 }
 
-CaptureReader::~CaptureReader() { pcap_close(static_cast<pcap_t*>(pcap_)); }
+CaptureReader::~CaptureReader() { Pcap().close(static_cast<pcap_t*>(pcap_)); }
 
 CaptureReader::Frame CaptureReader::ReadFrame(const std::uint8_t* frame, std::size_t captured, RecordedDatagram& d) {
     std::size_t size = 0;
@@ -435,10 +437,10 @@ bool CaptureReader::Next(RecordedDatagram& d) {
     pcap_pkthdr* header = nullptr;
     const u_char* frame = nullptr;
     while (!ended_) {
-        const int result = pcap_next_ex(pcap, &header, &frame);
+        const int result = Pcap().next_ex(pcap, &header, &frame);
         if (result != 1) {
             ended_ = true;
-            if (result == PCAP_ERROR) cut_ = pcap_geterr(pcap);
+            if (result == PCAP_ERROR) cut_ = Pcap().geterr(pcap);
             // Fragments still waiting never made a datagram.
             skipped_ += fragments_->pending.size();
             fragments_->pending.clear();
