@@ -102,6 +102,30 @@ ToolCommands::ToolCommands(CLI::App& app) {
         "either). Ctrl-C ends it with a count.");
 }
 
+int RunSend(const std::vector<std::string>& arguments, const std::function<std::string()>& help) {
+    try {
+        const SendOptions options = ParseSendArguments(arguments);
+        if (options.help) {
+            std::fputs(help().c_str(), stdout);
+            return 0;
+        }
+        return Send(options);
+    } catch (const ToolError& e) {
+        std::fprintf(stderr, "channelhost send: %s\n", e.what());
+        return e.exitCode;
+    }
+}
+
+int RunSend(const std::vector<std::string>& arguments) {
+    return RunSend(arguments, [] {
+        CLI::App app{"", "channelhost"};
+        ToolCommands tools(app);
+        return tools.SendHelp();
+    });
+}
+
+std::string ToolCommands::SendHelp() const { return send_->help("channelhost"); }
+
 bool ToolCommands::TakeCommandLine(int argc, char** argv) {
     if (argc < 2 || std::string(argv[1]) != send_->get_name()) return false;
     rawSend_.assign(argv + 2, argv + argc);
@@ -118,14 +142,7 @@ int ToolCommands::Run() {
                              : *forward_ ? forward_
                                          : replay_;
     try {
-        if (sendTaken_) {
-            const SendOptions options = ParseSendArguments(rawSend_);
-            if (options.help) {
-                std::fputs(send_->help("channelhost").c_str(), stdout);
-                return 0;
-            }
-            return Send(options);
-        }
+        if (sendTaken_) return RunSend(rawSend_, [&] { return send_->help("channelhost"); });
         if (chosen == monitor_) {
             monitorOptions_.where = ParseListenAddress(port_);
             monitorOptions_.listen = listen_;

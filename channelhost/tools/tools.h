@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,12 @@ std::vector<std::uint8_t> BuildMessage(const SendOptions& options);
 // "0x" and 16 hex digits, or oscdump's SECONDS.FRACTION in hex; ToolError (exit 2) for others.
 std::uint64_t TimeTagValue(const std::string& text, const std::string& label);
 int Send(const SendOptions& options);
+// `send` with its arguments after the command's name, as the command line runs it: help when
+// asked for (`help` gives its text), a line and the exit code for a failure.
+int RunSend(const std::vector<std::string>& arguments, const std::function<std::string()>& help);
+// The same, building the help only when it is asked for: a send need not set up the other
+// commands' options.
+int RunSend(const std::vector<std::string>& arguments);
 
 // Keeps every packet arriving on `where`, with its arrival time and sender, in a pcap file.
 int Record(const ListenAddress& where, const ListenOptions& listen, const std::string& path);
@@ -92,6 +99,7 @@ public:
     bool TakeCommandLine(int argc, char** argv);
     bool Chosen() const;
     int Run();
+    std::string SendHelp() const;
 
 private:
     CLI::App* monitor_;
