@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "channelhost/tools/osc_describe.h"
 #include "osc/wire_format.h"
 
 namespace channelhost::tools {
@@ -373,6 +374,7 @@ void TextLine(const std::vector<std::string>& w, MonitorLine& out) {
         if (++at >= w.size()) Fail("a #bundle has no time tag");
         const std::string& tag = w[at++];
         out.bundles.push_back(TextTimeTag(tag));
+        if (out.bundles.size() > static_cast<std::size_t>(maxBundleDepth)) Fail("more bundles are around it than 64");
         // "(+0.250 s)": how far the tag lay from the moment it arrived.
         if (tag != "immediately" && at + 1 < w.size() && w[at][0] == '(' && w[at + 1] == "s)") at += 2;
     }
@@ -449,6 +451,7 @@ void JsonLine(const std::string& line, MonitorLine& out) {
             if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
                 Fail("a bundle's time tag is not a whole number");
             out.bundles.push_back(std::strtoull(digits.c_str(), nullptr, 10));
+            if (out.bundles.size() > static_cast<std::size_t>(maxBundleDepth)) Fail("more bundles are around it than 64");
         }
     }
     if (v.Member("elements") && !out.bundles.empty()) return;

@@ -38,13 +38,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using channelhost_test::ChildProcess;
-using channelhost_test::ProcessResult;
-using channelhost_test::RunProcess;
-using testing_support::Bytes;
-using testing_support::OscBytes;
-using namespace std::chrono_literals;
-
 using namespace tools_cli;
 
 TEST(ToolsHelp, TheTopHelpListsTheToolsAndEachExplainsItsArguments) {

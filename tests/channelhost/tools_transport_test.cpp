@@ -126,6 +126,16 @@ Bytes SizePrefixed(const Bytes& packet) {
 
 bool HasLine(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// Whether a forward from `port` to `receiver` passes probes on yet (it may still be starting).
+bool ForwardIsUp(testing_support::UdpPeer& sender, std::uint16_t port, testing_support::UdpPeer& receiver) {
+    Bytes got;
+    for (int i = 0; i < 100; ++i) {
+        sender.SendTo(port, OscBytes().String("/probe").String(","));
+        if (receiver.Receive(got, 50)) return true;
+    }
+    return false;
+}
+
 TEST(TcpTools, SendAndMonitorSpeakBothFramingsWithLiblosTcpServerAndClient) {
     // send to liblo's TCP server, size-prefixed and SLIP: liblo tells the framings apart itself.
     LibloTcpServer server;
@@ -287,19 +297,13 @@ TEST(ForwardTool, ItsOwnPortIsRefusedAndADestinationTheSystemRefusesDoesNotStopT
         EXPECT_EQ(r.exitCode, 2) << self;
         EXPECT_TRUE(HasLine(r.err, "is the forward's own port: every packet would come back to it for ever")) << r.err;
     }
-    // The same port on another transport, or another local address than the one listened on, is
-    // no loop.
+    // A destination the system refuses beside one that takes everything.
     testing_support::UdpPeer receiver;
     ChildProcess forward({program, "forward", Port(port), "255.255.255.255:" + Port(receiver.Port()),
                           "127.0.0.1:" + Port(receiver.Port())});
     testing_support::UdpPeer sender;
     Bytes got;
-    bool up = false;
-    for (int i = 0; i < 100 && !up; ++i) {
-        sender.SendTo(port, OscBytes().String("/probe").String(","));
-        up = receiver.Receive(got, 50);
-    }
-    ASSERT_TRUE(up);
+    ASSERT_TRUE(ForwardIsUp(sender, port, receiver));
     receiver.Drain();
     const Bytes datagram = OscBytes().String("/on").String(",i").Int32(1);
     for (int i = 0; i < 5; ++i) {
@@ -354,12 +358,7 @@ TEST(ForwardTool, MaxRateCapsWhatIsPassedOn) {
     ChildProcess forward({program, "forward", Port(port), "127.0.0.1:" + Port(receiver.Port()), "--max-rate", "20"});
     testing_support::UdpPeer sender;
     Bytes got;
-    bool up = false;
-    for (int i = 0; i < 100 && !up; ++i) {
-        sender.SendTo(port, OscBytes().String("/probe").String(","));
-        up = receiver.Receive(got, 50);
-    }
-    ASSERT_TRUE(up);
+    ASSERT_TRUE(ForwardIsUp(sender, port, receiver));
     std::this_thread::sleep_for(200ms);  // the allowance of a tenth of a second fills again
     receiver.Drain();
     const auto start = std::chrono::steady_clock::now();
