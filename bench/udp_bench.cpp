@@ -219,9 +219,9 @@ struct ReceiverRig {
         port = testing_support::FreeUdpPort();
         if (!receiver || port == 0) return "no free port";
         // Slots 0 to 2 are the same in both readers: local IP, local port, decode mode.
-        if (!bench::Link(*channel, Portcatch::localIpSlot, children.Text("127.0.0.1")) ||
-            !bench::Link(*channel, Portcatch::localPortSlot, children.Value(static_cast<float>(port))) ||
-            !bench::Link(*channel, Portcatch::decodeModeSlot, children.Value(decodeMode)))
+        if (!bench::Link(*channel, udp::localIpSlot, children.Text("127.0.0.1")) ||
+            !bench::Link(*channel, udp::localPortSlot, children.Value(static_cast<float>(port))) ||
+            !bench::Link(*channel, udp::decodeModeSlot, children.Value(decodeMode)))
             return std::string("the host refused a ") + typeName + " child";
         return "";
     }
@@ -257,7 +257,7 @@ std::string BuildHarkport(ReceiverRig& rig, A3d_TextChannel*& address, A3d_Vecto
     if (!error.empty()) return error;
     address = rig.children.Text(nullptr);
     vector = rig.children.Vector();
-    if (!bench::Link(*rig.channel, Harkport::vectorSlot, vector) || !bench::Link(*rig.channel, Harkport::addressSlot, address))
+    if (!bench::Link(*rig.channel, udp::vectorSlot, vector) || !bench::Link(*rig.channel, Harkport::addressSlot, address))
         return "the host refused a Harkport output child";
     return rig.SetUp();
 }
@@ -334,9 +334,9 @@ void SendPortfling(benchmark::State& state) {
     bench::ChannelPtr channel = bench::CreatePlugin("Portfling", &error);
     if (!channel) return bench::Fail(state, error);
     Aco_FloatChannel* fling = A3d_As<Aco_FloatChannel>(channel.get());
-    if (!fling || !bench::Link(*channel, Portcatch::localIpSlot, children.Text("127.0.0.1")) ||
-        !bench::Link(*channel, Portcatch::localPortSlot, children.Value(static_cast<float>(sink.LocalPort()))) ||
-        !bench::Link(*channel, Portcatch::decodeModeSlot, children.Value(4.0f)) ||
+    if (!fling || !bench::Link(*channel, udp::localIpSlot, children.Text("127.0.0.1")) ||
+        !bench::Link(*channel, udp::localPortSlot, children.Value(static_cast<float>(sink.LocalPort()))) ||
+        !bench::Link(*channel, udp::decodeModeSlot, children.Value(4.0f)) ||
         !bench::Link(*channel, Portcatch::bufferSlot, children.Buffer(bytes.data(), static_cast<std::int32_t>(bytes.size()))))
         return bench::Fail(state, "the host refused a Portfling child");
 

@@ -45,10 +45,9 @@ set(CMAKE_C_FLAGS_INIT "${toolkit_field_flags}")
 set(CMAKE_CXX_FLAGS_INIT "${toolkit_field_flags} -fno-sized-deallocation")
 
 # Every image: lld-link without the default libraries (vc8rt/ names what each module links),
-# with a table of safe exception handlers, and a manifest naming the VC8 run-time.
-set(toolkit_field_link "-fuse-ld=lld -nostdlib -Wl,/nodefaultlib -Wl,/safeseh -Wl,/manifest:embed -Wl,/manifestuac:no \
--Wl,/manifestdependency:\"type='win32' name='Microsoft.VC80.CRT' version='8.0.50727.762' \
-processorArchitecture='x86' publicKeyToken='1fc8b3b9a1e18e3b'\"")
+# with a table of safe exception handlers, and an embedded manifest, which names the VC8
+# run-time in the version A3D_READING_VC80_CRT_VERSION says (sdk/readings.cmake).
+set(toolkit_field_link "-fuse-ld=lld -nostdlib -Wl,/nodefaultlib -Wl,/safeseh -Wl,/manifest:embed -Wl,/manifestuac:no")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${toolkit_field_link}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${toolkit_field_link}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${toolkit_field_link}")

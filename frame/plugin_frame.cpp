@@ -1,6 +1,7 @@
 #include "frame/plugin_frame.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "frame/bounded_copy.h"
 
@@ -51,10 +52,13 @@ bool LoadThroughBase(A3d_Channel& channel, A3dFileLoader& loader, A3d_ChannelGro
 }
 
 void RegisterDependencies(A3d_Channel& channel, A3d_List* list) {
-    channel.AddDLLDepend("MSVCR80.DLL", list);
-    channel.AddDLLDepend("MSVCP80.DLL", list);
-    channel.AddDLLDepend("MSVCM80.DLL", list);
-    channel.AddDLLDepend("Microsoft.VC80.CRT.manifest", list);
+    // Each name from a writable copy of its own: in the reading where AddDLLDepend takes a
+    // char*, the host is handed no literal it might write to.
+    for (const char* dependency : {"MSVCR80.DLL", "MSVCP80.DLL", "MSVCM80.DLL", "Microsoft.VC80.CRT.manifest"}) {
+        char name[32];
+        BoundedCopy(name, dependency);
+        channel.AddDLLDepend(name, list);
+    }
 }
 
 }  // namespace frame

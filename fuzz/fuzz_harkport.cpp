@@ -16,10 +16,10 @@ struct Graph : fuzzing::ListeningGraph<Harkport> {
     host::MatrixChannel matrix;
     host::TextChannel address;
     Graph() {
-        host::LinkChild(*channel, Harkport::textSlot, &text);
-        host::LinkChild(*channel, Harkport::valueSlot, &value);
-        host::LinkChild(*channel, Harkport::vectorSlot, &vector);
-        host::LinkChild(*channel, Harkport::matrixSlot, &matrix);
+        host::LinkChild(*channel, udp::textSlot, &text);
+        host::LinkChild(*channel, udp::valueSlot, &value);
+        host::LinkChild(*channel, udp::vectorSlot, &vector);
+        host::LinkChild(*channel, udp::matrixSlot, &matrix);
         host::LinkChild(*channel, Harkport::addressSlot, &address);
         Listen();
     }

@@ -16,10 +16,10 @@ struct Graph : fuzzing::ListeningGraph<Portcatch> {
     host::MatrixChannel matrix;
     host::BufferChannel buffer;
     Graph() {
-        host::LinkChild(*channel, Portcatch::textSlot, &text);
-        host::LinkChild(*channel, Portcatch::valueSlot, &value);
-        host::LinkChild(*channel, Portcatch::vectorSlot, &vector);
-        host::LinkChild(*channel, Portcatch::matrixSlot, &matrix);
+        host::LinkChild(*channel, udp::textSlot, &text);
+        host::LinkChild(*channel, udp::valueSlot, &value);
+        host::LinkChild(*channel, udp::vectorSlot, &vector);
+        host::LinkChild(*channel, udp::matrixSlot, &matrix);
         host::LinkChild(*channel, Portcatch::bufferSlot, &buffer);
         Listen();
     }

@@ -9,6 +9,7 @@
 #include "host/data_channels.h"
 #include "tests/support/socket_seam.h"
 #include "tests/support/udp_peer.h"
+#include "udp/receive_endpoint.h"
 
 namespace fuzzing {
 
@@ -26,11 +27,11 @@ struct ListeningGraph {
     // Binds a free port; gives up (the fuzz run cannot go on) when that fails twice. A channel
     // whose bind failed stays failed, so the second try is a fresh one with the same children.
     void Listen() {
-        host::LinkChild(*channel, Reader::localIpSlot, &ip);
-        host::LinkChild(*channel, Reader::localPortSlot, &port);
-        host::LinkChild(*channel, Reader::decodeModeSlot, &mode);
-        host::LinkChild(*channel, Reader::senderIpSlot, &senderIp);
-        host::LinkChild(*channel, Reader::senderPortSlot, &senderPort);
+        host::LinkChild(*channel, udp::localIpSlot, &ip);
+        host::LinkChild(*channel, udp::localPortSlot, &port);
+        host::LinkChild(*channel, udp::decodeModeSlot, &mode);
+        host::LinkChild(*channel, udp::senderIpSlot, &senderIp);
+        host::LinkChild(*channel, udp::senderPortSlot, &senderPort);
         for (int attempt = 0; attempt < 2; ++attempt) {
             port.SetFloat(testing_support::FreeUdpPort());
             if (channel->GetFloat() == 0.0f) {

@@ -134,11 +134,11 @@ HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, 
 HRESULT Texture::UnlockRect(UINT level) noexcept {
     if (level != 0 || !locked_) {
         ++record_.unlocksWithoutLock;
-        return D3DERR_INVALIDCALL;
+        return record_.lastUnlockResult = D3DERR_INVALIDCALL;
     }
     locked_ = false;
     ++record_.unlocks;
-    return D3D_OK;
+    return record_.lastUnlockResult = D3D_OK;
 }
 
 HRESULT Texture::AddDirtyRect(const RECT* rect) noexcept {

@@ -65,7 +65,9 @@ public:
     // level or a rectangle not inside the level (both also counted as out of bounds), without
     // a place for the result, or while a lock is outstanding.
     HRESULT STDMETHODCALLTYPE LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) noexcept override;
-    // Ends the outstanding lock of `level`; D3DERR_INVALIDCALL, and no harm, when none is.
+    // Ends the outstanding lock of `level`; D3DERR_INVALIDCALL, and no harm, when none is. (A
+    // texture of Direct3D's own, Wine's at least, answers D3D_OK there: a caller only passes the
+    // answer on.)
     HRESULT STDMETHODCALLTYPE UnlockRect(UINT level) noexcept override;
     // Marks `rect` as changed; a null rect marks the whole texture.
     HRESULT STDMETHODCALLTYPE AddDirtyRect(const RECT* rect) noexcept override;
@@ -96,6 +98,7 @@ public:
         std::int32_t dirtyMarks = 0;
         std::int32_t wholeDirtyMarks = 0;
         RECT lastLockRect{0, 0, 0, 0};
+        HRESULT lastUnlockResult = D3D_OK;  // what the last UnlockRect answered
     };
     const Record& GetRecord() const { return record_; }
     bool IsLocked() const { return locked_; }

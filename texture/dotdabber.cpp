@@ -4,6 +4,7 @@
 
 #include "frame/child_data.h"
 #include "frame/conversions.h"
+#include "colour_byte.h"
 
 namespace {
 const frame::SlotDefinition slots[] = {
@@ -72,13 +73,10 @@ std::int32_t Clamp(std::int32_t position, std::int32_t size) {
     return position;
 }
 
-// A colour child's value as a byte: the value times 255 in double precision, truncated, low
-// 8 bits. No clamping: 1.5 wraps to 126. Out of range or not a number gives 0.
+// A colour child's value as a byte (ColourByte), or `missing` for a missing child.
 std::uint8_t ByteOf(A3d_Channel* child, std::uint8_t missing) {
     const frame::ValueChild value = frame::ValueChild::Of(child);
-    if (!value) return missing;
-    std::int32_t product = frame::TruncateToInt32(static_cast<double>(value.Evaluate()) * 255.0);
-    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(product) & 0xFFu);
+    return value ? texture::ColourByte(value.Evaluate()) : missing;
 }
 }  // namespace
 
@@ -96,8 +94,9 @@ Dotdabber::Dotdabber() {
     initialPending = true;
 }
 
-// Unlocks even when no lock is outstanding: evaluation never leaves one, and the texture
-// answers an unneeded unlock with an error code and no harm.
+// Unlocks even when no lock is outstanding: evaluation never leaves one, and an unneeded unlock
+// does no harm. What it answers is the texture's: Direct3D's own (Wine's, at least) says D3D_OK,
+// a stricter texture D3DERR_INVALIDCALL; the line reports whichever came back.
 Dotdabber::~Dotdabber() {
     A3d_Channel* child = GetChild(textureSlot);
     debugSink(destructorLine);
@@ -157,7 +156,10 @@ void Dotdabber::CallChannel() noexcept {
     // The row and column children ran in between; lock only the texture that was measured.
     IDirect3DTexture9* target = textureChild.Texture();
     if (!target || target != measuredTexture) return;
-    const RECT pixel{col, row, col, row};
+    // Direct3D's rectangle of the one pixel. The empty rectangle {col, row, col, row} locks the
+    // same address on XP and in Wine, but later Windows refuse a lock of no pixels, and the
+    // pixel would never be written.
+    const RECT pixel{col, row, col + 1, row + 1};
     D3DLOCKED_RECT locked{0, nullptr};
     if (target->LockRect(0, &locked, &pixel, 0) != D3D_OK || !locked.pBits) return;
 

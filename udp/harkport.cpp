@@ -92,7 +92,7 @@ const frame::PluginDefinition Harkport::definition = frame::MakePluginDefinition
 
 FRAME_COPY_OPERATIONS(Harkport)
 
-Harkport::Harkport() : ReaderChannel(readerPolicy) {
+Harkport::Harkport() : endpoint(readerPolicy) {
     frame::ConstructValueChannel(*this, definition, __DATE__, verbose, {&instanceCount, &instanceNumber});
     if (verbose) debugSink("Harkport constructor end ...");
 }
@@ -116,7 +116,7 @@ float Harkport::GetFloat() noexcept {
 void Harkport::DecodeDatagram(std::int32_t n) {
     const std::uint8_t* area = endpoint.ReceiveArea();
     decodeMode = 0;
-    if (const frame::ValueChild modeChild = frame::ValueChild::Of(GetChild(decodeModeSlot)))
+    if (const frame::ValueChild modeChild = frame::ValueChild::Of(GetChild(udp::decodeModeSlot)))
         decodeMode = frame::LowSigned16(modeChild.Evaluate());
 
     switch (decodeMode) {
@@ -127,7 +127,7 @@ void Harkport::DecodeDatagram(std::int32_t n) {
         debugSink(hexdump(area, n));
         if (const frame::TextChild patternChild = frame::TextChild::Of(GetChild(addressSlot))) patternChild.Set(fields.hexText);
         frame::BoundedCopyFrom(fields.textData, area, static_cast<std::size_t>(n));
-        if (const frame::TextChild textChild = frame::TextChild::Of(GetChild(textSlot))) textChild.Set(fields.textData);
+        if (const frame::TextChild textChild = frame::TextChild::Of(GetChild(udp::textSlot))) textChild.Set(fields.textData);
         endpoint.SetStatus(n);
         break;
     default:
@@ -169,9 +169,9 @@ void Harkport::DecodeMessage(std::int32_t n) {
             const std::size_t word = tagOffset + 4;
             if (firstTag == 'f') {
                 fields.valueData = message.FloatWord(word);
-                if (const frame::ValueChild valueChild = frame::ValueChild::Of(GetChild(valueSlot)))
+                if (const frame::ValueChild valueChild = frame::ValueChild::Of(GetChild(udp::valueSlot)))
                     valueChild.Set(fields.valueData);
-            } else if (const frame::ValueChild valueChild = frame::ValueChild::Of(GetChild(valueSlot))) {
+            } else if (const frame::ValueChild valueChild = frame::ValueChild::Of(GetChild(udp::valueSlot))) {
                 valueChild.Set(message.IntWordAsFloat(word));
             }
             endpoint.SetStatus(2);
@@ -186,7 +186,7 @@ void Harkport::DecodeMessage(std::int32_t n) {
             const std::size_t word = firstArgument + 4 * j;
             fields.vectorData[j] = tagText[j + 1] == 'f' ? message.FloatWord(word) : message.IntWordAsFloat(word);
         }
-        if (const frame::VectorChild vectorChild = frame::VectorChild::Of(GetChild(vectorSlot)))
+        if (const frame::VectorChild vectorChild = frame::VectorChild::Of(GetChild(udp::vectorSlot)))
             vectorChild.Set(frame::Vector3{fields.vectorData[0], fields.vectorData[1], fields.vectorData[2]});
         endpoint.SetStatus(3);
         return;
@@ -195,7 +195,7 @@ void Harkport::DecodeMessage(std::int32_t n) {
     if (firstTag == 's') {
         // Only the first string is read; the status stays what the previous evaluation left.
         message.CopyText(fields.textData, firstArgument);
-        if (const frame::TextChild textChild = frame::TextChild::Of(GetChild(textSlot))) textChild.Set(fields.textData);
+        if (const frame::TextChild textChild = frame::TextChild::Of(GetChild(udp::textSlot))) textChild.Set(fields.textData);
         return;
     }
 

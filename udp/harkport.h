@@ -6,12 +6,13 @@
 #include "frame/child_data.h"
 #include "frame/plugin_definition.h"
 #include "frame/plugin_exports.h"
-#include "reader_channel.h"
+#include "receive_endpoint.h"
 
 // Listens on a local UDP port and reads each arriving datagram as a simple OSC message: its
-// address pattern (slot 7) and one number, a vector of two or three, or a string. The endpoint
-// and the slots it shares with Portcatch are udp::ReaderChannel's.
-class PLUGIN_API Harkport : public udp::ReaderChannel {
+// address pattern (slot 7) and one number, a vector of two or three, or a string. The endpoint,
+// the scratch it decodes into and the slots it shares with Portcatch are udp's
+// (receive_endpoint.h), held as members: the class derives from Aco_FloatChannel alone.
+class PLUGIN_API Harkport : public Aco_FloatChannel {
 public:
     static const frame::PluginDefinition definition;
     inline static bool verbose = false;
@@ -38,6 +39,11 @@ private:
     void Refuse(const char* line);
     const char* hexdump(const std::uint8_t* data, std::int32_t length) { return fields.HexDump(data, length); }
 
+    udp::ReceiveEndpoint endpoint;
+    std::int32_t instanceNumber = 0;
+    // The decode mode of the datagram at hand, read from child 2 for each one.
+    std::int16_t decodeMode = 0;
+    udp::DatagramFields fields;
     // The address pattern, then the type tag string, of the current message.
     char tagText[128] = {};
 };

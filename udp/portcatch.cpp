@@ -52,7 +52,7 @@ const frame::PluginDefinition Portcatch::definition = frame::MakePluginDefinitio
 
 FRAME_COPY_OPERATIONS(Portcatch)
 
-Portcatch::Portcatch() : ReaderChannel(readerPolicy) {
+Portcatch::Portcatch() : endpoint(readerPolicy) {
     frame::ConstructValueChannel(*this, definition, __DATE__, verbose, {&instanceCount, &instanceNumber});
 }
 
@@ -74,13 +74,13 @@ float Portcatch::GetFloat() noexcept {
 void Portcatch::DecodeText(std::int32_t n) {
     // The area is zero past the datagram, so the text ends at its first zero byte or at n.
     frame::BoundedCopyFrom(fields.textData, endpoint.ReceiveArea(), static_cast<std::size_t>(n));
-    if (const frame::TextChild textChild = frame::TextChild::Of(GetChild(textSlot))) textChild.Set(fields.textData);
+    if (const frame::TextChild textChild = frame::TextChild::Of(GetChild(udp::textSlot))) textChild.Set(fields.textData);
 }
 
 void Portcatch::DecodeDatagram(std::int32_t n) {
     const std::uint8_t* area = endpoint.ReceiveArea();
     decodeMode = 0;
-    if (const frame::ValueChild modeChild = frame::ValueChild::Of(GetChild(decodeModeSlot)))
+    if (const frame::ValueChild modeChild = frame::ValueChild::Of(GetChild(udp::decodeModeSlot)))
         decodeMode = frame::LowSigned16(modeChild.Evaluate());
 
     std::int32_t status = n;
@@ -94,7 +94,7 @@ void Portcatch::DecodeDatagram(std::int32_t n) {
             break;
         }
         std::memcpy(&fields.valueData, area, sizeof fields.valueData);
-        if (const frame::ValueChild valueChild = frame::ValueChild::Of(GetChild(valueSlot))) valueChild.Set(fields.valueData);
+        if (const frame::ValueChild valueChild = frame::ValueChild::Of(GetChild(udp::valueSlot))) valueChild.Set(fields.valueData);
         break;
     case vectorMode:
         if (n != fields.vectorSize) {
@@ -102,7 +102,7 @@ void Portcatch::DecodeDatagram(std::int32_t n) {
             break;
         }
         std::memcpy(fields.vectorData, area, sizeof fields.vectorData);
-        if (const frame::VectorChild vectorChild = frame::VectorChild::Of(GetChild(vectorSlot)))
+        if (const frame::VectorChild vectorChild = frame::VectorChild::Of(GetChild(udp::vectorSlot)))
             vectorChild.Set(frame::Vector3{fields.vectorData[0], fields.vectorData[1], fields.vectorData[2]});
         break;
     case matrixMode:
@@ -111,7 +111,7 @@ void Portcatch::DecodeDatagram(std::int32_t n) {
             break;
         }
         std::memcpy(fields.matrixData, area, sizeof fields.matrixData);
-        if (const frame::MatrixChild matrixChild = frame::MatrixChild::Of(GetChild(matrixSlot))) {
+        if (const frame::MatrixChild matrixChild = frame::MatrixChild::Of(GetChild(udp::matrixSlot))) {
             frame::Matrix16 matrix;
             std::memcpy(matrix.m, fields.matrixData, sizeof matrix.m);
             matrixChild.Set(matrix);

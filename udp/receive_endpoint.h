@@ -15,10 +15,16 @@
 
 namespace udp {
 
-// The slots the endpoint reads (the local address, at the first evaluation) and writes (the
-// sender of each datagram), the same in both readers.
+// The child slots both readers have, by number; slot 7 is each one's own. The endpoint reads
+// the local address (slots 0 and 1, at the first evaluation) and writes the sender of each
+// datagram (8 and 9); the reader reads its decode mode from 2 and decodes into 3 to 6.
 inline constexpr std::int32_t localIpSlot = ipSlot;
 inline constexpr std::int32_t localPortSlot = portSlot;
+inline constexpr std::int32_t decodeModeSlot = 2;
+inline constexpr std::int32_t textSlot = 3;
+inline constexpr std::int32_t valueSlot = 4;
+inline constexpr std::int32_t vectorSlot = 5;
+inline constexpr std::int32_t matrixSlot = 6;
 inline constexpr std::int32_t senderIpSlot = 8;
 inline constexpr std::int32_t senderPortSlot = 9;
 

@@ -175,10 +175,19 @@ A3d_Channel::~A3d_Channel() {
     delete host_;
 }
 
-void A3d_Channel::CallChannel() noexcept {}
-void A3d_Channel::OneTimeInitialize() noexcept {}
-void A3d_Channel::DoEvent(std::int32_t) noexcept {}
-ChannelType A3d_Channel::GetChannelType() noexcept { return host_ ? host_->type : ChannelType(); }
+void A3d_Channel::CallChannel() noexcept {
+#if A3D_READING_VALUE_CALL_CHANNEL
+    // Where the Value library keeps this one, a channel of the Value type runs here, by
+    // evaluating its GetFloat (a call through its table: nothing of the Value library is linked).
+    if (Aco_FloatChannel* value = A3d_As<Aco_FloatChannel>(this)) value->GetFloat();
+#endif
+}
+// In the reading where it has a result, the host's initialisation has nothing to fail.
+A3D_ONE_TIME_INITIALIZE_RESULT A3d_Channel::OneTimeInitialize() noexcept {
+    return static_cast<A3D_ONE_TIME_INITIALIZE_RESULT>(A3D_READING_ONE_TIME_INITIALIZE);
+}
+void A3d_Channel::DoEvent(A3D_EVENT_NUMBER) noexcept {}
+ChannelType A3d_Channel::GetChannelType() A3D_GET_CHANNEL_TYPE_CONST noexcept { return host_ ? host_->type : ChannelType(); }
 
 bool A3d_Channel::SaveChannel(A3dFileSaver& saver) noexcept {
     if (!host_ || !saver.IsOpen()) return false;
@@ -209,10 +218,12 @@ bool A3d_Channel::LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) no
     return true;
 }
 
-void A3d_Channel::SetChannelInterfaceType(const ChannelType& type) noexcept {
+void A3d_Channel::SetChannelInterfaceType(A3D_INTERFACE_TYPE_ARGUMENT type) noexcept {
     if (host_) host_->type = type;
 }
-A3d_Channel* A3d_Channel::GetChannelFromChannel(std::int32_t index) noexcept { return GetChild(index); }
+A3d_Channel* A3d_Channel::GetChannelFromChannel(A3D_CHANNEL_FROM_CHANNEL_INDEX index) noexcept {
+    return GetChild(static_cast<std::int32_t>(index));
+}
 
 A3d_Channel* A3d_Channel::GetChild(std::int32_t index) const noexcept {
     const A3d_HostSide::Lookup& lookup = A3d_HostSide::LookupOf(*this);
@@ -228,16 +239,16 @@ A3d_Channel* A3d_Channel::GetChildFromLinkPosition(std::int32_t slot, std::int32
     return n >= 0 && n < span.count ? lookup.children[span.first + n] : nullptr;
 }
 
-std::uint32_t A3d_Channel::GetTimeStamp() noexcept { return host_ ? host_->timeStamp : 0; }
-void A3d_Channel::SetTimeStamp(std::uint32_t stamp) noexcept {
-    if (host_) host_->timeStamp = stamp;
+A3D_TIME_STAMP A3d_Channel::GetTimeStamp() noexcept { return host_ ? host_->timeStamp : 0; }
+void A3d_Channel::SetTimeStamp(A3D_TIME_STAMP stamp) noexcept {
+    if (host_) host_->timeStamp = static_cast<std::uint32_t>(stamp);
 }
 void A3d_Channel::DoDependencyInit(A3d_List*) noexcept {}
-bool A3d_Channel::CheckIndexNrRemoval(std::int32_t) noexcept { return true; }
-A3d_Channel* A3d_Channel::GetInternalChild(std::int32_t) noexcept { return nullptr; }
-bool A3d_Channel::CheckPublicChannelInstanceRemoval(A3d_Channel*) noexcept { return true; }
+bool A3d_Channel::CheckIndexNrRemoval(A3D_REMOVAL_INDEX) noexcept { return true; }
+A3d_Channel* A3d_Channel::GetInternalChild(A3D_INTERNAL_CHILD_INDEX) noexcept { return nullptr; }
+bool A3d_Channel::CheckPublicChannelInstanceRemoval(A3D_REMOVED_INSTANCE) noexcept { return true; }
 
-void A3d_Channel::AddMetaData(const char* key, const char* value) noexcept {
+void A3d_Channel::AddMetaData(A3D_META_DATA_TEXT key, A3D_META_DATA_TEXT value) noexcept {
     if (!host_) return;
     try {
         host_->metaData.push_back(std::string(key ? key : "") + "=" + (value ? value : ""));
@@ -246,11 +257,12 @@ void A3d_Channel::AddMetaData(const char* key, const char* value) noexcept {
     }
 }
 
-void A3d_Channel::SetChannelGroup(A3d_ChannelGroup* group) noexcept {
-    if (host_) host_->group = group;
+void A3d_Channel::SetChannelGroup(A3D_CHANNEL_GROUP_ARGUMENT group) noexcept {
+    // Kept as the reference it is; a const group (one reading) is never written through it.
+    if (host_) host_->group = const_cast<A3d_ChannelGroup*>(group);
 }
-void* A3d_Channel::GetFeedbackClass() noexcept { return nullptr; }
-void A3d_Channel::SetContextRenderCountName(const char* name) noexcept {
+A3D_FEEDBACK_CLASS A3d_Channel::GetFeedbackClass() noexcept { return nullptr; }
+void A3d_Channel::SetContextRenderCountName(A3D_RENDER_COUNT_NAME name) noexcept {
     if (!host_) return;
     try {
         host_->renderCountName = name ? name : "";
@@ -258,7 +270,10 @@ void A3d_Channel::SetContextRenderCountName(const char* name) noexcept {
         // Out of memory: the name stays as it was.
     }
 }
-const char* A3d_Channel::GetContextRenderCountName() noexcept { return host_ ? host_->renderCountName.c_str() : ""; }
+// In the reading of a char* result the text is still the host's, and a caller does not write it.
+A3D_RENDER_COUNT_NAME A3d_Channel::GetContextRenderCountName() noexcept {
+    return const_cast<A3D_RENDER_COUNT_NAME>(host_ ? host_->renderCountName.c_str() : "");
+}
 
 void A3d_Channel::SetChannelName(const char* name) noexcept {
     if (!host_) return;
@@ -291,11 +306,11 @@ void A3d_Channel::SetChildCreateType(ChildCreation definition, std::int32_t slot
     A3d_HostSide::Publish(*this);
 }
 
-void A3d_Channel::AddDLLDepend(const char* name, A3d_List* list) noexcept {
+void A3d_Channel::AddDLLDepend(A3D_DLL_DEPEND_NAME name, A3d_List* list) noexcept {
     if (list) list->Add(name);
 }
 
-bool A3d_Channel::CheckRenderCount() noexcept {
+bool A3d_Channel::CheckRenderCount() A3D_CHECK_RENDER_COUNT_CONST noexcept {
     if (!host_ || !host_->oncePerFrame) return true;
     const std::uint64_t now = highpoly::CurrentRenderCount();
     if (host_->lastRenderCount == now) return false;

@@ -46,8 +46,8 @@ void ShowDebugMessage::operator()(const char* text) const noexcept { Emit(level_
 
 void ShowDebugMessage::operator()(const char* text, const char* second) const noexcept { Emit(level_, text, second); }
 
-void ShowDebugMessage::operator()(const char* text, std::int32_t number) const noexcept {
-    char digits[16];
+void ShowDebugMessage::operator()(const char* text, A3D_SINK_INTEGER number) const noexcept {
+    char digits[24];
     auto result = std::to_chars(digits, digits + sizeof digits - 1, number);
     *result.ptr = '\0';
     Emit(level_, text, digits);

@@ -9,9 +9,11 @@ Aco_FloatChannel::Aco_FloatChannel(const Aco_FloatChannel& other) noexcept = def
 Aco_FloatChannel& Aco_FloatChannel::operator=(const Aco_FloatChannel& other) noexcept = default;
 Aco_FloatChannel::~Aco_FloatChannel() = default;
 
+#if !A3D_READING_VALUE_CALL_CHANNEL
 void Aco_FloatChannel::CallChannel() noexcept { GetFloat(); }
+#endif
 float Aco_FloatChannel::GetFloat() noexcept { return currentValue; }
-float Aco_FloatChannel::GetOldFloat() noexcept {
+A3D_VALUE_ACCESSOR Aco_FloatChannel::GetOldFloat() noexcept {
     return A3d_HostSide::HasState(*this) ? A3d_HostSide::State(*this).oldValue : 0.0f;
 }
 
@@ -20,15 +22,15 @@ void Aco_FloatChannel::SetFloat(float value) noexcept {
     currentValue = value;
 }
 
-float Aco_FloatChannel::GetDefaultFloat() noexcept {
+A3D_VALUE_ACCESSOR Aco_FloatChannel::GetDefaultFloat() noexcept {
     return A3d_HostSide::HasState(*this) ? A3d_HostSide::State(*this).defaultValue : 0.0f;
 }
-void Aco_FloatChannel::SetDefaultFloat(float value) noexcept {
-    if (A3d_HostSide::HasState(*this)) A3d_HostSide::State(*this).defaultValue = value;
+void Aco_FloatChannel::SetDefaultFloat(A3D_VALUE_ACCESSOR value) noexcept {
+    if (A3d_HostSide::HasState(*this)) A3d_HostSide::State(*this).defaultValue = static_cast<float>(value);
 }
-bool Aco_FloatChannel::GetDefaultFloatSetting() noexcept {
+A3D_DEFAULT_FLOAT_FLAG Aco_FloatChannel::GetDefaultFloatSetting() noexcept {
     return A3d_HostSide::HasState(*this) && A3d_HostSide::State(*this).defaultSetting;
 }
-void Aco_FloatChannel::SetDefaultFloatSetting(bool on) noexcept {
-    if (A3d_HostSide::HasState(*this)) A3d_HostSide::State(*this).defaultSetting = on;
+void Aco_FloatChannel::SetDefaultFloatSetting(A3D_DEFAULT_FLOAT_FLAG on) noexcept {
+    if (A3d_HostSide::HasState(*this)) A3d_HostSide::State(*this).defaultSetting = on != 0;
 }

@@ -32,7 +32,7 @@ try_change() {
 }
 
 try_change "GetTimeStamp and SetTimeStamp swapped" channel.h \
-    "__import__('re').sub(r'(    virtual uint32_t GetTimeStamp\(\)[^;]*;\n)((?:    //[^\n]*\n)*)(    virtual void SetTimeStamp\([^;]*;\n)', r'\2\3\1', s)" \
+    "__import__('re').sub(r'(    virtual \w+ GetTimeStamp\(\)[^;]*;\n)((?:    //[^\n]*\n)*)(    virtual void SetTimeStamp\([^;]*;\n)', r'\2\3\1', s)" \
     "was: slot A3d_Channel::GetTimeStamp"
 try_change "two fields of ChildCreation reordered" records.h \
     "__import__('re').sub(r'(    int32_t spareInteger;\n)((?:    //[^\n]*\n)*)(    int32_t slotMode;\n)', r'\2\3\1', s)" \

@@ -54,9 +54,9 @@ struct DrainedReader {
     SOCKET socket = INVALID_SOCKET;
 
     bool Listen() {
-        host::LinkChild(*reader, Reader::localIpSlot, &ip);
-        host::LinkChild(*reader, Reader::localPortSlot, &port);
-        host::LinkChild(*reader, Reader::senderPortSlot, &senderPort);
+        host::LinkChild(*reader, udp::localIpSlot, &ip);
+        host::LinkChild(*reader, udp::localPortSlot, &port);
+        host::LinkChild(*reader, udp::senderPortSlot, &senderPort);
         host::LinkChild(take, If::conditionSlot, reader.get());
         host::LinkChild(take, If::thenSlot, body);
         host::LinkChild(drain, Drain::bodySlot, &take);
@@ -133,12 +133,12 @@ TEST(LiveRoute, HarkportsFaderActsOnlyOnAFaderMessageReadNow) {
     host::ValueChannel number;
     host::TextChannel text;
     host::ValueChannel senderPort;
-    host::LinkChild(*hark, Harkport::localIpSlot, &ip);
-    host::LinkChild(*hark, Harkport::localPortSlot, &port);
+    host::LinkChild(*hark, udp::localIpSlot, &ip);
+    host::LinkChild(*hark, udp::localPortSlot, &port);
     host::LinkChild(*hark, Harkport::addressSlot, &address);
-    host::LinkChild(*hark, Harkport::valueSlot, &number);
-    host::LinkChild(*hark, Harkport::textSlot, &text);
-    host::LinkChild(*hark, Harkport::senderPortSlot, &senderPort);
+    host::LinkChild(*hark, udp::valueSlot, &number);
+    host::LinkChild(*hark, udp::textSlot, &text);
+    host::LinkChild(*hark, udp::senderPortSlot, &senderPort);
     host::ValueChannel fader{-1};
     Sent sent{fader};
     Route route{{"/1/fader1"}};
@@ -178,7 +178,7 @@ TEST(LiveRoute, ArgsiftersFaderActsOnlyOnAWholeFaderMessage) {
     DrainedReader<Portcatch> g;
     host::ValueChannel mode{6};
     host::BufferChannel packet;
-    host::LinkChild(*g.reader, Portcatch::decodeModeSlot, &mode);
+    host::LinkChild(*g.reader, udp::decodeModeSlot, &mode);
     host::LinkChild(*g.reader, Portcatch::bufferSlot, &packet);
     auto sifter = MakeChannel<Argsifter>();
     host::TextChannel address;

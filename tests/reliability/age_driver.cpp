@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
     host::LinkChild(*catcher, 1, &port);
     host::LinkChild(*catcher, 2, &mode);
     host::LinkChild(*catcher, 7, &packet);
-    host::LinkChild(*catcher, Portcatch::senderPortSlot, &senderPort);
+    host::LinkChild(*catcher, udp::senderPortSlot, &senderPort);
     const Clock::time_point start = Clock::now();
     Measure measure(packet, start, static_cast<std::size_t>(std::max(o.rate * o.seconds, static_cast<double>(o.burst))) + 16);
     // "> 0": a datagram arrived; a failure (-10040 for one too large) hands nothing on.

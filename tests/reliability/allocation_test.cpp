@@ -217,15 +217,15 @@ template <typename Reader>
 class ReceiverGraph {
 public:
     ReceiverGraph() : channel(MakeChannel<Reader>()), ip("127.0.0.1"), port(testing_support::FreeUdpPort()) {
-        host::LinkChild(*channel, Reader::localIpSlot, &ip);
-        host::LinkChild(*channel, Reader::localPortSlot, &port);
-        host::LinkChild(*channel, Reader::decodeModeSlot, &mode);
-        host::LinkChild(*channel, Reader::textSlot, &text3);
-        host::LinkChild(*channel, Reader::valueSlot, &value4);
-        host::LinkChild(*channel, Reader::vectorSlot, &vector5);
-        host::LinkChild(*channel, Reader::matrixSlot, &matrix6);
-        host::LinkChild(*channel, Reader::senderIpSlot, &senderIp);
-        host::LinkChild(*channel, Reader::senderPortSlot, &senderPort);
+        host::LinkChild(*channel, udp::localIpSlot, &ip);
+        host::LinkChild(*channel, udp::localPortSlot, &port);
+        host::LinkChild(*channel, udp::decodeModeSlot, &mode);
+        host::LinkChild(*channel, udp::textSlot, &text3);
+        host::LinkChild(*channel, udp::valueSlot, &value4);
+        host::LinkChild(*channel, udp::vectorSlot, &vector5);
+        host::LinkChild(*channel, udp::matrixSlot, &matrix6);
+        host::LinkChild(*channel, udp::senderIpSlot, &senderIp);
+        host::LinkChild(*channel, udp::senderPortSlot, &senderPort);
         // The first evaluation binds; nothing is waiting yet.
         channel->GetFloat();
         socket = udp::seam::NewestSocket();
@@ -348,8 +348,8 @@ TEST_F(NoAllocation, ReceiverAfterFailedBind) {
     auto catcher = MakeChannel<Portcatch>();
     host::TextChannel ip("127.0.0.1");
     host::ValueChannel port(holder.Port());
-    host::LinkChild(*catcher, Portcatch::localIpSlot, &ip);
-    host::LinkChild(*catcher, Portcatch::localPortSlot, &port);
+    host::LinkChild(*catcher, udp::localIpSlot, &ip);
+    host::LinkChild(*catcher, udp::localPortSlot, &port);
     EXPECT_LT(catcher->GetFloat(), 0.0f);
     NoAllocationSteady steady;
     EXPECT_EQ(steady([] {}, [&] { catcher->GetFloat(); }), 0);

@@ -51,12 +51,12 @@ struct Target {
         if (harkport) {
             hark = testing_support::MakeChannel<Harkport>();
             c = hark.get();
-            host::LinkChild(*c, Harkport::valueSlot, &number);
+            host::LinkChild(*c, udp::valueSlot, &number);
         } else {
             catcher = testing_support::MakeChannel<Portcatch>();
             c = catcher.get();
             mode.SetFloat(6);
-            host::LinkChild(*c, Portcatch::decodeModeSlot, &mode);
+            host::LinkChild(*c, udp::decodeModeSlot, &mode);
             host::LinkChild(*c, Portcatch::bufferSlot, &buffer);
         }
         host::LinkChild(*c, udp::localIpSlot, &ip);

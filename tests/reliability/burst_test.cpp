@@ -101,8 +101,8 @@ struct QueueGraph {
     host::TextChannel ip{"127.0.0.1"};
     host::ValueChannel port{static_cast<float>(testing_support::FreeUdpPort())};
     QueueGraph() {
-        host::LinkChild(*catcher, Portcatch::localIpSlot, &ip);
-        host::LinkChild(*catcher, Portcatch::localPortSlot, &port);
+        host::LinkChild(*catcher, udp::localIpSlot, &ip);
+        host::LinkChild(*catcher, udp::localPortSlot, &port);
     }
 };
 

@@ -92,10 +92,10 @@ template <typename Reader>
 struct Receiver {
     explicit Receiver(std::uint16_t portNumber = testing_support::FreeUdpPort())
         : channel(MakeChannel<Reader>()), ip("127.0.0.1"), port(portNumber) {
-        host::LinkChild(*channel, Reader::localIpSlot, &ip);
-        host::LinkChild(*channel, Reader::localPortSlot, &port);
-        host::LinkChild(*channel, Reader::textSlot, &text);
-        host::LinkChild(*channel, Reader::senderPortSlot, &senderPort);
+        host::LinkChild(*channel, udp::localIpSlot, &ip);
+        host::LinkChild(*channel, udp::localPortSlot, &port);
+        host::LinkChild(*channel, udp::textSlot, &text);
+        host::LinkChild(*channel, udp::senderPortSlot, &senderPort);
     }
     ~Receiver() { channel.reset(); }
     std::unique_ptr<Reader> channel;

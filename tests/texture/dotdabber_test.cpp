@@ -6,18 +6,21 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "frame/conversions.h"
 #include "host/channel_ops.h"
 #include "host/data_channels.h"
 #include "tests/support/channels.h"
 #include "tests/support/refusing_texture.h"
 #include "tests/support/sink_capture.h"
 #include "tests/texture/png_reader.h"
+#include "texture/colour_byte.h"
 
 namespace {
 
@@ -136,7 +139,7 @@ TEST_F(DotdabberTest, RowAndColumnAreTruncatedAndClampedToTheTexture) {
         row.SetFloat(c.row);
         col.SetFloat(c.col);
         dab->CallChannel();
-        EXPECT_TRUE(SameRect(texture.GetRecord().lastLockRect, RECT{c.wantCol, c.wantRow, c.wantCol, c.wantRow}));
+        EXPECT_TRUE(SameRect(texture.GetRecord().lastLockRect, RECT{c.wantCol, c.wantRow, c.wantCol + 1, c.wantRow + 1}));
         EXPECT_EQ(PixelBytes(texture, c.wantCol, c.wantRow), (Bytes{0, 0, 0, 255}));
         EXPECT_EQ(TouchedPixels(texture), 1);
         EXPECT_EQ(texture.GetRecord().outOfBounds, 0);
@@ -168,6 +171,68 @@ TEST_F(DotdabberTest, ColourValuesBecomeBytesWithoutClamping) {
         dab->CallChannel();
         EXPECT_EQ(PixelBytes(texture, 0, 0), (Bytes{c.byte, c.byte, c.byte, c.byte}));
     }
+}
+
+// The x87's control word, on the one processor family where the colour products could be made
+// on it: 32-bit x86 with GCC or clang (MinGW-w64 and the field build).
+#if defined(__i386__) && (defined(__GNUC__) || defined(__clang__))
+#define TOOLKIT_HAS_X87 1
+std::uint16_t X87ControlWord() {
+    std::uint16_t word;
+    __asm__ volatile("fnstcw %0" : "=m"(word));
+    return word;
+}
+void SetX87ControlWord(std::uint16_t word) { __asm__ volatile("fldcw %0" : : "m"(word)); }
+#else
+#define TOOLKIT_HAS_X87 0
+#endif
+
+// Every kind of float (a stride through all bit patterns, and every float from 0 to 2 up to a
+// step of 64 ulps, where the colours lie) becomes the byte of its double-precision product.
+TEST(ColourByteTest, IsTheLowByteOfTheDoubleProductTruncated) {
+    auto reference = [](float v) {
+        return static_cast<std::uint8_t>(static_cast<std::uint32_t>(frame::TruncateToInt32(static_cast<double>(v) * 255.0)) & 0xFFu);
+    };
+    auto check = [&](std::uint32_t bits, int& wrong) {
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (texture::ColourByte(v) != reference(v) && ++wrong <= 5)
+            ADD_FAILURE() << "bits 0x" << std::hex << bits << " (" << v << "): " << int(texture::ColourByte(v)) << ", not " << int(reference(v));
+    };
+    int wrong = 0;
+    for (std::uint64_t bits = 0; bits <= 0xFFFFFFFFu; bits += 997) check(static_cast<std::uint32_t>(bits), wrong);
+    for (std::uint32_t bits = 0; bits <= 0x40000000u; bits += 64) check(bits, wrong);
+    // Around the edges of the 32-bit range, on both sides of zero.
+    for (float edge : {2147483648.0f / 255.0f, -2147483648.0f / 255.0f}) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &edge, sizeof bits);
+        for (std::uint32_t b = bits - 300; b != bits + 300; ++b) check(b, wrong);
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// Direct3D's CreateDevice without D3DCREATE_FPU_PRESERVE leaves the x87 at single precision
+// (control word 0x007F); the colour bytes stay those of the double-precision product.
+TEST_F(DotdabberTest, ColourBytesDoNotDependOnTheX87Precision) {
+#if !TOOLKIT_HAS_X87
+    GTEST_SKIP() << "no x87 arithmetic in this build";
+#else
+    LinkAll();
+    host::Texture& texture = *textureChild.CreateTexture(2, 2);
+    red.SetFloat(257.0f / 255.0f);    // 256.99999 in double: 256, byte 0; 257 in float: byte 1
+    green.SetFloat(259.0f / 255.0f);  // 258.99999: byte 2, not 3
+    blue.SetFloat(0.5f);
+    alpha.SetFloat(1.0f);
+    const std::uint16_t saved = X87ControlWord();
+    SetX87ControlWord(0x007F);
+    // The mode is in force: a product made on the x87 now rounds up.
+    volatile float probe = 257.0f / 255.0f;
+    volatile double rounded = static_cast<double>(probe) * 255.0;
+    dab->CallChannel();
+    SetX87ControlWord(saved);
+    EXPECT_EQ(rounded, 257.0);
+    EXPECT_EQ(PixelBytes(texture, 0, 0), (Bytes{127, 2, 0, 255}));
+#endif
 }
 
 TEST_F(DotdabberTest, PixelBytesAreBlueGreenRedAlphaInMemory) {
@@ -250,7 +315,7 @@ TEST_F(DotdabberTest, DimensionsAreReadOnceWithTheirThreeLines) {
     EXPECT_EQ(DebugLines(), MeasureLines(5, 3));
     EXPECT_EQ(sinks.Lines().size(), 3u);
     EXPECT_EQ(texture.GetRecord().locks, 3);
-    EXPECT_TRUE(SameRect(texture.GetRecord().lastLockRect, RECT{4, 2, 4, 2}));
+    EXPECT_TRUE(SameRect(texture.GetRecord().lastLockRect, RECT{4, 2, 5, 3}));
 }
 
 TEST_F(DotdabberTest, ColourChildrenRunInsideTheLockAndTheLockEndsBeforeReturn) {
@@ -276,6 +341,9 @@ TEST_F(DotdabberTest, ColourChildrenRunInsideTheLockAndTheLockEndsBeforeReturn) 
 TEST_F(DotdabberTest, DestructorReportsTheTextureAndUnlocksIt) {
     const std::string destructor = "Dotdabber: DESTRUCTOR CALLED ";
     const std::string available = "... Texture child still available";
+    // The unlock line carries what the texture answered, whatever that is (the stand-in refuses
+    // an unlock without a lock; Direct3D's own textures may answer D3D_OK).
+    const std::string unlock = "... Unlock destructor ";
     enum Situation { noTextureChild, childWithoutTexture, textureNotLocked, textureLockedElsewhere };
     struct Case {
         Situation situation;
@@ -284,8 +352,8 @@ TEST_F(DotdabberTest, DestructorReportsTheTextureAndUnlocksIt) {
     const Case cases[] = {
         {noTextureChild, {destructor, "... Texture gone ..."}},
         {childWithoutTexture, {destructor, available, "... no unlock in destructor"}},
-        {textureNotLocked, {destructor, available, "... Unlock destructor " + std::to_string(D3DERR_INVALIDCALL)}},
-        {textureLockedElsewhere, {destructor, available, "... Unlock destructor 0"}},
+        {textureNotLocked, {destructor, available, unlock}},
+        {textureLockedElsewhere, {destructor, available, unlock}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "situation " << c.situation);
@@ -305,12 +373,18 @@ TEST_F(DotdabberTest, DestructorReportsTheTextureAndUnlocksIt) {
         }
 
         sinks.Clear();
+        const int unlocksBefore = texture ? texture->GetRecord().unlocks + texture->GetRecord().unlocksWithoutLock : 0;
         channel.reset();
-        EXPECT_EQ(DebugLines(), c.lines);
+        std::vector<std::string> want = c.lines;
         if (texture) {
+            // One unlock more, and the line says what it answered.
+            const host::Texture::Record& record = texture->GetRecord();
+            EXPECT_EQ(record.unlocks + record.unlocksWithoutLock, unlocksBefore + 1);
+            want.back() += std::to_string(record.lastUnlockResult);
+            EXPECT_EQ(record.lastUnlockResult, c.situation == textureNotLocked ? D3DERR_INVALIDCALL : D3D_OK);
             EXPECT_FALSE(texture->IsLocked());
-            EXPECT_EQ(texture->GetRecord().unlocksWithoutLock, c.situation == textureNotLocked ? 1 : 0);
         }
+        EXPECT_EQ(DebugLines(), want);
     }
 }
 

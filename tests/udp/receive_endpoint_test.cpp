@@ -114,7 +114,7 @@ TYPED_TEST(ReceiveEndpoint, IpTextChoosesTheInterface) {
     using Facts = typename TestFixture::Facts;
     typename TestFixture::Rig rig;
     rig.children.ip.SetText("127.0.0.1");
-    host::LinkChild(*rig.channel, TypeParam::localIpSlot, &rig.children.ip);
+    host::LinkChild(*rig.channel, udp::localIpSlot, &rig.children.ip);
     rig.LinkOutputs();
     this->sinks.Clear();
     ASSERT_EQ(rig.Start(udp_testing::FreePort()), 0.0f);
@@ -126,7 +126,7 @@ TYPED_TEST(ReceiveEndpoint, IpTextTooLongLeavesItEmptyAndTheBindFails) {
     using Facts = typename TestFixture::Facts;
     typename TestFixture::Rig rig;
     rig.children.ip.SetText("127.000.000.0001");  // 16 characters
-    host::LinkChild(*rig.channel, TypeParam::localIpSlot, &rig.children.ip);
+    host::LinkChild(*rig.channel, udp::localIpSlot, &rig.children.ip);
     this->sinks.Clear();
     if (testing_support::UnderWine()) {
         // Wine binds the no-address value that inet_addr gives for the empty text; Windows
@@ -144,7 +144,7 @@ TYPED_TEST(ReceiveEndpoint, IpTextTooLongLeavesItEmptyAndTheBindFails) {
 
 TYPED_TEST(ReceiveEndpoint, NullIpTextKeepsEveryInterface) {
     typename TestFixture::Rig rig;
-    host::LinkChild(*rig.channel, TypeParam::localIpSlot, &rig.children.ip);  // a Text channel without a text
+    host::LinkChild(*rig.channel, udp::localIpSlot, &rig.children.ip);  // a Text channel without a text
     this->sinks.Clear();
     EXPECT_EQ(rig.Start(udp_testing::FreePort()), 0.0f);
     EXPECT_EQ(this->sinks.Texts(SinkLevel::Debug).front(), "IP = 0.0.0.0");
@@ -377,7 +377,7 @@ TYPED_TEST(ReceiveEndpoint, ChildrenChangedAfterTheFirstEvaluationChangeNothing)
     const std::uint16_t otherPort = udp_testing::FreePort();
     rig.children.port.SetFloat(otherPort);
     rig.children.ip.SetText("127.0.0.2");
-    host::LinkChild(*rig.channel, TypeParam::localIpSlot, &rig.children.ip);
+    host::LinkChild(*rig.channel, udp::localIpSlot, &rig.children.ip);
     this->sinks.Clear();
     const auto calls = udp::seam::Snapshot();
 
@@ -466,7 +466,7 @@ TEST(PortcatchVerbose, ConfigurationAndStartupLines) {
     {
         ReaderRig<Portcatch> rig;
         rig.children.ip.SetText("127.0.0.1");
-        host::LinkChild(*rig.channel, Portcatch::localIpSlot, &rig.children.ip);
+        host::LinkChild(*rig.channel, udp::localIpSlot, &rig.children.ip);
         const std::uint16_t port = udp_testing::FreePort();
         sinks.Clear();
         EXPECT_EQ(rig.Start(port), 0.0f);

@@ -86,24 +86,24 @@ public:
 
     void LinkPort(float value) {
         children.port.SetFloat(value);
-        host::LinkChild(*channel, Reader::localPortSlot, &children.port);
+        host::LinkChild(*channel, udp::localPortSlot, &children.port);
     }
     void LinkMode(float value) {
         children.mode.SetFloat(value);
-        if (channel->GetChild(Reader::decodeModeSlot) != &children.mode) host::LinkChild(*channel, Reader::decodeModeSlot, &children.mode);
+        if (channel->GetChild(udp::decodeModeSlot) != &children.mode) host::LinkChild(*channel, udp::decodeModeSlot, &children.mode);
     }
     // Every output slot, 3 to 9.
     void LinkOutputs() {
-        host::LinkChild(*channel, Reader::textSlot, &children.text);
-        host::LinkChild(*channel, Reader::valueSlot, &children.value);
-        host::LinkChild(*channel, Reader::vectorSlot, &children.vector);
-        host::LinkChild(*channel, Reader::matrixSlot, &children.matrix);
+        host::LinkChild(*channel, udp::textSlot, &children.text);
+        host::LinkChild(*channel, udp::valueSlot, &children.value);
+        host::LinkChild(*channel, udp::vectorSlot, &children.vector);
+        host::LinkChild(*channel, udp::matrixSlot, &children.matrix);
         if constexpr (isHarkport)
             host::LinkChild(*channel, Harkport::addressSlot, &children.pattern);
         else
             host::LinkChild(*channel, Portcatch::bufferSlot, &children.buffer);
-        host::LinkChild(*channel, Reader::senderIpSlot, &children.senderIp);
-        host::LinkChild(*channel, Reader::senderPortSlot, &children.senderPort);
+        host::LinkChild(*channel, udp::senderIpSlot, &children.senderIp);
+        host::LinkChild(*channel, udp::senderPortSlot, &children.senderPort);
     }
 
     // The first evaluation: binds `listenPort` on every local interface. Its status.

@@ -202,10 +202,10 @@ TEST_F(CrossPlatform, ALinuxGraphReachesWindowsPortcatchAndArgsifter) {
     std::unique_ptr<A3d_Channel> catcher(catchModule->CreateInstance());
     std::unique_ptr<A3d_Channel> sifter(sifterModule->CreateInstance());
     ASSERT_TRUE(catcher && sifter);
-    host::LinkChild(*catcher, Portcatch::localPortSlot, &localPort);
-    host::LinkChild(*catcher, Portcatch::decodeModeSlot, &decodeMode);
+    host::LinkChild(*catcher, udp::localPortSlot, &localPort);
+    host::LinkChild(*catcher, udp::decodeModeSlot, &decodeMode);
     host::LinkChild(*catcher, Portcatch::bufferSlot, &packet);
-    host::LinkChild(*catcher, Portcatch::senderIpSlot, &senderIp);
+    host::LinkChild(*catcher, udp::senderIpSlot, &senderIp);
     host::LinkChild(*sifter, Argsifter::bufferSlot, &packet);
     host::LinkChild(*sifter, Argsifter::addressSlot, &address);
     host::LinkChild(*sifter, Argsifter::textSlot, &word);

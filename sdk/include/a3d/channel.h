@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include "a3d/api.h"
+#include "a3d/readings.h"
 #include "a3d/records.h"
 #include "a3d/sinks.h"
 
@@ -68,13 +69,13 @@ public:
     // evaluates GetFloat.
     virtual void CallChannel() noexcept;
     // Called by the host once after the channel was created and loaded. The base does nothing.
-    virtual void OneTimeInitialize() noexcept;
+    virtual A3D_ONE_TIME_INITIALIZE_RESULT OneTimeInitialize() noexcept;
     // A host event for the channel (its number is the host's). The base ignores it.
-    virtual void DoEvent(int32_t event) noexcept;
+    virtual void DoEvent(A3D_EVENT_NUMBER event) noexcept;
     // The record the channel was created from, by value (the host sets it after InitDLL with
     // SetChannelInterfaceType): its typeGuid and baseTypeGuid tell which host type's interface
     // the channel offers (A3d_As). A channel without one answers ChannelType's initial record.
-    virtual ChannelType GetChannelType() noexcept;
+    virtual ChannelType GetChannelType() A3D_GET_CHANNEL_TYPE_CONST noexcept;
     // Writes what the host saves of every channel (its type GUID and name) into `saver`, which the
     // host owns. True on success. A plug-in's override saves through this one.
     virtual bool SaveChannel(A3dFileSaver& saver) noexcept;
@@ -83,37 +84,37 @@ public:
     // A plug-in's override loads through this one.
     virtual bool LoadChannel(A3dFileLoader& loader, A3d_ChannelGroup* group) noexcept;
     // Tells the channel the record it was created from, copied (the host does so after InitDLL).
-    virtual void SetChannelInterfaceType(const ChannelType& type) noexcept;
+    virtual void SetChannelInterfaceType(A3D_INTERFACE_TYPE_ARGUMENT type) noexcept;
     // The same as GetChild.
-    virtual A3d_Channel* GetChannelFromChannel(int32_t index) noexcept;
+    virtual A3d_Channel* GetChannelFromChannel(A3D_CHANNEL_FROM_CHANNEL_INDEX index) noexcept;
     // A number that changes whenever the channel's content changes (a Text's: each new text);
     // never 0 once the content was set.
-    virtual uint32_t GetTimeStamp() noexcept;
+    virtual A3D_TIME_STAMP GetTimeStamp() noexcept;
     // Sets that number; the host's data channels set it themselves.
-    virtual void SetTimeStamp(uint32_t stamp) noexcept;
+    virtual void SetTimeStamp(A3D_TIME_STAMP stamp) noexcept;
     // Registers the libraries the channel needs at run time, with AddDLLDepend into the host's
     // `list`. The base registers none.
     virtual void DoDependencyInit(A3d_List* list) noexcept;
     // Whether the child at `index` may be removed. The base says yes.
-    virtual bool CheckIndexNrRemoval(int32_t index) noexcept;
+    virtual bool CheckIndexNrRemoval(A3D_REMOVAL_INDEX index) noexcept;
     // A child the channel keeps for itself, or null; it stays the channel's own (the host never
     // deletes one). The base has none.
-    virtual A3d_Channel* GetInternalChild(int32_t index) noexcept;
+    virtual A3d_Channel* GetInternalChild(A3D_INTERNAL_CHILD_INDEX index) noexcept;
     // Whether `instance` may be removed from the graph. The base says yes.
-    virtual bool CheckPublicChannelInstanceRemoval(A3d_Channel* instance) noexcept;
+    virtual bool CheckPublicChannelInstanceRemoval(A3D_REMOVED_INSTANCE instance) noexcept;
     // Metadata the host keeps with the channel; both texts are copied, null taken as empty. Out
     // of memory, the entry is not kept.
-    virtual void AddMetaData(const char* key, const char* value) noexcept;
+    virtual void AddMetaData(A3D_META_DATA_TEXT key, A3D_META_DATA_TEXT value) noexcept;
     // The group the channel belongs to, the host's, kept as a reference (null: none).
-    virtual void SetChannelGroup(A3d_ChannelGroup* group) noexcept;
+    virtual void SetChannelGroup(A3D_CHANNEL_GROUP_ARGUMENT group) noexcept;
     // The channel's feedback object, or null; it belongs to the channel and lives as long as it.
     // The base has none.
-    virtual void* GetFeedbackClass() noexcept;
+    virtual A3D_FEEDBACK_CLASS GetFeedbackClass() noexcept;
     // The name of the render count the channel follows; copied, null taken as empty. Out of
     // memory, the name stays as it was.
-    virtual void SetContextRenderCountName(const char* name) noexcept;
+    virtual void SetContextRenderCountName(A3D_RENDER_COUNT_NAME name) noexcept;
     // That name, never null; the host's, valid until the next SetContextRenderCountName.
-    virtual const char* GetContextRenderCountName() noexcept;
+    virtual A3D_RENDER_COUNT_NAME GetContextRenderCountName() noexcept;
 
     // ---- Operations on the channel itself ----
 
@@ -150,12 +151,12 @@ public:
 
     // Adds a copy of the library name `name` to the host's `list` (DoDependencyInit's); a null
     // list: nothing.
-    void AddDLLDepend(const char* name, A3d_List* list) noexcept;
+    void AddDLLDepend(A3D_DLL_DEPEND_NAME name, A3d_List* list) noexcept;
 
     // False when the host's forced once-per-frame setting discards this call: the setting is on
     // and the channel was already called in the current frame. Any channel may have the setting;
     // only a channel that asks honours it: call it once per evaluation, at its start.
-    bool CheckRenderCount() noexcept;
+    bool CheckRenderCount() A3D_CHECK_RENDER_COUNT_CONST noexcept;
 
     // The host's message sinks (sinks.h); a plug-in calls them, and never copies them elsewhere.
     ShowDebugMessage debugSink{SinkLevel::Debug};

@@ -17,8 +17,10 @@ public:
     Aco_FloatChannel& operator=(const Aco_FloatChannel& other) noexcept;
     ~Aco_FloatChannel() override;
 
-    // A value channel runs by evaluating GetFloat.
+#if !A3D_READING_VALUE_CALL_CHANNEL
+    // A value channel runs by evaluating GetFloat. (In the other reading A3d_Channel's runs it.)
     void CallChannel() noexcept override;
+#endif
 
     // ---- Appended virtual operations, in the host's slot order ----
 
@@ -26,18 +28,18 @@ public:
     // and returns its status. The base returns the current value.
     virtual float GetFloat() noexcept;
     // The value before the last SetFloat.
-    virtual float GetOldFloat() noexcept;
+    virtual A3D_VALUE_ACCESSOR GetOldFloat() noexcept;
     // Stores `value` as the current value; the previous one becomes the old value. This is how a
     // plug-in writes a Value child.
     virtual void SetFloat(float value) noexcept;
     // A default value the host keeps for the channel (0 at first), and SetDefaultFloat's
     // replacing it; the host's own channels never read it in place of the current value.
-    virtual float GetDefaultFloat() noexcept;
-    virtual void SetDefaultFloat(float value) noexcept;
+    virtual A3D_VALUE_ACCESSOR GetDefaultFloat() noexcept;
+    virtual void SetDefaultFloat(A3D_VALUE_ACCESSOR value) noexcept;
     // A flag the host keeps with the default value, for a host that uses the default while
     // nothing has set a value (off at first); ours keeps it only.
-    virtual bool GetDefaultFloatSetting() noexcept;
-    virtual void SetDefaultFloatSetting(bool on) noexcept;
+    virtual A3D_DEFAULT_FLOAT_FLAG GetDefaultFloatSetting() noexcept;
+    virtual void SetDefaultFloatSetting(A3D_DEFAULT_FLOAT_FLAG on) noexcept;
 
 protected:
     // The current value, which a value channel sets directly.

@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include "a3d/api.h"
+#include "a3d/readings.h"
 
 // Which of the three sinks a line goes to.
 enum class SinkLevel : int32_t { Debug, Info, Warning };
@@ -20,7 +21,14 @@ public:
 
     void operator()(const char* text) const noexcept;
     void operator()(const char* text, const char* second) const noexcept;
-    void operator()(const char* text, int32_t number) const noexcept;
+    void operator()(const char* text, A3D_SINK_INTEGER number) const noexcept;
+#if A3D_READING_SINK_INTEGER
+    // A 32-bit int goes to the long form, compiled into the caller (the host exports no int
+    // form in this reading): without it an int would fit the long and the float form alike.
+    __attribute__((always_inline)) void operator()(const char* text, int32_t number) const noexcept {
+        (*this)(text, static_cast<long>(number));
+    }
+#endif
     void operator()(const char* text, float number) const noexcept;
 
     // Which sink this is.

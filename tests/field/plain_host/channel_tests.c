@@ -432,10 +432,11 @@ void DotdabberWritesOnePixelWhileLocked(void) {
         CHECK_INT(texture->lockLevel, 0);
         CHECK_INT(texture->lockFlags, 0);
         CHECK(texture->lockHadRect);
+        /* Direct3D's rectangle of the one pixel: right and bottom one past it. */
         CHECK_INT(texture->lockRect.left, 2);
-        CHECK_INT(texture->lockRect.right, 2);
+        CHECK_INT(texture->lockRect.right, 3);
         CHECK_INT(texture->lockRect.top, 1);
-        CHECK_INT(texture->lockRect.bottom, 1);
+        CHECK_INT(texture->lockRect.bottom, 2);
         CHECK_INT(texture->wholeDirtyMarks, 1);
         CHECK(!texture->locked);
 
@@ -463,7 +464,8 @@ void DotdabberWritesOnePixelWhileLocked(void) {
         CHECK_INT(CountLines(SINK_DEBUG, "Dotdabber: discards due to Forced once per frame setting"), 1);
         CHECK_INT(CountLines(SINK_DEBUG, "initial passed...."), 1);
     }
-    /* The destructor unlocks once more, though nothing is locked, and says what that gave. */
+    /* The destructor unlocks once more, though nothing is locked, and says what that gave: this
+     * texture refuses the unlock, Direct3D's own may answer D3D_OK. */
     ForgetLines();
     if (texture) Texture9_ForgetCalls(texture);
     EndInstance(dabber);
@@ -471,7 +473,7 @@ void DotdabberWritesOnePixelWhileLocked(void) {
         int called = CHECK_LINE(SINK_DEBUG, FORM_TEXT, "Dotdabber: DESTRUCTOR CALLED ", "");
         int available = CHECK_LINE(SINK_DEBUG, FORM_TEXT, "... Texture child still available", "");
         char result[16];
-        snprintf(result, sizeof result, "%d", (int)TEXTURE_INVALID_CALL);
+        snprintf(result, sizeof result, "%d", (int)texture->lastUnlockResult);
         int unlock = CHECK_LINE(SINK_DEBUG, FORM_TEXT_INTEGER, "... Unlock destructor ", result);
         CHECK(called >= 0 && called < available && available < unlock);
         for (int slot = 0; slot < TEXTURE_SLOTS; ++slot) CHECK_INT(texture->calls[slot], slot == TEXTURE_UNLOCK_RECT);
@@ -479,5 +481,44 @@ void DotdabberWritesOnePixelWhileLocked(void) {
     }
     EndChannel(target);
     for (int slot = 1; slot < 7; ++slot) EndChannel(children[slot]);
+    Texture9_Free(texture);
+}
+
+static uint16_t X87ControlWord(void) {
+    uint16_t word;
+    __asm__ volatile("fnstcw %0" : "=m"(word));
+    return word;
+}
+static void SetX87ControlWord(uint16_t word) { __asm__ volatile("fldcw %0" : : "m"(word)); }
+
+/* A host that creates its Direct3D device without D3DCREATE_FPU_PRESERVE runs every plug-in with
+ * the x87 at single precision (control word 0x007F). The colour bytes stay those of the
+ * double-precision product: 257/255 and 259/255 give 0 and 2, where a product rounded to single
+ * precision gives 257 and 259, bytes 1 and 3. */
+void DotdabberColoursIgnoreTheX87Precision(void) {
+    Texture9* texture = Texture9_New(2, 2);
+    A3d_Channel* dabber = NewInstance(DOTDABBER);
+    TextureChannel* target = NewTexture("target", texture);
+    static const char* const names[4] = {"R", "G", "B", "A"};
+    static const float values[4] = {257.0f / 255.0f, 259.0f / 255.0f, 0.5f, 1.0f};
+    ValueChannel* colours[4] = {NULL};
+    for (int i = 0; i < 4; ++i) colours[i] = NewValue(names[i], values[i]);
+    if (dabber && texture) {
+        LINK(dabber, 0, target);
+        for (int i = 0; i < 4; ++i) LINK(dabber, 3 + i, colours[i]);
+        const uint16_t saved = X87ControlWord();
+        SetX87ControlWord(0x007F);
+        /* The mode is in force: a product made on the x87 now rounds up. */
+        volatile float probe = 257.0f / 255.0f;
+        volatile double rounded = (double)probe * 255.0;
+        Run(dabber);
+        SetX87ControlWord(saved);
+        CHECK(rounded == 257.0);
+        const uint8_t expected[4] = {127, 2, 0, 255};
+        CHECK_BYTES(Texture9_Pixel(texture, 0, 0), 4, expected, 4);
+    }
+    EndInstance(dabber);
+    EndChannel(target);
+    for (int i = 0; i < 4; ++i) EndChannel(colours[i]);
     Texture9_Free(texture);
 }

@@ -78,7 +78,7 @@ static void HOST_MEMBER ValueSetFloat(A3d_Channel* self, float number) {
 }
 
 static const Aco_FloatChannelVtable valueVtable = {
-    CHANNEL_SLOTS(ValueEnd, Aco_FloatChannel_CallChannel, ValueType, A3d_Channel_GetTimeStamp),
+    CHANNEL_SLOTS(ValueEnd, VALUE_CALL_CHANNEL, ValueType, A3d_Channel_GetTimeStamp),
     ValueGetFloat,
     Aco_FloatChannel_GetOldFloat,
     ValueSetFloat,
@@ -293,7 +293,13 @@ static Texture9* HOST_MEMBER TextureGet(const A3d_Channel* self) { return ((cons
 
 /* Read from the texture's own fields, so that its call record shows the plug-in's calls alone. */
 static SurfaceDesc* HOST_MEMBER TextureGetLevelDesc(const A3d_Channel* self, SurfaceDesc* result, uint32_t level) {
-    *result = Texture9_Describe(((const TextureChannel*)self)->texture, level);
+    const TextureChannel* channel = (const TextureChannel*)self;
+    if (channel->describedByTexture && channel->texture) {
+        memset(result, 0, sizeof *result);
+        channel->texture->vtable->GetLevelDesc(channel->texture, level, result);
+    } else {
+        *result = Texture9_Describe(channel->texture, level);
+    }
     return result;
 }
 
@@ -310,6 +316,13 @@ TextureChannel* NewTexture(const char* name, Texture9* texture) {
     channel->base.vtable = &textureVtable.channel;
     A3d_Channel_SetChannelName(&channel->base, name);
     channel->texture = texture;
+    return channel;
+}
+
+TextureChannel* NewDirect3DTexture(const char* name, void* texture) {
+    /* COM's layout: the object begins with its table, whose slots are those Texture9 declares. */
+    TextureChannel* channel = NewTexture(name, (Texture9*)texture);
+    if (channel) channel->describedByTexture = 1;
     return channel;
 }
 

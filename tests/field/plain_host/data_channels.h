@@ -64,6 +64,9 @@ typedef struct MatrixChannel {
 typedef struct TextureChannel {
     A3d_Channel base;
     Texture9* texture; /* the host's; null: none */
+    /* The level description comes from the texture itself (a texture of Direct3D's own), not
+     * from the stand-in's fields. */
+    int describedByTexture;
 } TextureChannel;
 
 typedef struct ProbeChannel ProbeChannel;
@@ -121,6 +124,9 @@ BufferChannel* NewBuffer(const char* name);
 VectorChannel* NewVector(const char* name, float x, float y, float z);
 MatrixChannel* NewMatrix(const char* name);
 TextureChannel* NewTexture(const char* name, Texture9* texture);
+/* A Texture channel of a texture of Direct3D's own (an IDirect3DTexture9*, not released here),
+ * which describes its levels itself. */
+TextureChannel* NewDirect3DTexture(const char* name, void* texture);
 ProbeChannel* NewProbe(const char* name);
 
 /* Ends any channel, host's or plug-in's, as the host does: slot 0, deleting. Null: nothing. */

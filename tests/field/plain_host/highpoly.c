@@ -1,5 +1,5 @@
 /* HighPoly written in C: ChannelType's constructor, A3d_Channel and the message sinks, exported
- * under their decorated names (highpoly.def) and nothing else.
+ * under their decorated names (highpoly.def.in) and nothing else.
  *
  * A channel's own state is a record behind the first of its 24 host bytes; the second holds a
  * signature, so that a call on something that is not a constructed channel changes nothing; the
@@ -208,7 +208,19 @@ static void* HOST_MEMBER DeletingDestructor(A3d_Channel* self, uint32_t flags) {
     return self;
 }
 
-void HOST_MEMBER A3d_Channel_CallChannel(A3d_Channel* self) { (void)self; }
+void HOST_MEMBER A3d_Channel_CallChannel(A3d_Channel* self) {
+#if A3D_READING_VALUE_CALL_CHANNEL
+    /* Where the Value library keeps this one, a channel of the Value type runs by evaluating its
+     * GetFloat. */
+    static const ChannelGuid valueType = VALUE_TYPE_GUID;
+    ChannelType type;
+    CHANNEL_TABLE(self)->GetChannelType(self, &type);
+    if (memcmp(&type.baseTypeGuid, &valueType, sizeof valueType) == 0 || memcmp(&type.typeGuid, &valueType, sizeof valueType) == 0)
+        FLOAT_TABLE(self)->GetFloat(self);
+#else
+    (void)self;
+#endif
+}
 void HOST_MEMBER A3d_Channel_OneTimeInitialize(A3d_Channel* self) { (void)self; }
 void HOST_MEMBER A3d_Channel_DoEvent(A3d_Channel* self, int32_t event) {
     (void)self;
@@ -272,9 +284,13 @@ HostBool HOST_MEMBER A3d_Channel_LoadChannel(A3d_Channel* self, A3dFileLoader* l
     return HOST_BOOL(Load(self, loader, group));
 }
 
-void HOST_MEMBER A3d_Channel_SetChannelInterfaceType(A3d_Channel* self, const ChannelType* type) {
+void HOST_MEMBER A3d_Channel_SetChannelInterfaceType(A3d_Channel* self, HOST_INTERFACE_TYPE type) {
     HostChannelState* state = StateOf(self);
+#if A3D_READING_SET_CHANNEL_INTERFACE_TYPE
+    if (state) state->type = type;
+#else
     if (state && type) state->type = *type;
+#endif
 }
 
 A3d_Channel* HOST_MEMBER A3d_Channel_GetChannelFromChannel(A3d_Channel* self, int32_t index) {

@@ -23,8 +23,12 @@
 #include <stdint.h>
 
 #define HOST_MEMBER __thiscall
-/* The decorated name a member function is defined and imported under. */
+/* The decorated name a member function is defined and imported under. Where the host's
+ * declaration leaves a type open, the build's reading of it (A3D_READING_<NAME>, 1 for the
+ * second reading of sdk/readings.cmake) gives the name, HOST_NAME_<Operation> of
+ * host_readings.h, which the build writes. */
 #define HOST_NAME(decorated) __asm__(decorated)
+#include "host_readings.h"
 
 /* The standard 16-byte GUID: a 32-bit, two 16-bit and eight 8-bit fields, little-endian. */
 typedef struct ChannelGuid {
@@ -97,6 +101,22 @@ typedef uint32_t HostBool;
 #define HOST_TRUE(word) (((word) & 0xFFu) != 0)
 #define HOST_BOOL(condition) ((condition) ? 0xA5A5A501u : 0xA5A5A500u)
 
+/* The value of GetOldFloat, GetDefaultFloat and SetDefaultFloat. */
+#if A3D_READING_VALUE_ACCESSORS
+typedef double HostValue;
+#else
+typedef float HostValue;
+#endif
+/* SetChannelInterfaceType's record, by reference (a pointer to it) or by value; HOST_INTERFACE_ARG
+ * makes either from a pointer to the record. */
+#if A3D_READING_SET_CHANNEL_INTERFACE_TYPE
+#define HOST_INTERFACE_TYPE ChannelType
+#define HOST_INTERFACE_ARG(pointer) (*(pointer))
+#else
+#define HOST_INTERFACE_TYPE const ChannelType*
+#define HOST_INTERFACE_ARG(pointer) (pointer)
+#endif
+
 /* A3d_Channel's virtual table: slot 0 the deleting destructor, then the operations in the
  * host's order. */
 typedef struct A3d_ChannelVtable {
@@ -107,7 +127,7 @@ typedef struct A3d_ChannelVtable {
     ChannelType* (HOST_MEMBER* GetChannelType)(A3d_Channel* self, ChannelType* result);
     HostBool (HOST_MEMBER* SaveChannel)(A3d_Channel* self, A3dFileSaver* saver);
     HostBool (HOST_MEMBER* LoadChannel)(A3d_Channel* self, A3dFileLoader* loader, A3d_ChannelGroup* group);
-    void (HOST_MEMBER* SetChannelInterfaceType)(A3d_Channel* self, const ChannelType* type);
+    void (HOST_MEMBER* SetChannelInterfaceType)(A3d_Channel* self, HOST_INTERFACE_TYPE type);
     A3d_Channel* (HOST_MEMBER* GetChannelFromChannel)(A3d_Channel* self, int32_t index);
     uint32_t (HOST_MEMBER* GetTimeStamp)(A3d_Channel* self);
     void (HOST_MEMBER* SetTimeStamp)(A3d_Channel* self, uint32_t stamp);
@@ -126,10 +146,10 @@ typedef struct A3d_ChannelVtable {
 typedef struct Aco_FloatChannelVtable {
     A3d_ChannelVtable channel;
     float (HOST_MEMBER* GetFloat)(A3d_Channel* self);
-    float (HOST_MEMBER* GetOldFloat)(A3d_Channel* self);
+    HostValue (HOST_MEMBER* GetOldFloat)(A3d_Channel* self);
     void (HOST_MEMBER* SetFloat)(A3d_Channel* self, float value);
-    float (HOST_MEMBER* GetDefaultFloat)(A3d_Channel* self);
-    void (HOST_MEMBER* SetDefaultFloat)(A3d_Channel* self, float value);
+    HostValue (HOST_MEMBER* GetDefaultFloat)(A3d_Channel* self);
+    void (HOST_MEMBER* SetDefaultFloat)(A3d_Channel* self, HostValue value);
     HostBool (HOST_MEMBER* GetDefaultFloatSetting)(A3d_Channel* self);
     void (HOST_MEMBER* SetDefaultFloatSetting)(A3d_Channel* self, HostBool on);
 } Aco_FloatChannelVtable;
@@ -181,37 +201,37 @@ A3d_Channel* HOST_MEMBER A3d_Channel_Assign(A3d_Channel* self, const A3d_Channel
 void HOST_MEMBER A3d_Channel_Destruct(A3d_Channel* self) HOST_NAME("??1A3d_Channel@@UAE@XZ");
 
 void HOST_MEMBER A3d_Channel_CallChannel(A3d_Channel* self) HOST_NAME("?CallChannel@A3d_Channel@@UAEXXZ");
-void HOST_MEMBER A3d_Channel_OneTimeInitialize(A3d_Channel* self) HOST_NAME("?OneTimeInitialize@A3d_Channel@@UAEXXZ");
-void HOST_MEMBER A3d_Channel_DoEvent(A3d_Channel* self, int32_t event) HOST_NAME("?DoEvent@A3d_Channel@@UAEXH@Z");
+void HOST_MEMBER A3d_Channel_OneTimeInitialize(A3d_Channel* self) HOST_NAME(HOST_NAME_OneTimeInitialize);
+void HOST_MEMBER A3d_Channel_DoEvent(A3d_Channel* self, int32_t event) HOST_NAME(HOST_NAME_DoEvent);
 ChannelType* HOST_MEMBER A3d_Channel_GetChannelType(A3d_Channel* self, ChannelType* result)
-    HOST_NAME("?GetChannelType@A3d_Channel@@UAE?AUChannelType@@XZ");
+    HOST_NAME(HOST_NAME_GetChannelType);
 HostBool HOST_MEMBER A3d_Channel_SaveChannel(A3d_Channel* self, A3dFileSaver* saver)
     HOST_NAME("?SaveChannel@A3d_Channel@@UAE_NAAVA3dFileSaver@@@Z");
 HostBool HOST_MEMBER A3d_Channel_LoadChannel(A3d_Channel* self, A3dFileLoader* loader, A3d_ChannelGroup* group)
     HOST_NAME("?LoadChannel@A3d_Channel@@UAE_NAAVA3dFileLoader@@PAVA3d_ChannelGroup@@@Z");
-void HOST_MEMBER A3d_Channel_SetChannelInterfaceType(A3d_Channel* self, const ChannelType* type)
-    HOST_NAME("?SetChannelInterfaceType@A3d_Channel@@UAEXABUChannelType@@@Z");
+void HOST_MEMBER A3d_Channel_SetChannelInterfaceType(A3d_Channel* self, HOST_INTERFACE_TYPE type)
+    HOST_NAME(HOST_NAME_SetChannelInterfaceType);
 A3d_Channel* HOST_MEMBER A3d_Channel_GetChannelFromChannel(A3d_Channel* self, int32_t index)
-    HOST_NAME("?GetChannelFromChannel@A3d_Channel@@UAEPAV1@H@Z");
-uint32_t HOST_MEMBER A3d_Channel_GetTimeStamp(A3d_Channel* self) HOST_NAME("?GetTimeStamp@A3d_Channel@@UAEIXZ");
-void HOST_MEMBER A3d_Channel_SetTimeStamp(A3d_Channel* self, uint32_t stamp) HOST_NAME("?SetTimeStamp@A3d_Channel@@UAEXI@Z");
+    HOST_NAME(HOST_NAME_GetChannelFromChannel);
+uint32_t HOST_MEMBER A3d_Channel_GetTimeStamp(A3d_Channel* self) HOST_NAME(HOST_NAME_GetTimeStamp);
+void HOST_MEMBER A3d_Channel_SetTimeStamp(A3d_Channel* self, uint32_t stamp) HOST_NAME(HOST_NAME_SetTimeStamp);
 void HOST_MEMBER A3d_Channel_DoDependencyInit(A3d_Channel* self, A3d_List* list)
     HOST_NAME("?DoDependencyInit@A3d_Channel@@UAEXPAVA3d_List@@@Z");
 HostBool HOST_MEMBER A3d_Channel_CheckIndexNrRemoval(A3d_Channel* self, int32_t index)
-    HOST_NAME("?CheckIndexNrRemoval@A3d_Channel@@UAE_NH@Z");
+    HOST_NAME(HOST_NAME_CheckIndexNrRemoval);
 A3d_Channel* HOST_MEMBER A3d_Channel_GetInternalChild(A3d_Channel* self, int32_t index)
-    HOST_NAME("?GetInternalChild@A3d_Channel@@UAEPAV1@H@Z");
+    HOST_NAME(HOST_NAME_GetInternalChild);
 HostBool HOST_MEMBER A3d_Channel_CheckPublicChannelInstanceRemoval(A3d_Channel* self, A3d_Channel* instance)
-    HOST_NAME("?CheckPublicChannelInstanceRemoval@A3d_Channel@@UAE_NPAV1@@Z");
+    HOST_NAME(HOST_NAME_CheckPublicChannelInstanceRemoval);
 void HOST_MEMBER A3d_Channel_AddMetaData(A3d_Channel* self, const char* key, const char* value)
-    HOST_NAME("?AddMetaData@A3d_Channel@@UAEXPBD0@Z");
+    HOST_NAME(HOST_NAME_AddMetaData);
 void HOST_MEMBER A3d_Channel_SetChannelGroup(A3d_Channel* self, A3d_ChannelGroup* group)
-    HOST_NAME("?SetChannelGroup@A3d_Channel@@UAEXPAVA3d_ChannelGroup@@@Z");
-void* HOST_MEMBER A3d_Channel_GetFeedbackClass(A3d_Channel* self) HOST_NAME("?GetFeedbackClass@A3d_Channel@@UAEPAXXZ");
+    HOST_NAME(HOST_NAME_SetChannelGroup);
+void* HOST_MEMBER A3d_Channel_GetFeedbackClass(A3d_Channel* self) HOST_NAME(HOST_NAME_GetFeedbackClass);
 void HOST_MEMBER A3d_Channel_SetContextRenderCountName(A3d_Channel* self, const char* name)
-    HOST_NAME("?SetContextRenderCountName@A3d_Channel@@UAEXPBD@Z");
+    HOST_NAME(HOST_NAME_SetContextRenderCountName);
 const char* HOST_MEMBER A3d_Channel_GetContextRenderCountName(A3d_Channel* self)
-    HOST_NAME("?GetContextRenderCountName@A3d_Channel@@UAEPBDXZ");
+    HOST_NAME(HOST_NAME_GetContextRenderCountName);
 
 void HOST_MEMBER A3d_Channel_SetChannelName(A3d_Channel* self, const char* name) HOST_NAME("?SetChannelName@A3d_Channel@@QAEXPBD@Z");
 const char* HOST_MEMBER A3d_Channel_GetChannelName(const A3d_Channel* self) HOST_NAME("?GetChannelName@A3d_Channel@@QBEPBDXZ");
@@ -224,14 +244,14 @@ int32_t HOST_MEMBER A3d_Channel_GetChildCount(const A3d_Channel* self) HOST_NAME
 A3d_Channel* HOST_MEMBER A3d_Channel_GetChildFromLinkPosition(const A3d_Channel* self, int32_t slot, int32_t n)
     HOST_NAME("?GetChildFromLinkPosition@A3d_Channel@@QBEPAV1@HH@Z");
 void HOST_MEMBER A3d_Channel_AddDLLDepend(A3d_Channel* self, const char* name, A3d_List* list)
-    HOST_NAME("?AddDLLDepend@A3d_Channel@@QAEXPBDPAVA3d_List@@@Z");
-HostBool HOST_MEMBER A3d_Channel_CheckRenderCount(A3d_Channel* self) HOST_NAME("?CheckRenderCount@A3d_Channel@@QAE_NXZ");
+    HOST_NAME(HOST_NAME_AddDLLDepend);
+HostBool HOST_MEMBER A3d_Channel_CheckRenderCount(A3d_Channel* self) HOST_NAME(HOST_NAME_CheckRenderCount);
 
 void HOST_MEMBER ShowDebugMessage_Text(const ShowDebugMessage* self, const char* text) HOST_NAME("??RShowDebugMessage@@QBEXPBD@Z");
 void HOST_MEMBER ShowDebugMessage_TextText(const ShowDebugMessage* self, const char* text, const char* second)
     HOST_NAME("??RShowDebugMessage@@QBEXPBD0@Z");
 void HOST_MEMBER ShowDebugMessage_TextInteger(const ShowDebugMessage* self, const char* text, int32_t number)
-    HOST_NAME("??RShowDebugMessage@@QBEXPBDH@Z");
+    HOST_NAME(HOST_NAME_SinkInteger);
 void HOST_MEMBER ShowDebugMessage_TextFloat(const ShowDebugMessage* self, const char* text, float number)
     HOST_NAME("??RShowDebugMessage@@QBEXPBDM@Z");
 
@@ -243,17 +263,23 @@ A3d_Channel* HOST_MEMBER Aco_FloatChannel_Copy(A3d_Channel* self, const A3d_Chan
 A3d_Channel* HOST_MEMBER Aco_FloatChannel_Assign(A3d_Channel* self, const A3d_Channel* other)
     HOST_NAME("??4Aco_FloatChannel@@QAEAAV0@ABV0@@Z");
 void HOST_MEMBER Aco_FloatChannel_Destruct(A3d_Channel* self) HOST_NAME("??1Aco_FloatChannel@@UAE@XZ");
-void HOST_MEMBER Aco_FloatChannel_CallChannel(A3d_Channel* self) HOST_NAME("?CallChannel@Aco_FloatChannel@@UAEXXZ");
+#if !A3D_READING_VALUE_CALL_CHANNEL
+void HOST_MEMBER Aco_FloatChannel_CallChannel(A3d_Channel* self) HOST_NAME(HOST_NAME_ValueCallChannel);
+#define VALUE_CALL_CHANNEL Aco_FloatChannel_CallChannel
+#else
+/* The Value library keeps A3d_Channel's, which runs a value channel's GetFloat. */
+#define VALUE_CALL_CHANNEL A3d_Channel_CallChannel
+#endif
 float HOST_MEMBER Aco_FloatChannel_GetFloat(A3d_Channel* self) HOST_NAME("?GetFloat@Aco_FloatChannel@@UAEMXZ");
-float HOST_MEMBER Aco_FloatChannel_GetOldFloat(A3d_Channel* self) HOST_NAME("?GetOldFloat@Aco_FloatChannel@@UAEMXZ");
+HostValue HOST_MEMBER Aco_FloatChannel_GetOldFloat(A3d_Channel* self) HOST_NAME(HOST_NAME_GetOldFloat);
 void HOST_MEMBER Aco_FloatChannel_SetFloat(A3d_Channel* self, float value) HOST_NAME("?SetFloat@Aco_FloatChannel@@UAEXM@Z");
-float HOST_MEMBER Aco_FloatChannel_GetDefaultFloat(A3d_Channel* self) HOST_NAME("?GetDefaultFloat@Aco_FloatChannel@@UAEMXZ");
-void HOST_MEMBER Aco_FloatChannel_SetDefaultFloat(A3d_Channel* self, float value)
-    HOST_NAME("?SetDefaultFloat@Aco_FloatChannel@@UAEXM@Z");
+HostValue HOST_MEMBER Aco_FloatChannel_GetDefaultFloat(A3d_Channel* self) HOST_NAME(HOST_NAME_GetDefaultFloat);
+void HOST_MEMBER Aco_FloatChannel_SetDefaultFloat(A3d_Channel* self, HostValue value)
+    HOST_NAME(HOST_NAME_SetDefaultFloat);
 HostBool HOST_MEMBER Aco_FloatChannel_GetDefaultFloatSetting(A3d_Channel* self)
-    HOST_NAME("?GetDefaultFloatSetting@Aco_FloatChannel@@UAE_NXZ");
+    HOST_NAME(HOST_NAME_GetDefaultFloatSetting);
 void HOST_MEMBER Aco_FloatChannel_SetDefaultFloatSetting(A3d_Channel* self, HostBool on)
-    HOST_NAME("?SetDefaultFloatSetting@Aco_FloatChannel@@UAEX_N@Z");
+    HOST_NAME(HOST_NAME_SetDefaultFloatSetting);
 
 /* ---- The host types' GUIDs ---- */
 

@@ -2,8 +2,12 @@
  *
  * The program, its two host libraries (HighPoly and the Value library) and copies of the plug-in
  * libraries lie in one folder of their own, so the plug-ins bind to this host. Ends with the
- * "N passed, N failed" line; exits non-zero when a test failed. */
+ * "N passed, N failed" line; exits non-zero when a test failed.
+ *
+ * Test names as arguments run those alone. --real-direct3d runs the tests on Direct3D's own
+ * textures instead, which need a display. */
 #include <stdio.h>
+#include <string.h>
 
 #include "peer.h"
 #include "plain_host_tests.h"
@@ -28,6 +32,12 @@ static const TestCase tests[] = {
     {"HarkportReadsOscDatagrams", HarkportReadsOscDatagrams},
     {"PortflingSendsDatagrams", PortflingSendsDatagrams},
     {"DotdabberWritesOnePixelWhileLocked", DotdabberWritesOnePixelWhileLocked},
+    {"DotdabberColoursIgnoreTheX87Precision", DotdabberColoursIgnoreTheX87Precision},
+};
+
+static const TestCase realDirect3DTests[] = {
+    {"PluginsLoadBesideTheHost", PluginsLoadBesideTheHost},
+    {"DotdabberWritesARealDirect3DTexture", DotdabberWritesARealDirect3DTexture},
 };
 
 static int32_t liveBefore = 0;
@@ -52,7 +62,13 @@ int main(int argc, char** argv) {
     }
     FindHost();
     pluginsLoaded = LoadPlugins();
-    int failed = RunTests(tests, sizeof tests / sizeof tests[0], argc - 1, argv + 1, BeforeTest, AfterTest);
+    int failed;
+    if (argc > 1 && strcmp(argv[1], "--real-direct3d") == 0) {
+        failed = RunTests(realDirect3DTests, sizeof realDirect3DTests / sizeof realDirect3DTests[0], argc - 2, argv + 2,
+                          BeforeTest, AfterTest);
+    } else {
+        failed = RunTests(tests, sizeof tests / sizeof tests[0], argc - 1, argv + 1, BeforeTest, AfterTest);
+    }
     UnloadPlugins();
     PeerCleanup();
     return failed ? 1 : 0;

@@ -17,3 +17,7 @@ void PortcatchPresentsDatagramsInItsChildren(void);
 void HarkportReadsOscDatagrams(void);
 void PortflingSendsDatagrams(void);
 void DotdabberWritesOnePixelWhileLocked(void);
+void DotdabberColoursIgnoreTheX87Precision(void);
+
+/* real_texture_tests.c: on Direct3D's own texture, with a display (--real-direct3d). */
+void DotdabberWritesARealDirect3DTexture(void);

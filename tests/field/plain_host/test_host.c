@@ -148,7 +148,7 @@ A3d_Channel* NewInstance(int plugin) {
         CheckFail(__FILE__, __LINE__, "%s's InitDLL gave no instance", pluginCases[plugin].name);
         return NULL;
     }
-    CHANNEL_TABLE(instance)->SetChannelInterfaceType(instance, getType());
+    CHANNEL_TABLE(instance)->SetChannelInterfaceType(instance, HOST_INTERFACE_ARG(getType()));
     return instance;
 }
 

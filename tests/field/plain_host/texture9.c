@@ -149,9 +149,9 @@ static TextureResult __stdcall LockRect(Texture9* self, uint32_t level, LockedRe
 
 static TextureResult __stdcall UnlockRect(Texture9* self, uint32_t level) {
     ++self->calls[TEXTURE_UNLOCK_RECT];
-    if (level != 0 || !self->locked) return TEXTURE_INVALID_CALL;
+    if (level != 0 || !self->locked) return self->lastUnlockResult = TEXTURE_INVALID_CALL;
     self->locked = 0;
-    return TEXTURE_OK;
+    return self->lastUnlockResult = TEXTURE_OK;
 }
 
 static TextureResult __stdcall AddDirtyRect(Texture9* self, const PixelRect* rect) {

@@ -108,6 +108,7 @@ struct Texture9 {
     PixelRect lockRect;
     int32_t wholeDirtyMarks;
     uint32_t priority;
+    TextureResult lastUnlockResult; /* what the last UnlockRect answered */
 };
 
 /* A width by height texture of one level, every pixel zero; null when no memory could be had. */

@@ -1,5 +1,5 @@
 /* The Value library written in C: Aco_FloatChannel, exported under its decorated names
- * (value_library.def) and nothing else. Its current value is the float at 40; what else a value
+ * (value_library.def.in) and nothing else. Its current value is the float at 40; what else a value
  * channel has (the old value, the default and its setting) the host keeps with the channel's
  * state. */
 #include <stdlib.h>
@@ -14,11 +14,12 @@ static Aco_FloatChannel* AsValue(A3d_Channel* channel) { return (Aco_FloatChanne
 
 static void* HOST_MEMBER DeletingDestructor(A3d_Channel* self, uint32_t flags);
 
-/* A3d_Channel's operations come from HighPoly, but for the destructor and CallChannel. */
+/* A3d_Channel's operations come from HighPoly, but for the destructor and (in one reading)
+ * CallChannel. */
 static const Aco_FloatChannelVtable floatChannelVtable = {
     {
         DeletingDestructor,
-        Aco_FloatChannel_CallChannel,
+        VALUE_CALL_CHANNEL,
         A3d_Channel_OneTimeInitialize,
         A3d_Channel_DoEvent,
         A3d_Channel_GetChannelType,
@@ -78,8 +79,10 @@ static void* HOST_MEMBER DeletingDestructor(A3d_Channel* self, uint32_t flags) {
     return self;
 }
 
+#if !A3D_READING_VALUE_CALL_CHANNEL
 /* A value channel runs by evaluating GetFloat, the derived class's when it has one. */
 void HOST_MEMBER Aco_FloatChannel_CallChannel(A3d_Channel* self) { FLOAT_TABLE(self)->GetFloat(self); }
+#endif
 
 float HOST_MEMBER Aco_FloatChannel_GetFloat(A3d_Channel* self) {
     const HostChannelState* state = StateOf(self);
@@ -87,7 +90,7 @@ float HOST_MEMBER Aco_FloatChannel_GetFloat(A3d_Channel* self) {
     return AsValue(self)->currentValue;
 }
 
-float HOST_MEMBER Aco_FloatChannel_GetOldFloat(A3d_Channel* self) {
+HostValue HOST_MEMBER Aco_FloatChannel_GetOldFloat(A3d_Channel* self) {
     const HostChannelState* state = StateOf(self);
     return state ? state->oldValue : 0.0f;
 }
@@ -101,14 +104,14 @@ void HOST_MEMBER Aco_FloatChannel_SetFloat(A3d_Channel* self, float value) {
     AsValue(self)->currentValue = value;
 }
 
-float HOST_MEMBER Aco_FloatChannel_GetDefaultFloat(A3d_Channel* self) {
+HostValue HOST_MEMBER Aco_FloatChannel_GetDefaultFloat(A3d_Channel* self) {
     const HostChannelState* state = StateOf(self);
     return state ? state->defaultValue : 0.0f;
 }
 
-void HOST_MEMBER Aco_FloatChannel_SetDefaultFloat(A3d_Channel* self, float value) {
+void HOST_MEMBER Aco_FloatChannel_SetDefaultFloat(A3d_Channel* self, HostValue value) {
     HostChannelState* state = StateOf(self);
-    if (state) state->defaultValue = value;
+    if (state) state->defaultValue = (float)value;
 }
 
 HostBool HOST_MEMBER Aco_FloatChannel_GetDefaultFloatSetting(A3d_Channel* self) {
