@@ -118,10 +118,7 @@ private:
 };
 
 Bytes SizePrefixed(const Bytes& packet) {
-    Bytes b = {static_cast<std::uint8_t>(packet.size() >> 24), static_cast<std::uint8_t>(packet.size() >> 16),
-               static_cast<std::uint8_t>(packet.size() >> 8), static_cast<std::uint8_t>(packet.size())};
-    b.insert(b.end(), packet.begin(), packet.end());
-    return b;
+    return OscBytes().Big32(static_cast<std::uint32_t>(packet.size())).Raw(packet);
 }
 
 bool HasLine(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
