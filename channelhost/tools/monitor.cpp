@@ -1,7 +1,6 @@
 // channelhost monitor PORT|URL [--json] [--time FORM] [--match PATTERN] [--bind ADDRESS]
 // [--multicast GROUP]: every packet arriving on the port, as lines.
 #include <poll.h>
-#include <stdio_ext.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +26,23 @@ namespace {
 bool ReaderGone() {
     pollfd out{STDOUT_FILENO, 0, 0};
     return ::poll(&out, 1, 0) == 1 && (out.revents & (POLLERR | POLLNVAL)) != 0;
+}
+
+enum class Written { all, stopped, failed };
+
+Written WriteAll(const std::string& text, const StopSignals& stop) {
+    for (std::size_t done = 0; done < text.size();) {
+        if (stop.Requested()) return Written::stopped;
+        const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EPIPE) return Written::stopped;
+        return Written::failed;
+    }
+    return Written::all;
 }
 
 }  // namespace
@@ -66,18 +82,19 @@ int Monitor(const MonitorOptions& options) {
             describe.time = ArrivalText(p.arrival, options.time, start, describe.timeIsNumber);
             DescribeDatagram(lines, p.data, p.size, AddressText(p.from), describe, now);
         }
-        // Each batch's lines leave at once, whether stdout is a terminal, a pipe or a file.
-        errno = 0;
-        if (std::fwrite(lines.data(), 1, lines.size(), stdout) != lines.size() || std::fflush(stdout) != 0) {
+        // Each batch's lines leave at once, whether stdout is a terminal, a pipe or a file,
+        // written with the system's own call: a stop or a reader that went away ends the monitor
+        // between any two parts of a write, where stdio would go on writing the rest and wait
+        // for a reader that stopped reading.
+        switch (WriteAll(lines, stop)) {
+            case Written::all: break;
             // A stop while the write waited for a reader that stopped reading ends the monitor
             // as any stop does, and a reader that went away (`| head -1`) ends it as quietly:
             // what nobody reads is no failure.
-            if (stop.Requested() || errno == EPIPE) {
-                __fpurge(stdout);  // else the exit's flush would wait for that reader again
-                return 0;
-            }
-            std::fprintf(stderr, "channelhost monitor: cannot write: %s\n", std::strerror(errno));
-            return 1;
+            case Written::stopped: return 0;
+            case Written::failed:
+                std::fprintf(stderr, "channelhost monitor: cannot write: %s\n", std::strerror(errno));
+                return 1;
         }
     }
     return 0;

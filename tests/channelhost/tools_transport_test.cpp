@@ -59,9 +59,12 @@ public:
 private:
     static int Keep(const char* path, const char* types, lo_arg** argv, int argc, lo_message, void* self) {
         std::string line = std::string(path) + " " + types;
+        // liblo's arguments need not be aligned for their type: read as bytes.
         for (int i = 0; i < argc; ++i) {
-            if (types[i] == 'i') line += " " + std::to_string(argv[i]->i);
-            if (types[i] == 's') line += " " + std::string(&argv[i]->s);
+            std::int32_t whole = 0;
+            if (types[i] == 'i') std::memcpy(&whole, argv[i], sizeof whole);
+            if (types[i] == 'i') line += " " + std::to_string(whole);
+            if (types[i] == 's') line += " " + std::string(reinterpret_cast<const char*>(argv[i]));
         }
         static_cast<LibloTcpServer*>(self)->seen.push_back(line);
         return 0;
