@@ -79,9 +79,6 @@ struct Route {
     std::string said;  // the failure last said for it, so that each new one is said once
 };
 
-std::string Plural(std::size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
 
 }  // namespace
 

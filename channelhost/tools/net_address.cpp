@@ -4,9 +4,12 @@
 #include <netdb.h>
 #include <netinet/in.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace channelhost::tools {
+
+std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 SocketAddress::SocketAddress(const sockaddr* address, socklen_t length) {
     if (address->sa_family == AF_INET && length >= static_cast<socklen_t>(sizeof(sockaddr_in))) {

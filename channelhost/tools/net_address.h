@@ -16,6 +16,9 @@ struct ToolError : std::runtime_error {
     int exitCode;
 };
 
+// "what: the system's words for errno".
+std::string SystemError(const std::string& what);
+
 // An IPv4 or IPv6 address with a port. An IPv4 peer seen through an IPv6 socket
 // (::ffff:127.0.0.1) is kept as the IPv4 address it is.
 class SocketAddress {

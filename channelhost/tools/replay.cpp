@@ -49,9 +49,6 @@ bool WaitUntil(std::int64_t due) {
 
 namespace {
 
-std::string Plural(std::size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
 
 }  // namespace
 

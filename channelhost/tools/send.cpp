@@ -13,6 +13,7 @@
 
 #include "channelhost/stop_signals.h"
 #include "channelhost/tools/message_lines.h"
+#include "channelhost/tools/progress.h"
 #include "channelhost/tools/tools.h"
 #include "osc/wire_format.h"
 
@@ -334,9 +335,6 @@ private:
     std::string name_;
 };
 
-std::string Plural(std::size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
 
 // A file of monitor lines, each datagram sent at its line's time after the first's.
 int SendFile(const SendOptions& o) {

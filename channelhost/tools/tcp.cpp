@@ -15,8 +15,6 @@ namespace channelhost::tools {
 
 namespace {
 
-std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
-
 std::int64_t MonotonicNow() {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);

@@ -13,8 +13,6 @@ namespace channelhost::tools {
 
 namespace {
 
-std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
-
 // The tools' receive queue: room for a burst of some ten thousand small datagrams while the
 // output (a terminal, a disk, slower destinations) is busy, twice what a channel asks for.
 constexpr int toolQueueBytes = 8 * 1024 * 1024;
