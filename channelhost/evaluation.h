@@ -23,4 +23,27 @@ void SetEvaluationStop(const volatile std::sig_atomic_t* stop);
 using EvaluationObserver = void (*)(void* context, A3d_Channel& channel, float value);
 void SetEvaluationObserver(EvaluationObserver observer, void* context);
 
+// Work that waits until the datagram being handled has been handled whole: a Route that acts
+// once per datagram, after every message of a bundle was routed. A datagram is handled whole
+// when the evaluation that took it is over: each evaluation of a Drain's child (FinishDatagram
+// after it), else each entry of the frame's run list.
+class DatagramEndWork {
+public:
+    virtual ~DatagramEndWork();
+    // Runs at the end of the datagram during which it was deferred.
+    virtual void AtDatagramEnd() noexcept = 0;
+
+private:
+    friend void DeferToDatagramEnd(DatagramEndWork& work);
+    friend void FinishDatagram();
+    DatagramEndWork* nextPending_ = nullptr;
+    bool pending_ = false;
+};
+
+// Has `work` run once at the end of the current datagram; again in the same datagram, nothing
+// more. Allocates nothing.
+void DeferToDatagramEnd(DatagramEndWork& work);
+// Ends the current datagram: the deferred work runs, in the order it was deferred.
+void FinishDatagram();
+
 }  // namespace channelhost

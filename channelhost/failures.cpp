@@ -159,6 +159,12 @@ void FailureReport::Evaluated(A3d_Channel& channel, float value) {
     std::fputs(line.c_str(), out_);
 }
 
+bool FailureReport::Down(const A3d_Channel& reader) const {
+    for (const Failed& f : failed_)
+        if (f.channel == &reader) return f.down;
+    return false;
+}
+
 void FailureReport::SinkLine(const host::DebugLine& line) {
     std::size_t length = strnlen(line.text, sizeof lastLine_ - 1);
     std::memcpy(lastLine_, line.text, length);

@@ -47,6 +47,8 @@ public:
     // oversized datagram (-10040) leaves a reader failed, and nothing retries. "catch
     // (Portcatch)" each.
     const std::vector<std::string>& ReadersDown() const { return readersDown_; }
+    // Whether `reader` is among them.
+    bool Down(const A3d_Channel& reader) const;
 
 private:
     // "catch (Portcatch)".

@@ -52,6 +52,9 @@ public:
     std::vector<A3d_Channel*> run;
     std::vector<Stepper> steppers;
     std::vector<PictureFile> pictures;
+    // The readers the run needs: once every one of them has stopped listening, the graph hears
+    // nothing more and the run ends (a reader marked "optional" is not among them).
+    std::vector<A3d_Channel*> listeners;
     // What the loader found questionable but not wrong, one line each, for stderr.
     std::vector<std::string> warnings;
     // The graph's own defaults, which the command line overrides.

@@ -110,6 +110,20 @@ int RunCommand(const RunOptions& options) {
     RunSinks sinks{&output, &failures};
     ScopedSinkHandler printing(RunSinks::Handler, &sinks);
     ScopedEvaluationObserver observing(FailureReport::Observer, &failures);
+    // A graph whose readers all stopped listening hears nothing more: it ends, as oscdump does.
+    struct Hearing {
+        const Graph* graph;
+        const FailureReport* failures;
+        static bool Deaf(void* context) {
+            const auto* h = static_cast<const Hearing*>(context);
+            if (h->graph->listeners.empty()) return false;
+            for (const A3d_Channel* reader : h->graph->listeners)
+                if (!h->failures->Down(*reader)) return false;
+            return true;
+        }
+    } hearing{&graph, &failures};
+    settings.deaf = Hearing::Deaf;
+    settings.deafContext = &hearing;
     loaded.recorder.ReplayTo(output);
     RunEnd end = RunFrames(graph, settings, output, StopSignals::Flag());
     // A stop may have interrupted a write that waited for the consumer: the run ends all the

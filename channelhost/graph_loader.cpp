@@ -14,9 +14,12 @@
 #include "channelhost/graph_settings.h"
 #include "channelhost/host_types/registry.h"
 #include "channelhost/json_fields.h"
+#include "channelhost/literal_children.h"
 #include "channelhost/picture_paths.h"
+#include "channelhost/plugin_slots.h"
 #include "channelhost/problems.h"
 #include "channelhost/suggestion.h"
+#include "channelhost/udp_types.h"
 #include "host/channel_ops.h"
 #include "host/file_read.h"
 
@@ -33,6 +36,7 @@ struct Entry {
     std::string label;  // `channel "NAME"`, or `channels[N]` while it has no usable name
     std::string name;
     const HostType* hostType = nullptr;  // null for a plug-in
+    bool optional = false;  // a reader whose failure to listen does not end the run
     std::string typeName;
     const Json* definition = nullptr;
     A3d_Channel* instance = nullptr;  // null when it could not be made
@@ -58,6 +62,8 @@ public:
             if (!HasField(GraphFields(), item.key()))
                 problems_.Add(FieldLabel(item.key()) + ": not a field of a graph file (its fields: " +
                               JoinFieldNames(GraphFields()) + ")");
+        // Literal children become channels of the file first: --set and every check see them so.
+        ExpandLiteralChildren(root, problems_);
         ApplySettings(root, context_.settings, problems_);
         ReadChannels(root);
         ReportDuplicates();
@@ -65,12 +71,19 @@ public:
         for (std::size_t i = 0; i < entries_.size(); ++i) LinkChildren(i);
         for (std::size_t i = 0; i < entries_.size(); ++i) LinkNamingFields(i);
         for (std::size_t i = 0; i < entries_.size(); ++i) LinkOwnFields(i);
-        for (const Entry& e : entries_)
-            if (e.instance && !e.hostType) factory_->CheckAddress(*e.instance, e.typeName, e.label);
+        for (const Entry& e : entries_) {
+            if (!e.instance || e.hostType) continue;
+            factory_->CheckAddress(*e.instance, e.typeName, e.label);
+            const UdpType* udp = FindUdpType(e.typeName);
+            if (udp && !udp->sends && !e.optional) graph_->listeners.push_back(e.instance);
+        }
         factory_->CheckSharedPorts();
         ReadRun(root);
         ReadDefaults(root);
-        if (CheckPaths()) WeighFrames();
+        if (CheckPaths()) {
+            WeighFrames();
+            WeighDatagrams();
+        }
         if (problems_.Any()) return nullptr;
         return std::move(graph_);
     }
@@ -105,9 +118,21 @@ private:
             CheckFields(definition, entry);
             FieldReader fields(definition, entry.label, problems_);
             entry.instance = factory_->Create(entry.hostType, entry.typeName, entry.name, fields);
+            if (!entry.hostType) ReadOptional(entry, fields);
         }
         if (named) names_.emplace(entry.name, entries_.size());
         entries_.push_back(std::move(entry));
+    }
+
+    // A plug-in's "optional": only a reader takes it.
+    void ReadOptional(Entry& entry, FieldReader& fields) {
+        const std::optional<bool> optional = fields.Flag("optional");
+        if (!optional) return;
+        const UdpType* udp = FindUdpType(entry.typeName);
+        if (!udp || udp->sends)
+            problems_.Add(fields.Where("optional"), "only a reader (Portcatch, Harkport) may be optional: the run ends "
+                                                    "early only when its readers cannot listen");
+        entry.optional = *optional;
     }
 
     bool ReadName(const Json& definition, Entry& entry) {
@@ -307,7 +332,7 @@ private:
         for (const auto& item : children.items()) {
             const std::string& key = item.key();
             std::string where = entry.label + ", children " + Quoted(key);
-            std::int32_t slot = ParseSlot(key);
+            std::int32_t slot = SlotNumber(key);
             if (slot < 0) {
                 problems_.Add(where, "not a slot number");
                 continue;
@@ -345,17 +370,6 @@ private:
             problems_.Add(where, std::string("must be a channel name") + (repeating ? " or a list of them" : "") +
                                      ", not " + Describe(value));
         }
-    }
-
-    // A slot number as the file writes it: decimal digits only, within the int32 range.
-    static std::int32_t ParseSlot(const std::string& key) {
-        if (key.empty() || key.size() > 9) return -1;
-        std::int32_t slot = 0;
-        for (char c : key) {
-            if (c < '0' || c > '9') return -1;
-            slot = slot * 10 + (c - '0');
-        }
-        return slot;
     }
 
     // A host type's children: a list, linked by its registry entry's rule.
@@ -493,6 +507,43 @@ private:
                 " times (a Drain evaluates its child up to its max times, and Drains within Drains multiply), more "
                 "than " + CountText(maxEvaluationsPerFrame) + "; such a frame may never end in practice, and a stop "
                 "(Ctrl-C) ends it at its next evaluation; lower a Drain's max"));
+        }
+    }
+
+    // A warning for each channel whose worst datagram may take longer than a frame: a Route's
+    // table of long patterns with wildcards, matched against every message of a bundle.
+    void WeighDatagrams() {
+        std::vector<bool> walked(entries_.size(), false);  // evaluated, however deep, by a Bundlesieve
+        for (const Entry& e : entries_) {
+            if (e.hostType || e.typeName != bundleWalkerType) continue;
+            std::vector<std::size_t> open(e.evaluates);
+            while (!open.empty()) {
+                const std::size_t n = open.back();
+                open.pop_back();
+                if (walked[n]) continue;
+                walked[n] = true;
+                open.insert(open.end(), entries_[n].evaluates.begin(), entries_[n].evaluates.end());
+            }
+        }
+        const double rate = graph_->rate.value_or(defaultRate) > 0.0 ? graph_->rate.value_or(defaultRate) : defaultRate;
+        const double frameMs = 1000.0 / rate;
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            const Entry& e = entries_[i];
+            if (!e.instance || !e.hostType || !e.hostType->worstSteps) continue;
+            const std::size_t characters = walked[i] ? maxBundleAddressCharacters : maxAddressCharacters;
+            const std::size_t messages = walked[i] ? maxBundleMessages : 1;
+            const double ms = e.hostType->worstSteps(*e.instance, characters, messages) * matcherNanosecondsPerStep / 1e6;
+            if (ms <= frameMs) continue;
+            char figures[96];
+            std::snprintf(figures, sizeof figures, "about %.0f ms, more than a frame (%.1f ms at %g frames a second)", ms,
+                          frameMs, rate);
+            graph_->warnings.push_back(CutLine(
+                problems_.Source() + ": " + e.label + ": warning: matching the addresses of one datagram " +
+                (walked[i] ? "(a bundle's messages, " + std::to_string(maxBundleAddressCharacters) + " address characters at most)"
+                           : "(" + std::to_string(maxAddressCharacters) + " address characters at most)") +
+                " against every route may take " + figures +
+                "; a pattern's wildcards cost in proportion to its length after the first of them, so fewer or shorter "
+                "patterns, or wildcards later in them, keep it within a frame"));
         }
     }
 

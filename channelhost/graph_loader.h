@@ -45,4 +45,9 @@ inline constexpr int maxEvaluationDepth = 100;
 // polls with nothing waiting take over half a second.
 inline constexpr double maxEvaluationsPerFrame = 1e6;
 
+// What one step of the address matcher is taken to cost when `check` weighs what routing one
+// datagram may take: bench_route's route/steps measures 0.4 ns on a 2020s server core, and a
+// slower machine takes longer.
+inline constexpr double matcherNanosecondsPerStep = 1.0;
+
 }  // namespace channelhost

@@ -14,7 +14,10 @@ const std::vector<FieldSchema>& CommonFields() {
 
 const std::vector<FieldSchema>& PluginFields() {
     static const std::vector<FieldSchema> fields = {
-        {"children", "an object from slot number to a channel name, or to a list of names for a repeating slot"},
+        {"children", "an object from slot number to a channel name or a value of its own (a number, a mode's name, "
+                     "{\"text\": ...}), or to a list of them for a repeating slot"},
+        {"optional", "true, for a reader (Portcatch, Harkport): the run goes on when it cannot listen; without it a run "
+                     "whose readers all stopped listening ends"},
     };
     return fields;
 }
@@ -28,6 +31,16 @@ const std::vector<FieldSchema>& GraphFields() {
         {"description", "any text, for the reader of the file"},
     };
     return fields;
+}
+
+std::int32_t SlotNumber(std::string_view key) {
+    if (key.empty() || key.size() > 9) return -1;
+    std::int32_t slot = 0;
+    for (char c : key) {
+        if (c < '0' || c > '9') return -1;
+        slot = slot * 10 + (c - '0');
+    }
+    return slot;
 }
 
 bool HasField(const std::vector<FieldSchema>& fields, std::string_view name) {

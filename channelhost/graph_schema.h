@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,10 @@ struct FieldSchema {
 const std::vector<FieldSchema>& CommonFields();
 const std::vector<FieldSchema>& PluginFields();
 const std::vector<FieldSchema>& GraphFields();
+
+// A plug-in's slot number as a file writes it, a key of "children": decimal digits only, within
+// the int32 range; -1 for anything else.
+std::int32_t SlotNumber(std::string_view key);
 
 // Whether `fields` has one called `name`.
 bool HasField(const std::vector<FieldSchema>& fields, std::string_view name);

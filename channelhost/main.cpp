@@ -51,7 +51,9 @@ std::string Footer() {
 )" + Wrap("Host types: " + channelhost::HostTypesInBrief() + "; any channel may set oncePerFrame.", 92) +
            R"(
 Plug-in children map a slot number to a channel name, or to a list for a repeating slot;
-"channelhost types" lists every plug-in's slots.
+"channelhost types" lists every plug-in's slots. A slot may take a value of its own instead:
+a number, a mode's name ("buffer"), {"text": "..."}, and in Packetsmith's arguments {"i": N}
+or {"f": N}; it becomes a Value or Text called after its place ("catch.1", "build.2.0").
 
 Output of run, one line each: "debug: ", "info: ", "warning: " for the channels' sinks,
 "trace NAME: CHILD=VALUE ..." for each call of a Trace, and with --status

@@ -57,6 +57,8 @@ RunEnd RunFrames(Graph& graph, const RunSettings& settings, OutputWriter& output
         for (std::size_t i = 0; i < graph.run.size(); ++i) {
             float value = 0.0f;
             if (EvaluateChannel(*graph.run[i], value) && statusOf[i] != SIZE_MAX) statuses[statusOf[i]].value = value;
+            // What a run-list channel took without a Drain is one datagram, handled whole.
+            FinishDatagram();
         }
         // A stop during the frame ended it at its next evaluation: what the frame did not
         // finish is not reported as done.
@@ -65,6 +67,7 @@ RunEnd RunFrames(Graph& graph, const RunSettings& settings, OutputWriter& output
             for (const StatusEntry& s : statuses) output.StatusLine(s.channel->GetChannelName(), s.value);
         graph.StepValues();
         if (!output.Flush()) return RunEnd::OutputFailed;
+        if (settings.deaf && settings.deaf(settings.deafContext)) return RunEnd::Deaf;
         if (paced && (settings.frames == 0 || frame + 1 < settings.frames)) {
             next += period;
             // A frame that overran its time does not make the following ones hurry to catch up.

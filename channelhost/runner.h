@@ -14,9 +14,13 @@ struct RunSettings {
     double rate = 0.0;
     // Print "status NAME: VALUE" after each frame for each value channel that runs.
     bool status = false;
+    // Asked after each frame whether the graph can hear nothing more (every reader it needs has
+    // stopped listening), which ends the run; null for never.
+    bool (*deaf)(void* context) = nullptr;
+    void* deafContext = nullptr;
 };
 
-enum class RunEnd { Completed, Stopped, OutputFailed };
+enum class RunEnd { Completed, Stopped, OutputFailed, Deaf };
 
 // Runs `graph` frame by frame: advances the host's frame count, evaluates the run list in order
 // (a value channel through GetFloat, any other through CallChannel), prints the status lines,

@@ -1,7 +1,8 @@
 // OSC address pattern matching on any pattern and address (the input split at its first zero
 // byte). Besides not crashing or hanging: a pattern that is refused matches nothing; a pattern
 // without wildcards matches exactly the address equal to it; "*" in place of a part, and "?" in
-// place of one character, never turn a match into no match.
+// place of one character, never turn a match into no match; a pattern read once answers as the
+// pattern read anew does.
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view address = zero == std::string_view::npos ? std::string_view{} : input.substr(zero + 1);
     const bool valid = AddressPatternProblem(pattern).empty();
     const bool matches = MatchesAddressPattern(pattern, address);
+    const channelhost::AddressPattern once(pattern);
+    FUZZ_CHECK(once.Matches(address) == matches);
+    FUZZ_CHECK(once.Valid() == valid);
     if (!valid) FUZZ_CHECK(!matches);
     if (valid && pattern.find_first_of("*?[]{},") == std::string_view::npos) FUZZ_CHECK(matches == (pattern == address));
     if (matches && address.find_first_of("*?[]{},!-") == std::string_view::npos) {

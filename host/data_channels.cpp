@@ -40,6 +40,11 @@ ValueChannel::ValueChannel(float value) {
 
 float ValueChannel::GetFloat() noexcept { return currentValue; }
 
+void ValueChannel::SetFloat(float value) noexcept {
+    Aco_FloatChannel::SetFloat(value);
+    ++writes_;
+}
+
 TextChannel::TextChannel() {
     SetChannelInterfaceType(TextChannelType());
     SetChannelName("Text");
@@ -51,6 +56,7 @@ TextChannel::TextChannel(const char* text) : TextChannel() { SetText(text); }
 const char* TextChannel::GetText() const noexcept { return hasText_ ? storage_.data() : nullptr; }
 
 void TextChannel::SetText(const char* text) noexcept {
+    ++writes_;
     if (!text) {
         if (hasText_) {
             hasText_ = false;

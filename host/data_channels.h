@@ -17,6 +17,14 @@ class ValueChannel : public Aco_FloatChannel {
 public:
     explicit ValueChannel(float value = 0.0f);
     float GetFloat() noexcept override;
+    void SetFloat(float value) noexcept override;
+    // How many times SetFloat was called, the same value again included: a channel that wants
+    // to know whether another wrote this Value compares two counts, whatever the value (NaN is
+    // a value like any other).
+    std::uint32_t Writes() const { return writes_; }
+
+private:
+    std::uint32_t writes_ = 0;
 };
 
 // Text: a NUL-terminated text, or none at all (null).
@@ -27,6 +35,9 @@ public:
 
     const char* GetText() const noexcept override;
     void SetText(const char* text) noexcept override;
+    // How many times SetText was called, the same text again included (the time stamp changes
+    // only with the text).
+    std::uint32_t Writes() const { return writes_; }
 
 private:
     // Whether the held text equals `text` (the channel holds one).
@@ -39,6 +50,7 @@ private:
     std::vector<char> storage_;
     std::size_t heldLength_ = 0;
     bool hasText_ = false;
+    std::uint32_t writes_ = 0;
 };
 
 // Buffer: a byte string.

@@ -132,6 +132,43 @@ std::string FormatAllocs(const Measurement& m) {
     return Format(*m.allocs, *m.allocs == std::floor(*m.allocs) ? 0 : 2);
 }
 
+// What each further route of a Route costs a message: the slope of the least-squares line
+// through the times of route/SERIES/N over N (1 to 256 routes that do not match). Also how many
+// of the series were measured; NAN without two.
+struct Slope {
+    double perRoute = NAN;
+    double base = NAN;
+    int points = 0;
+};
+
+Slope RouteSlope(const std::map<std::string, Measurement>& results, const std::string& series) {
+    const std::string prefix = "route/" + series + "/";
+    std::vector<std::pair<double, double>> points;
+    for (const auto& [name, m] : results) {
+        if (name.compare(0, prefix.size(), prefix) != 0 || m.failed || std::isnan(m.ns)) continue;
+        const std::string count = name.substr(prefix.size());
+        if (count.empty() || count.find_first_not_of("0123456789") != std::string::npos) continue;
+        points.emplace_back(std::stod(count), m.ns);
+    }
+    Slope slope;
+    slope.points = static_cast<int>(points.size());
+    if (points.size() < 2) return slope;
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const auto& [x, y] : points) {
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+    const double n = static_cast<double>(points.size());
+    slope.perRoute = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    slope.base = (sy - slope.perRoute * sx) / n;
+    return slope;
+}
+
+// A route that does not match costs a message at most this much.
+constexpr double routeTargetNs = 5.0;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -263,6 +300,27 @@ int main(int argc, char** argv) {
     std::printf("\n%d of %d targets held (ratio of lower quartiles, ours with 0 allocations)", held, targets);
     if (unmeasured > 0) std::printf("; %d of them not measured in this run", unmeasured);
     std::printf(".\n");
+    // Routing by address: what a Route costs a message for each route it holds.
+    bool routes = false;
+    for (const char* series : {"plain", "wildcard"}) {
+        const Slope slope = RouteSlope(results, series);
+        if (slope.points == 0) continue;
+        if (!routes) std::printf("\nroutes that do not match (route/SERIES/N, 1 to 256 routes):\n");
+        routes = true;
+        const bool ok = !std::isnan(slope.perRoute) && slope.perRoute <= routeTargetNs;
+        std::printf("  %-8s %s ns per route and message (target <= %s), %s ns a message besides, %d points: %s\n", series,
+                    Format(slope.perRoute, 2).c_str(), Format(routeTargetNs, 0).c_str(), Format(slope.base, 1).c_str(),
+                    slope.points, ok ? "ok" : "MISSED");
+    }
+    for (const json& b : merged["benchmarks"]) {
+        if (b.value("run_name", b.value("name", "")) != "route/steps" || !b.contains("steps")) continue;
+        const Measurement steps = find("route/steps");
+        const double count = b["steps"].get<double>();
+        if (!steps.failed && count > 0)
+            std::printf("  matcher  %s ns per step (route/steps, %s steps a message; check weighs a step as 1 ns)\n",
+                        Format(steps.ns / count, 2).c_str(), Format(count, 0).c_str());
+        break;
+    }
     std::printf("times: lower quartiles of the repetitions; spread: each side's interquartile range over its lower\n"
                 "quartile (ours, peer); of medians: the ratio of the medians.\n"
                 "host floor: the host calls our channel must make (*/host_calls/*, for Packetsmith with oscpack's\n"

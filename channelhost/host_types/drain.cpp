@@ -22,6 +22,8 @@ Drain::Drain(std::int32_t max) : max_(max) {
     SetChannelInterfaceType(DrainChannelType());
     SetChannelName("Drain");
     host::DefineHostSlot(*this, bodySlot, false, "Value", valueTypeGuid, "evaluated while it takes datagrams");
+    host::DefineHostSlot(*this, handlerSlot, false, anyTypeName, anyTypeGuid,
+                         "evaluated for each datagram taken that holds something");
     host::DefineHostSlot(*this, arrivalSlot, false, "Value", valueTypeGuid,
                          "written by the reader for every datagram (its sender port)");
 }
@@ -33,16 +35,24 @@ A3d_Channel* Drain::Make(HostTypeInput& input) {
     return new Drain(static_cast<std::int32_t>(max));
 }
 
-bool Drain::TakeOne(A3d_Channel& child, Aco_FloatChannel* arrival) {
+bool Drain::TakeOne(A3d_Channel& child, A3d_Channel* handler, Aco_FloatChannel* arrival) {
     // Through EvaluateChannel, so that a failure is reported as anywhere.
     float value = 0.0f;
-    if (!arrival) return EvaluateChannel(child, value) && value > 0.0f;  // NaN is no datagram either
-    const float before = arrival->Aco_FloatChannel::GetFloat();
-    arrival->SetFloat(std::numeric_limits<float>::quiet_NaN());
-    EvaluateChannel(child, value);
-    if (!std::isnan(arrival->Aco_FloatChannel::GetFloat())) return true;
-    arrival->SetFloat(before);
-    return false;
+    bool took = false;
+    if (!arrival) {
+        took = EvaluateChannel(child, value) && value > 0.0f;  // NaN is no datagram either
+    } else {
+        const float before = arrival->Aco_FloatChannel::GetFloat();
+        arrival->SetFloat(std::numeric_limits<float>::quiet_NaN());
+        EvaluateChannel(child, value);
+        took = !std::isnan(arrival->Aco_FloatChannel::GetFloat());
+        if (!took) arrival->SetFloat(before);
+    }
+    // A datagram that holds nothing, or that the reader dropped or failed on, is no message.
+    float ignored = 0.0f;
+    if (took && handler && value > 0.0f) EvaluateChannel(*handler, ignored);
+    FinishDatagram();
+    return took;
 }
 
 float Drain::GetFloat() noexcept {
@@ -50,7 +60,8 @@ float Drain::GetFloat() noexcept {
     std::int32_t taken = 0;
     if (A3d_Channel* child = GetChildFromLinkPosition(bodySlot, 0)) {
         Aco_FloatChannel* arrival = A3d_As<Aco_FloatChannel>(GetChildFromLinkPosition(arrivalSlot, 0));
-        while (taken < max_ && TakeOne(*child, arrival)) ++taken;
+        A3d_Channel* handler = GetChildFromLinkPosition(handlerSlot, 0);
+        while (taken < max_ && TakeOne(*child, handler, arrival)) ++taken;
     }
     currentValue = static_cast<float>(taken);
     return currentValue;

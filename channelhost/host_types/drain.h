@@ -10,8 +10,12 @@ namespace channelhost {
 const ChannelType& DrainChannelType();
 
 // Drain: a value channel that evaluates its child (a value channel) again and again, at most
-// `max` times per call, and answers how many of those evaluations took a datagram. Without an
-// arrival Value (slot 1) an evaluation took one when the child answered more than 0. A reader's
+// `max` times per call, and answers how many of those evaluations took a datagram. With a
+// handler (slot 1), each datagram taken that the child answered more than 0 for (one that holds
+// something) is handed to it: the handler is evaluated right after the child. Each evaluation
+// of the child, and of its handler, handles one datagram whole: work deferred to the datagram's
+// end (a Route's `after`) runs then. Without an arrival Value (slot 2) an evaluation took one
+// when the child answered more than 0. A reader's
 // status does not always say so (Harkport answers a string message with its previous status, 0
 // after an empty poll; Portcatch answers an empty datagram with 0), so a Value that the reader
 // writes for every datagram, its sender port, may say it instead: the drain sets it to NaN,
@@ -25,7 +29,8 @@ public:
     static constexpr std::int32_t defaultMax = 10000;
     static constexpr std::int32_t largestMax = 1000000;
     static constexpr std::int32_t bodySlot = 0;
-    static constexpr std::int32_t arrivalSlot = 1;
+    static constexpr std::int32_t handlerSlot = 1;
+    static constexpr std::int32_t arrivalSlot = 2;
 
     explicit Drain(std::int32_t max = defaultMax);
     float GetFloat() noexcept override;
@@ -36,8 +41,9 @@ public:
     static double Repeats(const A3d_Channel& drain) { return static_cast<const Drain&>(drain).max_; }
 
 private:
-    // Evaluates the child once; whether it took a datagram.
-    bool TakeOne(A3d_Channel& child, Aco_FloatChannel* arrival);
+    // Evaluates the child once, and the handler when the child took a datagram that holds
+    // something; whether it took a datagram.
+    bool TakeOne(A3d_Channel& child, A3d_Channel* handler, Aco_FloatChannel* arrival);
 
     std::int32_t max_;
 };

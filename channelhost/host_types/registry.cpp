@@ -63,16 +63,20 @@ const std::vector<HostType>& HostTypes() {
           {"offset", "added to the product (default 0)"}},
          ChildRule::EvaluatesOne("a Scale takes one child: the value channel it evaluates"), Scale::Make},
         {"Drain",
-         "evaluates its one child, a value channel, again and again within the frame while it takes datagrams (it "
-         "answers more than 0, or with arrived: the reader wrote that Value), at most max times; answers how many "
-         "took one",
-         {{"children", "a list of one value channel: a reader, or a Sequence that reads a datagram and handles it"},
+         "evaluates its first child, a value channel, again and again within the frame while it takes datagrams (it "
+         "answers more than 0, or with arrived: the reader wrote that Value), at most max times, and hands each "
+         "datagram that holds something to its second child; answers how many took one",
+         {{"children", "a list of one or two: the reader (a value channel), and what handles each datagram it takes "
+                       "and answers more than 0 for (a Bundlesieve, a Route)",
+           "reader, handler"},
           {"max", "the most evaluations in one frame, 1 to 1000000 (default 10000)"},
           {"arrived", "a Value that the reader writes for every datagram, its sender port (slot 9): the drain goes on "
                       "while the reader wrote it, whatever the child answers (a Harkport string message, an empty "
                       "datagram)", nullptr, Drain::arrivalSlot}},
-         ChildRule::EvaluatesOne("a Drain takes one child: the value channel it evaluates"), Drain::Make, nullptr,
-         Drain::Repeats},
+         ChildRule::EvaluatesBySlot(1, 2,
+                                    "a Drain takes one or two children: the reader it evaluates, and what handles "
+                                    "each datagram the reader takes"),
+         Drain::Make, nullptr, Drain::Repeats},
         {"Match",
          "answers 1 when the text of its one child, an OSC address, matches its pattern by OSC 1.0's rules, else 0",
          {{"children", "a list of one Text channel"},
@@ -81,22 +85,30 @@ const std::vector<HostType>& HostTypes() {
          ChildRule::ReadsOne("a Match takes one child: the Text holding the address"), Match::Make},
         {"Route",
          "evaluates its decoder and hands the message it decoded now to each route whose address pattern matches: "
-         "the route's Values and Texts take the message's arguments, then its channel is evaluated; answers 1 for "
-         "every message read, so a Bundlesieve walk goes on past one no route takes",
-         {{"children", "a list of one value channel: the decoder (an Argsifter, a Harkport)"},
-          {"address", "the Text the decoder writes the address into (an Argsifter's slot 1, a Harkport's slot 7)",
+         "the route's Values and Texts take the message's arguments, then its channels are evaluated; after is "
+         "evaluated once per datagram whose messages a route took; answers 1 for every message read, so a "
+         "Bundlesieve walk goes on past one no route takes",
+         {{"children", "a list of one value channel: the decoder (an Argsifter, a Harkport)", "decoder"},
+          {"address", "the Text the decoder writes the address into; over an Argsifter or a Harkport its own (slot 1, "
+                      "slot 7) when not given",
            nullptr, Route::addressSlot},
-          {"message", "the Buffer the decoder reads (an Argsifter's slot 0): a message cut short, or with types the "
-                      "decoder does not read, is then taken by no route", nullptr, Route::messageSlot},
-          {"numbers", "a list of the Values the decoder writes the numbers into, in order (an Argsifter's slot 3, a "
-                      "Harkport's slot 4)", nullptr, Route::numbersSlot},
-          {"strings", "a list of the Texts the decoder writes the strings into, in order (an Argsifter's slot 2, a "
-                      "Harkport's slot 3)", nullptr, Route::stringsSlot},
+          {"message", "the Buffer the decoder reads; over an Argsifter its slot 0 when not given: a message cut short, "
+                      "or with types the decoder does not read, is then taken by no route",
+           nullptr, Route::messageSlot},
+          {"numbers", "a list of the Values the decoder writes the numbers into, in order; over an Argsifter or a "
+                      "Harkport its own (slot 3, slot 4) when not given",
+           nullptr, Route::numbersSlot},
+          {"strings", "a list of the Texts the decoder writes the strings into, in order; over an Argsifter or a "
+                      "Harkport its own (slot 2, slot 3) when not given",
+           nullptr, Route::stringsSlot},
           {"routes", "a list of routes, each {\"pattern\": an OSC address pattern, \"to\": a Value or Text or a "
                      "list of them (the n-th Value takes the message's n-th number, the n-th Text its n-th string), "
-                     "\"then\": a channel evaluated after they were written}; a route takes a message only when "
-                     "the decoder wrote all it wants now"}},
-         ChildRule::EvaluatesOne("a Route takes one child: the decoder it evaluates"), Route::Make, Route::Link},
+                     "\"then\": a channel or a list of them, evaluated after they were written}; a route takes a "
+                     "message only when the decoder wrote all it wants now"},
+          {"after", "a channel or a list of them, evaluated in turn once for each datagram of which a route took a "
+                    "message, after every message of it was routed: a bundle of four faders is one change"}},
+         ChildRule::EvaluatesOne("a Route takes one child: the decoder it evaluates"), Route::Make, Route::Link, nullptr,
+         Route::WorstStepsOf},
     };
     return types;
 }

@@ -70,6 +70,10 @@ struct HostType {
     // The most times one evaluation of the channel evaluates each channel it evaluates (a
     // Drain's max), or null for once: what a frame may cost, which `check` weighs.
     double (*repeats)(const A3d_Channel& channel) = nullptr;
+    // What handling `messages` messages of `characters` address characters together may take
+    // the channel at worst, in steps of the address matcher, or null for a type that matches no
+    // address: what one datagram may cost, which `check` weighs against a frame.
+    double (*worstSteps)(const A3d_Channel& channel, std::size_t characters, std::size_t messages) = nullptr;
 };
 
 // Every host type, in the order the help text lists them.

@@ -1,13 +1,15 @@
 #include "channelhost/host_types/route.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstring>
-#include <limits>
+#include <set>
 
-#include "channelhost/address_match.h"
 #include "channelhost/evaluation.h"
+#include "channelhost/host_types/registry.h"
+#include "channelhost/plugin_slots.h"
 #include "channelhost/problems.h"
 #include "host/channel_ops.h"
+#include "host/data_channels.h"
 #include "host/type_records.h"
 #include "osc/wire_format.h"
 
@@ -51,6 +53,40 @@ bool IsWholeMessage(const std::uint8_t* p, std::size_t size) {
     return true;
 }
 
+// The host's own Value or Text at `channel`, whose writes are counted; null for anything else.
+host::ValueChannel* HostValue(A3d_Channel* channel) {
+    if (!channel || channel->GetChannelType().typeGuid != valueTypeGuid) return nullptr;
+    return static_cast<host::ValueChannel*>(static_cast<Aco_FloatChannel*>(channel));
+}
+host::TextChannel* HostText(A3d_Channel* channel) {
+    if (!channel || channel->GetChannelType().typeGuid != textTypeGuid) return nullptr;
+    return static_cast<host::TextChannel*>(static_cast<A3d_TextChannel*>(channel));
+}
+
+std::string TypeNameOf(A3d_Channel& channel) {
+    const ChannelType type = channel.GetChannelType();
+    return std::string(type.typeName, strnlen(type.typeName, sizeof type.typeName));
+}
+
+bool Begins(const char* text, const char* word) { return std::strncmp(text, word, std::strlen(word)) == 0; }
+
+// Every channel that `channel` writes as a decoder: what is linked at a plug-in's OUT slots, of
+// it and of every channel it evaluates, however deep.
+void CollectOutputs(A3d_Channel& channel, std::set<const A3d_Channel*>& outputs, std::set<const A3d_Channel*>& seen) {
+    if (!seen.insert(&channel).second) return;
+    const bool plugin = FindHostType(TypeNameOf(channel)) == nullptr;
+    for (std::int32_t slot = 0; slot < host::GetSlotCount(channel); ++slot) {
+        const ChildCreation* definition = host::GetSlotDefinition(channel, slot);
+        const bool written = plugin && definition && Begins(definition->description, "OUT ");
+        for (std::int32_t n = 0; n < host::GetLinkCount(channel, slot); ++n) {
+            A3d_Channel* child = channel.GetChildFromLinkPosition(slot, n);
+            if (!child) continue;
+            if (written) outputs.insert(child);
+            if (host::GetSlotCount(*child) > 0) CollectOutputs(*child, outputs, seen);
+        }
+    }
+}
+
 }  // namespace
 
 const ChannelType& RouteChannelType() {
@@ -58,7 +94,9 @@ const ChannelType& RouteChannelType() {
     return t;
 }
 
-Route::Route(std::vector<std::string> patterns) : patterns_(std::move(patterns)), taken_(patterns_.size(), 0) {
+Route::Route(std::vector<std::string> patterns) : taken_(patterns.size(), 0) {
+    patterns_.reserve(patterns.size());
+    for (const std::string& p : patterns) patterns_.emplace_back(p);
     SetChannelInterfaceType(RouteChannelType());
     SetChannelName("Route");
     host::DefineHostSlot(*this, decoderSlot, false, "Value", valueTypeGuid, "the decoder, evaluated");
@@ -66,21 +104,20 @@ Route::Route(std::vector<std::string> patterns) : patterns_(std::move(patterns))
     host::DefineHostSlot(*this, messageSlot, false, "Buffer", bufferTypeGuid, "the message the decoder reads");
     host::DefineHostSlot(*this, numbersSlot, true, "Value", valueTypeGuid, "the numbers the decoder writes");
     host::DefineHostSlot(*this, stringsSlot, true, "Text", textTypeGuid, "the strings the decoder writes");
-    for (std::size_t r = 0; r < patterns_.size(); ++r) {
-        // "OUT": these are written, so the graph's picture points at them.
-        const std::string targets = "OUT the arguments of " + patterns_[r];
-        const std::string then = "evaluated after " + patterns_[r];
+    // The field's name: the picture labels the link so.
+    host::DefineHostSlot(*this, afterSlot, true, anyTypeName, anyTypeGuid, "after");
+    for (std::size_t r = 0; r < patterns.size(); ++r) {
+        // Named by the pattern, as the graph's picture labels them; "OUT": these are written.
+        const std::string targets = "OUT " + patterns[r];
+        const std::string then = "then " + patterns[r];
         host::DefineHostSlot(*this, TargetSlot(r), true, anyTypeName, anyTypeGuid, targets.c_str());
-        host::DefineHostSlot(*this, ThenSlot(r), false, anyTypeName, anyTypeGuid, then.c_str());
+        host::DefineHostSlot(*this, ThenSlot(r), true, anyTypeName, anyTypeGuid, then.c_str());
     }
 }
 
 A3d_Channel* Route::Make(HostTypeInput& input) {
     FieldReader& fields = input.fields;
     ProblemList& problems = fields.Problems();
-    if (!fields.Has("address"))
-        problems.Add(fields.Where("address"), "missing; a Route needs the Text its decoder writes the address into "
-                                              "(an Argsifter's slot 1, a Harkport's slot 7)");
     std::vector<std::string> patterns;
     const Json* routes = fields.Find("routes");
     if (!routes) {
@@ -108,113 +145,197 @@ A3d_Channel* Route::Make(HostTypeInput& input) {
                                  "not a field of a route (its fields: pattern, to, then)");
             }
             auto pattern = route.find("pattern");
+            const std::string patternWhere = where + ", " + FieldLabel("pattern");
             if (pattern == route.end()) {
                 problems.Add(where, "has no \"pattern\": the OSC address pattern of the messages it takes");
             } else if (!pattern->is_string()) {
-                problems.Add(where + ", " + FieldLabel("pattern"), "must be an OSC address pattern text, not " +
-                                                                      Describe(*pattern));
-            } else if (std::string problem = AddressPatternProblem(pattern->get_ref<const std::string&>());
-                       !problem.empty()) {
-                problems.Add(where + ", " + FieldLabel("pattern"), "not an address pattern: " + problem);
+                problems.Add(patternWhere, "must be an OSC address pattern text, not " + Describe(*pattern));
+            } else if (const std::string& text = pattern->get_ref<const std::string&>(); text.empty()) {
+                problems.Add(patternWhere, "is empty; an OSC address pattern begins with '/'");
+            } else if (text[0] != '/') {
+                problems.Add(patternWhere, "would never match: an OSC address, and so its pattern, begins with '/'");
+            } else if (std::string problem = AddressPatternProblem(text); !problem.empty()) {
+                problems.Add(patternWhere, "not an address pattern: " + problem);
             } else {
-                patterns.back() = pattern->get<std::string>();
+                patterns.back() = text;
             }
             if (!route.contains("to") && !route.contains("then"))
                 problems.Add(where, "does nothing: give it \"to\" (the Values and Texts that take the message's "
-                                    "arguments), \"then\" (the channel evaluated for the message), or both");
+                                    "arguments), \"then\" (the channels evaluated for the message), or both");
         }
     }
     return new Route(std::move(patterns));
 }
 
+namespace {
+
+// Links the decoder's own outputs at the Route's slots that the file leaves to them: the
+// address, numbers and strings an Argsifter or a Harkport writes, and the Buffer an Argsifter
+// reads.
+void TakeDecoderOutputs(FieldLinker& linker, Route& route, A3d_Channel* decoder) {
+    const Json& definition = linker.Definition();
+    const DecoderSlots* slots = decoder ? FindDecoderSlots(TypeNameOf(*decoder)) : nullptr;
+    if (!slots) {
+        if (!definition.contains("address"))
+            linker.Problem(linker.Where("address"),
+                           "missing; a Route needs the Text its decoder writes the address into (an Argsifter's slot 1, "
+                           "a Harkport's slot 7), which it finds itself only over an Argsifter or a Harkport");
+        return;
+    }
+    auto take = [&](const char* field, std::int32_t routeSlot, std::int32_t decoderSlot) {
+        if (decoderSlot < 0 || definition.contains(field)) return;
+        const std::string where = linker.Where(field) + " (the decoder's slot " + std::to_string(decoderSlot) + ")";
+        for (std::int32_t n = 0; n < host::GetLinkCount(*decoder, decoderSlot); ++n)
+            if (A3d_Channel* output = decoder->GetChildFromLinkPosition(decoderSlot, n))
+                linker.Link(routeSlot, Json(output->GetChannelName()), where, false);
+    };
+    take("address", Route::addressSlot, slots->address);
+    take("numbers", Route::numbersSlot, slots->numbers);
+    take("strings", Route::stringsSlot, slots->strings);
+    take("message", Route::messageSlot, slots->message);
+    if (!route.GetChildFromLinkPosition(Route::addressSlot, 0))
+        linker.Problem(linker.Where("address"), "missing, and the decoder " + Quoted(decoder->GetChannelName()) +
+                                                    " has no Text at slot " + std::to_string(slots->address) +
+                                                    " to take the address from");
+}
+
+// What the Route reads of its decoder must be the host's own Values and Texts, which count their
+// writes, and linked where the decoder writes: a channel the decoder only reads (its port, say)
+// holds no message.
+void CheckSources(FieldLinker& linker, Route& route, A3d_Channel* decoder) {
+    std::set<const A3d_Channel*> outputs;
+    std::set<const A3d_Channel*> seen;
+    if (decoder) CollectOutputs(*decoder, outputs, seen);
+    struct Source {
+        std::int32_t slot;
+        const char* field;
+        bool text;
+    };
+    for (const Source s : {Source{Route::addressSlot, "address", true}, Source{Route::numbersSlot, "numbers", false},
+                           Source{Route::stringsSlot, "strings", true}}) {
+        for (std::int32_t n = 0; n < host::GetLinkCount(route, s.slot); ++n) {
+            A3d_Channel* source = route.GetChildFromLinkPosition(s.slot, n);
+            if (!source) continue;
+            const std::string name = Quoted(source->GetChannelName());
+            if (s.text ? !HostText(source) : !HostValue(source)) {
+                linker.Problem(linker.Where(s.field), std::string("must name ") + (s.text ? "Texts" : "Values") +
+                                                          ", the host's data channels, not " + name + " of type " +
+                                                          TypeNameOf(*source));
+            } else if (decoder && !outputs.count(source)) {
+                linker.Problem(linker.Where(s.field),
+                               name + " is not linked where the decoder " + Quoted(decoder->GetChannelName()) +
+                                   " writes (at an OUT slot): the Route would wait for a message in a channel the "
+                                   "decoder never writes");
+            }
+        }
+    }
+}
+
+}  // namespace
+
 void Route::Link(FieldLinker& linker) {
     const Json& definition = linker.Definition();
-    Route& route = static_cast<Route&>(linker.Channel());
-    auto routes = definition.find("routes");
-    if (routes == definition.end() || !routes->is_array() || routes->size() != route.patterns_.size()) return;
-    const std::int32_t numbers = host::GetLinkCount(route, numbersSlot);
-    const std::int32_t strings = host::GetLinkCount(route, stringsSlot);
-    for (std::size_t i = 0; i < routes->size(); ++i) {
-        const Json& entry = (*routes)[i];
-        if (!entry.is_object()) continue;
-        const std::string where = linker.Where("routes") + " [" + std::to_string(i) + "]";
-        if (auto to = entry.find("to"); to != entry.end()) {
-            const std::string toWhere = where + ", " + FieldLabel("to");
-            std::int32_t values = 0;
-            std::int32_t texts = 0;
-            auto target = [&](const Json& name, const std::string& at) {
-                A3d_Channel* linked = linker.Link(TargetSlot(i), name, at, false);
-                if (!linked) return;
-                const ChannelType type = linked->GetChannelType();
-                if (type.typeGuid == valueTypeGuid) {
-                    ++values;
-                } else if (type.typeGuid == textTypeGuid) {
-                    ++texts;
-                } else {
-                    linker.Problem(at, "a route writes the message's arguments into Values and Texts, not into " +
-                                           Quoted(name.get<std::string>()) + " of type " + type.typeName);
-                }
-            };
-            if (to->is_array()) {
-                for (std::size_t n = 0; n < to->size(); ++n) target((*to)[n], toWhere + " [" + std::to_string(n) + "]");
-            } else if (to->is_string()) {
-                target(*to, toWhere);
-            } else {
-                linker.Problem(toWhere, "must be a channel name or a list of them, not " + Describe(*to));
-            }
-            // A route's n-th Value takes the decoder's n-th number: one it cannot have is a route
-            // that never takes a message.
-            if (values > numbers)
-                linker.Problem(toWhere, "takes " + std::to_string(values) + " number(s), but the Route has " +
-                                            std::to_string(numbers) + " in \"numbers\" to take them from");
-            if (texts > strings)
-                linker.Problem(toWhere, "takes " + std::to_string(texts) + " string(s), but the Route has " +
-                                            std::to_string(strings) + " in \"strings\" to take them from");
-        }
-        if (auto then = entry.find("then"); then != entry.end())
-            linker.Link(ThenSlot(i), *then, where + ", " + FieldLabel("then"), true);
-    }
+    Route& route = static_cast<Route&>(static_cast<Aco_FloatChannel&>(linker.Channel()));
     A3d_Channel* decoder = route.GetChildFromLinkPosition(decoderSlot, 0);
-    if (decoder && !route.GetChildFromLinkPosition(messageSlot, 0) &&
-        std::strcmp(decoder->GetChannelType().typeName, "Argsifter") == 0)
+    TakeDecoderOutputs(linker, route, decoder);
+    CheckSources(linker, route, decoder);
+
+    // What the Route reads: no route may write there.
+    std::set<const A3d_Channel*> sources;
+    for (std::int32_t slot : {addressSlot, messageSlot, numbersSlot, stringsSlot})
+        for (std::int32_t n = 0; n < host::GetLinkCount(route, slot); ++n) sources.insert(route.GetChildFromLinkPosition(slot, n));
+
+    auto routes = definition.find("routes");
+    if (routes != definition.end() && routes->is_array() && routes->size() == route.patterns_.size()) {
+        const std::int32_t numbers = host::GetLinkCount(route, numbersSlot);
+        const std::int32_t strings = host::GetLinkCount(route, stringsSlot);
+        for (std::size_t i = 0; i < routes->size(); ++i) {
+            const Json& entry = (*routes)[i];
+            if (!entry.is_object()) continue;
+            const std::string where = linker.Where("routes") + " [" + std::to_string(i) + "]";
+            if (auto to = entry.find("to"); to != entry.end()) {
+                const std::string toWhere = where + ", " + FieldLabel("to");
+                std::int32_t values = 0;
+                std::int32_t texts = 0;
+                auto target = [&](const Json& name, const std::string& at) {
+                    A3d_Channel* linked = linker.Link(TargetSlot(i), name, at, false);
+                    if (!linked) return;
+                    const ChannelType type = linked->GetChannelType();
+                    if (sources.count(linked)) {
+                        linker.Problem(at, Quoted(name.get<std::string>()) +
+                                               " is what the Route reads the message from (its address, numbers, "
+                                               "strings or message); a route writes the arguments elsewhere");
+                    } else if (type.typeGuid == valueTypeGuid) {
+                        ++values;
+                    } else if (type.typeGuid == textTypeGuid) {
+                        ++texts;
+                    } else {
+                        linker.Problem(at, "a route writes the message's arguments into Values and Texts, not into " +
+                                               Quoted(name.get<std::string>()) + " of type " + type.typeName);
+                    }
+                };
+                if (to->is_array()) {
+                    for (std::size_t n = 0; n < to->size(); ++n) target((*to)[n], toWhere + " [" + std::to_string(n) + "]");
+                } else if (to->is_string()) {
+                    target(*to, toWhere);
+                } else {
+                    linker.Problem(toWhere, "must be a channel name or a list of them, not " + Describe(*to));
+                }
+                // A route's n-th Value takes the decoder's n-th number: one it cannot have is a
+                // route that never takes a message.
+                if (values > numbers)
+                    linker.Problem(toWhere, "takes " + std::to_string(values) + " number(s), but the Route has " +
+                                                std::to_string(numbers) + " in \"numbers\" to take them from");
+                if (texts > strings)
+                    linker.Problem(toWhere, "takes " + std::to_string(texts) + " string(s), but the Route has " +
+                                                std::to_string(strings) + " in \"strings\" to take them from");
+            }
+            if (auto then = entry.find("then"); then != entry.end()) {
+                const std::string thenWhere = where + ", " + FieldLabel("then");
+                if (then->is_array()) {
+                    for (std::size_t n = 0; n < then->size(); ++n)
+                        linker.Link(ThenSlot(i), (*then)[n], thenWhere + " [" + std::to_string(n) + "]", true);
+                } else {
+                    linker.Link(ThenSlot(i), *then, thenWhere, true);
+                }
+            }
+        }
+    }
+    if (auto after = definition.find("after"); after != definition.end()) {
+        if (after->is_array()) {
+            for (std::size_t n = 0; n < after->size(); ++n)
+                linker.Link(afterSlot, (*after)[n], linker.Where("after") + " [" + std::to_string(n) + "]", true);
+        } else {
+            linker.Link(afterSlot, *after, linker.Where("after"), true);
+        }
+    }
+    if (decoder && !route.GetChildFromLinkPosition(messageSlot, 0) && TypeNameOf(*decoder) == "Argsifter")
         linker.Warning(linker.Where("message"),
                        "not given; an Argsifter reads zero bytes for the arguments a message cut short lacks, and "
                        "only with the Buffer it reads can the Route tell such a message from a whole one");
 }
 
-void Route::Mark(A3d_Channel* channel, bool isText, std::size_t index) {
-    if (index >= marks_.size()) marks_.resize(index + 1);
-    Marked& m = marks_[index];
-    // The slots take only Texts and Values; anything else is no output of the decoder's.
-    const bool fits = isText ? A3d_As<A3d_TextChannel>(channel) != nullptr : A3d_As<Aco_FloatChannel>(channel) != nullptr;
-    m.channel = fits ? channel : nullptr;
-    m.isText = isText;
-    if (!m.channel) return;
-    if (isText) {
-        A3d_TextChannel* text = A3d_As<A3d_TextChannel>(channel);
-        const char* held = text->GetText();
-        m.hadText = held != nullptr;
-        if (held) m.text.assign(held);
-        text->SetText(nullptr);
-    } else {
-        Aco_FloatChannel* value = A3d_As<Aco_FloatChannel>(channel);
-        m.value = value->Aco_FloatChannel::GetFloat();
-        value->SetFloat(std::numeric_limits<float>::quiet_NaN());
+double Route::WorstSteps(std::size_t characters, std::size_t messages) const {
+    double steps = 0.0;
+    for (const AddressPattern& p : patterns_) steps += p.WorstSteps(characters, messages);
+    return steps;
+}
+
+bool Route::CountWrites(std::vector<std::uint32_t>& counts) {
+    std::size_t at = 0;
+    host::TextChannel* address = HostText(GetChildFromLinkPosition(addressSlot, 0));
+    counts[at++] = address ? address->Writes() : 0;
+    bool fine = address != nullptr;
+    for (std::int32_t slot : {numbersSlot, stringsSlot}) {
+        for (std::int32_t n = 0; n < host::GetLinkCount(*this, slot); ++n) {
+            A3d_Channel* c = GetChildFromLinkPosition(slot, n);
+            host::ValueChannel* v = slot == numbersSlot ? HostValue(c) : nullptr;
+            host::TextChannel* t = slot == stringsSlot ? HostText(c) : nullptr;
+            counts[at++] = v ? v->Writes() : t ? t->Writes() : 0;
+            fine = fine && (v || t);
+        }
     }
-}
-
-bool Route::WrittenNow(const Marked& m) const {
-    if (!m.channel) return false;
-    if (m.isText) return A3d_As<A3d_TextChannel>(m.channel)->GetText() != nullptr;
-    return !std::isnan(A3d_As<Aco_FloatChannel>(m.channel)->Aco_FloatChannel::GetFloat());
-}
-
-void Route::PutBack(Marked& m) {
-    if (!m.channel || WrittenNow(m)) return;
-    if (m.isText)
-        A3d_As<A3d_TextChannel>(m.channel)->SetText(m.hadText ? m.text.c_str() : nullptr);
-    else
-        A3d_As<Aco_FloatChannel>(m.channel)->SetFloat(m.value);
+    return fine;
 }
 
 bool Route::WholeMessage() const {
@@ -224,7 +345,7 @@ bool Route::WholeMessage() const {
     return size > 0 && IsWholeMessage(message->GetData(), static_cast<std::size_t>(size));
 }
 
-bool Route::Take(std::size_t route, std::size_t numbers, std::size_t strings) {
+bool Route::Take(std::size_t route) {
     const std::int32_t slot = TargetSlot(route);
     const std::int32_t count = host::GetLinkCount(*this, slot);
     // Every argument the route wants must be this message's before any is written.
@@ -234,13 +355,13 @@ bool Route::Take(std::size_t route, std::size_t numbers, std::size_t strings) {
         for (std::int32_t n = 0; n < count; ++n) {
             A3d_Channel* target = GetChildFromLinkPosition(slot, n);
             if (A3d_TextChannel* t = A3d_As<A3d_TextChannel>(target)) {
-                const std::size_t from = 1 + numbers + text++;
-                if (text > strings || !WrittenNow(marks_[from])) return false;
-                if (pass == 1) t->SetText(A3d_As<A3d_TextChannel>(marks_[from].channel)->GetText());
+                const std::size_t from = text++;
+                if (from >= strings_.size() || !stringWritten_[from]) return false;
+                if (pass == 1) t->SetText(strings_[from].c_str());
             } else if (Aco_FloatChannel* v = A3d_As<Aco_FloatChannel>(target)) {
-                const std::size_t from = 1 + value++;
-                if (value > numbers || !WrittenNow(marks_[from])) return false;
-                if (pass == 1) v->SetFloat(A3d_As<Aco_FloatChannel>(marks_[from].channel)->Aco_FloatChannel::GetFloat());
+                const std::size_t from = value++;
+                if (from >= numbers_.size() || !numberWritten_[from]) return false;
+                if (pass == 1) v->SetFloat(numbers_[from]);
             }
         }
     }
@@ -251,30 +372,66 @@ float Route::GetFloat() noexcept {
     if (!CheckRenderCount()) return currentValue;
     const std::size_t numbers = static_cast<std::size_t>(host::GetLinkCount(*this, numbersSlot));
     const std::size_t strings = static_cast<std::size_t>(host::GetLinkCount(*this, stringsSlot));
-    Mark(GetChildFromLinkPosition(addressSlot, 0), true, 0);
-    for (std::size_t n = 0; n < numbers; ++n)
-        Mark(GetChildFromLinkPosition(numbersSlot, static_cast<std::int32_t>(n)), false, 1 + n);
-    for (std::size_t n = 0; n < strings; ++n)
-        Mark(GetChildFromLinkPosition(stringsSlot, static_cast<std::int32_t>(n)), true, 1 + numbers + n);
+    // Sized once to the children linked; an evaluation allocates only when they grow.
+    const std::size_t sources = 1 + numbers + strings;
+    if (writesBefore_.size() != sources) {
+        writesBefore_.assign(sources, 0);
+        writesAfter_.assign(sources, 0);
+        numbers_.assign(numbers, 0.0f);
+        numberWritten_.assign(numbers, 0);
+        strings_.resize(strings);
+        stringWritten_.assign(strings, 0);
+    }
+    const bool counted = CountWrites(writesBefore_);
 
     float status = 0.0f;
     if (A3d_Channel* decoder = GetChildFromLinkPosition(decoderSlot, 0)) EvaluateChannel(*decoder, status);
 
-    const bool read = WrittenNow(marks_[0]);
-    const char* address = read ? A3d_As<A3d_TextChannel>(marks_[0].channel)->GetText() : nullptr;
-    const bool message = address && address[0] == oscwire::messageStart && WholeMessage();
-    for (std::size_t r = 0; r < patterns_.size(); ++r)
-        taken_[r] = message && !patterns_[r].empty() && MatchesAddressPattern(patterns_[r], address) &&
-                    Take(r, numbers, strings);
-    for (std::size_t n = 0; n < 1 + numbers + strings; ++n) PutBack(marks_[n]);
-    // After the decoder's outputs are whole again: a route's channel may read them too.
+    bool read = false;
+    bool message = false;
+    if (counted && CountWrites(writesAfter_)) {
+        const char* address = HostText(GetChildFromLinkPosition(addressSlot, 0))->GetText();
+        read = writesAfter_[0] != writesBefore_[0] && address;
+        message = read && address[0] == oscwire::messageStart && WholeMessage();
+        if (message) {
+            // Copied before any route writes: what a route's targets hold never changes what the
+            // next route reads.
+            address_.assign(address);
+            for (std::size_t n = 0; n < numbers; ++n) {
+                numberWritten_[n] = writesAfter_[1 + n] != writesBefore_[1 + n];
+                numbers_[n] = HostValue(GetChildFromLinkPosition(numbersSlot, static_cast<std::int32_t>(n)))->Aco_FloatChannel::GetFloat();
+            }
+            for (std::size_t n = 0; n < strings; ++n) {
+                const char* text = A3d_As<A3d_TextChannel>(GetChildFromLinkPosition(stringsSlot, static_cast<std::int32_t>(n)))
+                                       ->GetText();
+                stringWritten_[n] = writesAfter_[1 + numbers + n] != writesBefore_[1 + numbers + n] && text;
+                strings_[n].assign(text ? text : "");
+            }
+        }
+    }
+    bool tookAny = false;
+    for (std::size_t r = 0; r < patterns_.size(); ++r) {
+        taken_[r] = message && patterns_[r].Matches(address_) && Take(r);
+        tookAny = tookAny || taken_[r];
+    }
+    // After every route has its arguments: a route's channels may read the others' too.
     for (std::size_t r = 0; r < patterns_.size(); ++r) {
         if (!taken_[r]) continue;
-        float ignored = 0.0f;
-        if (A3d_Channel* then = GetChildFromLinkPosition(ThenSlot(r), 0)) EvaluateChannel(*then, ignored);
+        for (std::int32_t n = 0; n < host::GetLinkCount(*this, ThenSlot(r)); ++n) {
+            float ignored = 0.0f;
+            if (A3d_Channel* then = GetChildFromLinkPosition(ThenSlot(r), n)) EvaluateChannel(*then, ignored);
+        }
     }
+    if (tookAny && host::GetLinkCount(*this, afterSlot) > 0) DeferToDatagramEnd(*this);
     currentValue = read || status > 0.0f ? 1.0f : status;
     return currentValue;
+}
+
+void Route::AtDatagramEnd() noexcept {
+    for (std::int32_t n = 0; n < host::GetLinkCount(*this, afterSlot); ++n) {
+        float ignored = 0.0f;
+        if (A3d_Channel* after = GetChildFromLinkPosition(afterSlot, n)) EvaluateChannel(*after, ignored);
+    }
 }
 
 }  // namespace channelhost

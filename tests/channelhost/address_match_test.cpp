@@ -11,6 +11,7 @@
 
 namespace {
 
+using channelhost::AddressPattern;
 using channelhost::AddressPatternProblem;
 using channelhost::MatchesAddressPattern;
 
@@ -87,6 +88,7 @@ TEST(AddressMatch, FollowsOscRulesAndSaysWhereLibloDiffers) {
         SCOPED_TRACE(std::string("pattern ") + c.pattern + ", address " + c.address);
         EXPECT_EQ(AddressPatternProblem(c.pattern), "");
         EXPECT_EQ(MatchesAddressPattern(c.pattern, c.address), c.matches);
+        EXPECT_EQ(AddressPattern(c.pattern).Matches(c.address), c.matches) << "read once, matched after";
         const bool libloSays = lo_pattern_match(c.address, c.pattern) != 0;
         EXPECT_EQ(libloSays, c.liblo);
         // A row says why liblo differs exactly when it does.
@@ -119,12 +121,37 @@ TEST(AddressMatch, BrokenPatternsAreNamedAndMatchNothing) {
         EXPECT_EQ(AddressPatternProblem(b.pattern), b.problem);
         EXPECT_FALSE(MatchesAddressPattern(b.pattern, "/a"));
         EXPECT_FALSE(MatchesAddressPattern(b.pattern, b.pattern));
+        EXPECT_FALSE(AddressPattern(b.pattern).Valid());
+        EXPECT_FALSE(AddressPattern(b.pattern).Matches(b.pattern));
     }
     const std::string longest = "/" + std::string(channelhost::maxAddressPatternLength - 1, '*');
     EXPECT_EQ(AddressPatternProblem(longest), "");
     EXPECT_TRUE(MatchesAddressPattern(longest, "/a"));
     EXPECT_EQ(AddressPatternProblem(longest + "*"), "longer than 1023 characters");
     EXPECT_FALSE(MatchesAddressPattern(longest + "*", "/a"));
+    EXPECT_TRUE(AddressPattern(longest).Matches("/a"));
+    EXPECT_FALSE(AddressPattern(longest + "*").Matches("/a"));
+}
+
+// A pattern read once is plain when it has no wildcard, and then equal texts match; one with a
+// wildcard past its first 64 characters is matched across the matcher's words.
+TEST(AddressMatch, APatternReadOnceIsPlainOrMatchedPastItsPlainStart) {
+    EXPECT_TRUE(AddressPattern("/1/fader1").Plain());
+    EXPECT_TRUE(AddressPattern("/a]b}c,d!-").Plain()) << "only * ? [ { begin a wildcard";
+    EXPECT_FALSE(AddressPattern("/1/fader[1-4]").Plain());
+    EXPECT_FALSE(AddressPattern("/a[").Plain()) << "a broken pattern is not plain: it matches nothing";
+    EXPECT_TRUE(AddressPattern("/1/fader1").Matches("/1/fader1"));
+    EXPECT_FALSE(AddressPattern("/1/fader1").Matches("/1/fader"));
+    EXPECT_FALSE(AddressPattern("/1/fader1").Matches("/1/fader12"));
+    EXPECT_FALSE(AddressPattern("/1/fader[1-4]").Matches("/1/fade"));
+    EXPECT_FALSE(AddressPattern("/1/fader[1-4]").Matches("/2/fader1"));
+    const std::string stem = "/" + std::string(70, 'x');
+    const AddressPattern far(stem + "/{a,bc}*[0-9]");
+    EXPECT_TRUE(far.Matches(stem + "/bcde7"));
+    EXPECT_FALSE(far.Matches(stem + "/bcde"));
+    const AddressPattern spread("/" + std::string(100, '?') + "*z");
+    EXPECT_TRUE(spread.Matches("/" + std::string(150, 'q') + "z"));
+    EXPECT_FALSE(spread.Matches("/" + std::string(99, 'q') + "z"));
 }
 
 // Many stars over a long address that almost matches: a backtracking matcher takes exponential
@@ -136,6 +163,8 @@ TEST(AddressMatch, ManyStarsDoNotBacktrack) {
     const std::string address = "/" + std::string(1500, 'a');
     EXPECT_FALSE(MatchesAddressPattern(pattern, address));
     EXPECT_TRUE(MatchesAddressPattern(pattern, address + "b"));
+    EXPECT_FALSE(AddressPattern(pattern).Matches(address));
+    EXPECT_TRUE(AddressPattern(pattern).Matches(address + "b"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -88,29 +89,41 @@ protected:
         return path;
     }
 
-    // The example `name` with every UDP channel's port Value set to `port`, every Texture's PNG
-    // in the temporary folder and `edit` applied; the path of the copy.
+    // The example `name` with every UDP channel's port set to `port` (a value of the channel's
+    // own or the Value it names), every Texture's PNG in the temporary folder and `edit` applied;
+    // the path of the copy.
     std::string Example(const std::string& name, std::uint16_t port,
                         const std::function<void(nlohmann::json&)>& edit = nullptr) {
         std::ifstream in(examples + name + ".json");
         nlohmann::json graph = nlohmann::json::parse(in);
         std::vector<std::string> portNames;
+        bool set = false;
         for (auto& c : graph["channels"]) {
             std::string type = c["type"];
-            if ((type == "Portcatch" || type == "Harkport" || type == "Portfling") && c["children"].contains("1"))
-                portNames.push_back(c["children"]["1"]);
+            if ((type == "Portcatch" || type == "Harkport" || type == "Portfling") && c["children"].contains("1")) {
+                nlohmann::json& child = c["children"]["1"];
+                if (child.is_number())
+                    child = port;
+                else
+                    portNames.push_back(child);
+                set = true;
+            }
             if (type == "Texture" && c.contains("png")) c["png"] = folder_ + "/" + c["png"].get<std::string>();
         }
-        EXPECT_FALSE(portNames.empty()) << name;
+        EXPECT_TRUE(set) << name;
         for (auto& c : graph["channels"])
             if (std::find(portNames.begin(), portNames.end(), c["name"]) != portNames.end()) c["value"] = port;
         if (edit) edit(graph);
         return Write(name + ".json", graph.dump(2));
     }
 
-    static ProcessResult Channelhost(std::vector<std::string> arguments, const channelhost_test::StartOptions& options = {}) {
-        arguments.insert(arguments.begin(), program);
-        return RunProcess(arguments, 60s, options);
+    static ProcessResult Channelhost(const std::vector<std::string>& arguments,
+                                     const channelhost_test::StartOptions& options = {}) {
+        std::vector<std::string> command;
+        command.reserve(arguments.size() + 1);
+        command.push_back(program);
+        for (const std::string& a : arguments) command.push_back(a);
+        return RunProcess(command, 60s, options);
     }
 };
 
@@ -189,14 +202,14 @@ TEST_F(ChannelhostTest, EveryExampleChecksOut) {
         const char* expected;
     } cases[] = {
         {"loopback", "ok, 24 channels, each frame runs: listen, build, send, listen"},
-        {"monitor", "ok, 23 channels, each frame runs: drain"},
+        {"monitor", "ok, 22 channels, each frame runs: drain"},
         {"harkport", "ok, 10 channels, each frame runs: drain"},
         {"send", "ok, 9 channels, each frame runs: build, send"},
-        {"pixels", "ok, 37 channels, each frame runs: drain, generate, drain"},
-        {"draw", "ok, 24 channels, each frame runs: drain"},
-        {"fader", "ok, 18 channels, each frame runs: drain, show"},
-        {"remap", "ok, 21 channels, each frame runs: drain"},
-        {"faders", "ok, 25 channels, each frame runs: drain"},
+        {"pixels", "ok, 36 channels, each frame runs: drain, generate, drain"},
+        {"draw", "ok, 23 channels, each frame runs: drain"},
+        {"fader", "ok, 17 channels, each frame runs: drain, show"},
+        {"remap", "ok, 19 channels, each frame runs: drain"},
+        {"faders", "ok, 23 channels, each frame runs: drain"},
     };
     for (const Case& c : cases) {
         std::string path = examples + c.name + ".json";
@@ -594,6 +607,57 @@ TEST_F(ChannelhostTest, ATakenPortIsReportedOnceInWordsEvenWhenQuiet) {
     }
 }
 
+// A graph whose every reader cannot listen hears nothing: an endless run ends after its first
+// frame, exit code 1, with the line naming the readers, as oscdump on a taken port ends at once.
+// A graph with a reader that listens runs on, and so does one whose failing reader is marked
+// optional; both still end with exit code 1 and the line.
+TEST_F(ChannelhostTest, AGraphWhoseEveryReaderCannotListenEndsAtOnce) {
+    testing_support::UdpPeer holder, secondHolder;
+    ASSERT_TRUE(holder.Ok() && secondHolder.Ok());
+    const std::string held = std::to_string(holder.Port());
+    const std::string alsoHeld = std::to_string(secondHolder.Port());
+    const std::string free = std::to_string(testing_support::FreeUdpPort());
+    auto graph = [&](const std::string& name, const std::string& otherPort, const std::string& optional) {
+        return Write(name + ".json", R"({"channels": [
+            {"name": "catch", "type": "Portcatch", "children": {"1": )" + held + "}" + optional + R"(},
+            {"name": "other", "type": "Harkport", "children": {"1": )" + otherPort + "}" + optional + R"(}],
+          "run": ["catch", "other"], "frames": 0, "rate": 100})");
+    };
+    const std::string taken = "channelhost: catch (Portcatch): UDP port " + held + " is already in use (-10048)";
+
+    ProcessResult r = RunProcess({program, "run", graph("deaf", alsoHeld, ""), "--quiet", "--status"}, 10s);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.ErrLines(), (std::vector<std::string>{
+                                taken, "channelhost: other (Harkport): UDP port " + alsoHeld + " is already in use (-10048)",
+                                "channelhost: the run ends with catch (Portcatch), other (Harkport) not listening (its "
+                                "failure is above); exit code 1"}));
+    EXPECT_EQ(Starting(r.OutLines(), "status catch: "), std::vector<std::string>{"status catch: -10048"}) << "one frame";
+
+    struct Case {
+        const char* name;
+        std::string otherPort;
+        std::string optional;
+    } cases[] = {
+        {"another reader listens", free, ""},
+        {"both fail, both optional", alsoHeld, R"(, "optional": true)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcessResult runsOn =
+            RunProcess({program, "run", graph("runs-on", c.otherPort, c.optional), "--quiet", "--status", "--frames", "20"}, 30s);
+        EXPECT_EQ(runsOn.exitCode, 1) << runsOn.err;
+        EXPECT_EQ(Starting(runsOn.OutLines(), "status catch: ").size(), 20u) << "ran every frame";
+        ASSERT_FALSE(runsOn.ErrLines().empty());
+        EXPECT_EQ(runsOn.ErrLines().front(), taken);
+        EXPECT_NE(runsOn.ErrLines().back().find("not listening (its failure is above); exit code 1"), std::string::npos);
+    }
+    ProcessResult sender = Channelhost({"check", Write("sender.json", R"({"channels": [
+        {"name": "fling", "type": "Portfling", "optional": true}], "run": []})")});
+    EXPECT_EQ(sender.exitCode, 2);
+    EXPECT_NE(sender.err.find("field \"optional\": only a reader (Portcatch, Harkport) may be optional"), std::string::npos)
+        << sender.err;
+}
+
 // A datagram too large for the receive area (-10040) is a failure, not a message: the one before
 // it is not delivered a second time, and the failure is said in words.
 TEST_F(ChannelhostTest, AnOversizedDatagramIsNoSecondDeliveryOfTheLastMessage) {
@@ -695,7 +759,7 @@ TEST_F(ChannelhostTest, SetGivesAValueOrATextAnotherValueForTheRun) {
     testing_support::UdpPeer peer;
     ASSERT_TRUE(peer.Ok());
     ProcessResult r = Channelhost({"run", examples + "send.json", "--frames", "2", "--rate", "0", "--set",
-                                   "port=" + std::to_string(peer.Port()), "--set", "address=/other", "--set", "index=7"});
+                                   "send.1=" + std::to_string(peer.Port()), "--set", "build.1=/other", "--set", "index=7"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
     for (int k = 0; k < 2; ++k) {
@@ -711,12 +775,12 @@ TEST_F(ChannelhostTest, ABadSetIsBadInputNamingTheSetting) {
         std::string setting;
         std::string expected;  // after "channelhost: GRAPH: "
     } cases[] = {
-        {"port=nine", "--set \"port=nine\": \"port\" is a Value; \"nine\" is not a number"},
-        {"port=", "--set \"port=\": \"port\" is a Value; \"\" is not a number"},
-        {"port=1e39", "channel \"port\", field \"value\": is out of the range of a float"},
+        {"send.1=nine", "--set \"send.1=nine\": \"send.1\" is a Value; \"nine\" is not a number"},
+        {"send.1=", "--set \"send.1=\": \"send.1\" is a Value; \"\" is not a number"},
+        {"send.1=1e39", "channel \"send.1\", field \"value\": is out of the range of a float"},
         {"ghost=1", "--set \"ghost=1\": no channel named \"ghost\""},
         {"send=1", "--set \"send=1\": sets a Value or a Text; \"send\" is a Portfling"},
-        {"port", "--set \"port\": must be NAME=VALUE, the name of a Value or Text channel and its value"},
+        {"send.1", "--set \"send.1\": must be NAME=VALUE, the name of a Value or Text channel and its value"},
     };
     for (const Case& c : cases) {
         for (const char* command : {"check", "run"}) {
@@ -738,17 +802,17 @@ TEST_F(ChannelhostTest, CheckWarnsOfAnIpThatIsNoNumbersAndOfAPortOutOfRange) {
         std::string setting;
         std::string expected;  // the one line on stderr, empty for none
     } cases[] = {
-        {"host=localhost", ipWarning + "\"localhost\" is not four dotted numbers; the channel takes an IPv4 address in "
+        {"send.0=localhost", ipWarning + "\"localhost\" is not four dotted numbers; the channel takes an IPv4 address in "
                                        "numbers only (127.0.0.1 for this machine), no host name"},
-        {"host=127.1", ipWarning + "\"127.1\" is not four dotted numbers; the channel takes an IPv4 address in numbers "
+        {"send.0=127.1", ipWarning + "\"127.1\" is not four dotted numbers; the channel takes an IPv4 address in numbers "
                                    "only (127.0.0.1 for this machine), no host name"},
-        {"host=256.0.0.1", ipWarning + "\"256.0.0.1\" is not four dotted numbers; the channel takes an IPv4 address in "
+        {"send.0=256.0.0.1", ipWarning + "\"256.0.0.1\" is not four dotted numbers; the channel takes an IPv4 address in "
                                        "numbers only (127.0.0.1 for this machine), no host name"},
-        {"port=70000", portWarning + "70000 is not a whole number from 0 to 65535; the channel would use 4464"},
-        {"port=9000.5", portWarning + "9000.5 is not a whole number from 0 to 65535; the channel would use 9000"},
-        {"port=-1", portWarning + "-1 is not a whole number from 0 to 65535; the channel would use 65535"},
-        {"host=192.168.0.255", ""},
-        {"port=65535", ""},
+        {"send.1=70000", portWarning + "70000 is not a whole number from 0 to 65535; the channel would use 4464"},
+        {"send.1=9000.5", portWarning + "9000.5 is not a whole number from 0 to 65535; the channel would use 9000"},
+        {"send.1=-1", portWarning + "-1 is not a whole number from 0 to 65535; the channel would use 65535"},
+        {"send.0=192.168.0.255", ""},
+        {"send.1=65535", ""},
     };
     for (const Case& c : cases) {
         ProcessResult r = Channelhost({"check", graph, "--set", c.setting});
@@ -762,7 +826,7 @@ TEST_F(ChannelhostTest, CheckWarnsOfAnIpThatIsNoNumbersAndOfAPortOutOfRange) {
 // the failure line says so.
 TEST_F(ChannelhostTest, AHostNameAsPortflingsIpFailsAsTheBroadcastAddressItReadsAs) {
     const std::string graph = examples + "send.json";
-    ProcessResult r = Channelhost({"run", graph, "--set", "host=localhost", "--frames", "1", "--quiet"});
+    ProcessResult r = Channelhost({"run", graph, "--set", "send.0=localhost", "--frames", "1", "--quiet"});
     EXPECT_EQ(r.exitCode, 0) << "a send that failed is no reader that stopped listening";
     EXPECT_EQ(r.ErrLines(), (std::vector<std::string>{
                                 "channelhost: " + graph + ": channel \"send\", children \"0\": warning: the IP "
@@ -821,8 +885,8 @@ TEST_F(ChannelhostTest, FaderScalesAPhoneFaderAndSendsItOnAsVolume) {
     testing_support::UdpPeer receiver;
     ASSERT_TRUE(receiver.Ok());
     std::uint16_t inPort = testing_support::FreeUdpPort();
-    ChildProcess host({program, "run", examples + "fader.json", "--set", "inPort=" + std::to_string(inPort), "--set",
-                       "outPort=" + std::to_string(receiver.Port())});
+    ChildProcess host({program, "run", examples + "fader.json", "--set", "hark.1=" + std::to_string(inPort), "--set",
+                       "send.1=" + std::to_string(receiver.Port())});
     ASSERT_TRUE(host.WaitForLine([](const std::string& l) { return l == "debug: Harkport: socketsetup OK."; }, 10s))
         << host.OutSoFar();
     testing_support::UdpPeer phone;

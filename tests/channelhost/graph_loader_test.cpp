@@ -4,12 +4,14 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "channelhost/graph_loader.h"
+#include "channelhost/host_types/drain.h"
 #include "channelhost/host_types/route.h"
 #include "host/channel_ops.h"
 #include "host/data_channels.h"
@@ -255,6 +257,8 @@ std::string G(const std::string& channels, const std::string& run = "[]") {
 const std::string packet = R"({"name": "packet", "type": "Buffer"})";
 const std::string addr = R"({"name": "addr", "type": "Text"})";
 const std::string port = R"({"name": "port", "type": "Value", "value": 9000})";
+// A decoder for a Route: a Harkport writing a number into "port" and the address into "addr".
+const std::string hark = port + "," + addr + R"(, {"name": "hark", "type": "Harkport", "children": {"4": "port", "7": "addr"}})";
 
 std::vector<BadCase> BadCases() {
     return {
@@ -361,8 +365,25 @@ std::vector<BadCase> BadCases() {
         {"list to an ordinary slot", G(addr + R"(, {"name": "sifter", "type": "Argsifter", "children": {"1": ["addr"]}})"),
          "channel \"sifter\", children \"1\": a list given to an ordinary slot: slot 1 (\"OUT OSC Address Pattern "
          "(Text)\") takes one channel name"},
-        {"child neither name nor list", G(R"({"name": "sifter", "type": "Argsifter", "children": {"3": 4}})"),
-         "channel \"sifter\", children \"3\": must be a channel name or a list of them, not a number"},
+        {"child neither name nor list", G(R"({"name": "sifter", "type": "Argsifter", "children": {"3": true}})"),
+         "channel \"sifter\", children \"3\": must be a channel name or a list of them, not true"},
+        {"mode of no such name", G(R"({"name": "catch", "type": "Portcatch", "children": {"2": "buffers"}})"),
+         "channel \"catch\", children \"2\": no channel named \"buffers\", and no mode of Portcatch's slot 2 (its "
+         "modes: 0 text, 1 value, 2 vector, 3 matrix, 4 OSC, 5 hex, 6 buffer)"},
+        {"literal of no kind", G(R"({"name": "catch", "type": "Portcatch", "children": {"1": {"value": 9000}}})"),
+         "channel \"catch\", children \"1\": a channel's name or a value of its own: a number, {\"text\": ...}; not "
+         "this object"},
+        {"tag outside Packetsmith's arguments", G(R"({"name": "fling", "type": "Portfling", "children": {"4": {"i": 3}}})"),
+         "channel \"fling\", children \"4\": a channel's name or a value of its own: a number, {\"text\": ...}; not "
+         "this object"},
+        {"literal named as a channel is", G(R"({"name": "catch.1", "type": "Value"}, {"name": "catch", "type": "Portcatch", "children": {"1": 9000}})"),
+         "channel \"catch\", children \"1\": the channel this value makes would be called \"catch.1\", which another "
+         "channel of the file is called already"},
+        {"literal of the wrong type", G(R"({"name": "catch", "type": "Portcatch", "children": {"0": 127}})"),
+         "channel \"catch\", children \"0\": slot 0 (\"IN local IP address\") accepts Text, not \"catch.0\" of type "
+         "Value"},
+        {"literal number out of range", G(R"({"name": "catch", "type": "Portcatch", "children": {"1": 1e39}})"),
+         "channel \"catch.1\", field \"value\": is out of the range of a float"},
         {"list entry not a name", G(R"({"name": "sifter", "type": "Argsifter", "children": {"3": [null]}})"),
          "channel \"sifter\", children \"3\" [0]: must be a channel name, not null"},
         {"unknown child", G(R"({"name": "catch", "type": "Portcatch", "children": {"1": "nope"}})"),
@@ -429,11 +450,12 @@ std::vector<BadCase> BadCases() {
                              {"name": "b", "type": "Sequence", "children": ["a"]})"),
          "channel \"a\", field \"children\": evaluation loop a -> b -> a; a channel cannot evaluate itself"},
         {"drain without its child", G(R"({"name": "d", "type": "Drain", "children": []})"),
-         "channel \"d\", field \"children\": a Drain takes one child: the value channel it evaluates"},
+         "channel \"d\", field \"children\": a Drain takes one or two children: the reader it evaluates, and what "
+         "handles each datagram the reader takes"},
         {"drain of a text", G(addr + R"(, {"name": "d", "type": "Drain", "children": ["addr"]})"),
          "channel \"d\", children [0]: slot 0 (\"evaluated while it takes datagrams\") accepts Value, not \"addr\" of type Text"},
         {"drain arrival a text", G(port + "," + addr + R"(, {"name": "d", "type": "Drain", "children": ["port"], "arrived": "addr"})"),
-         "channel \"d\", field \"arrived\": slot 1 (\"written by the reader for every datagram (its sender port)\") "
+         "channel \"d\", field \"arrived\": slot 2 (\"written by the reader for every datagram (its sender port)\") "
          "accepts Value, not \"addr\" of type Text"},
         {"drain arrival a list", G(port + R"(, {"name": "d", "type": "Drain", "children": ["port"], "arrived": ["port"]})"),
          "channel \"d\", field \"arrived\": must be a channel name, not a list"},
@@ -469,44 +491,63 @@ std::vector<BadCase> BadCases() {
         {"a value has no tags", G(addr + R"(, {"name": "v", "type": "Value", "tags": "addr"})"),
          "channel \"v\", field \"tags\": a Value channel has no such field (its fields: name, type, oncePerFrame, "
          "comment, value, step, wrap, until)"},
-        {"route without its table", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr"})"),
+        {"route without its table", G(hark + R"(, {"name": "r", "type": "Route", "children": ["hark"]})"),
          "channel \"r\", field \"routes\": missing; a Route needs its table, a list of routes such as "
          "{\"pattern\": \"/1/fader1\", \"to\": \"fader\", \"then\": \"send\"}"},
         {"route without its address", G(port + R"(, {"name": "r", "type": "Route", "children": ["port"], "routes": [{"pattern": "/a", "then": "port"}]})"),
          "channel \"r\", field \"address\": missing; a Route needs the Text its decoder writes the address into "
-         "(an Argsifter's slot 1, a Harkport's slot 7)"},
-        {"route table an object", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "routes": {"/a": "port"}})"),
+         "(an Argsifter's slot 1, a Harkport's slot 7), which it finds itself only over an Argsifter or a Harkport"},
+        {"route table an object", G(hark + R"(, {"name": "r", "type": "Route", "children": ["hark"], "routes": {"/a": "port"}})"),
          "channel \"r\", field \"routes\": must be a list of routes, not an object"},
-        {"route not an object", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "routes": ["/a"]})"),
+        {"route not an object", G(hark + R"(, {"name": "r", "type": "Route", "children": ["hark"], "routes": ["/a"]})"),
          "channel \"r\", field \"routes\" [0]: a route is an object with \"pattern\" and \"to\" or \"then\", not a text"},
-        {"route field misspelt", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "routes": [{"pattern": "/a", "then": "port", "too": "port"}]})"),
+        {"route field misspelt", G(hark + R"(, {"name": "r", "type": "Route", "children": ["hark"], "routes": [{"pattern": "/a", "then": "port", "too": "port"}]})"),
          "channel \"r\", field \"routes\" [0], field \"too\": not a field of a route (its fields: pattern, to, then)"},
-        {"route without pattern", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "routes": [{"then": "port"}]})"),
+        {"route without pattern", G(hark + R"(, {"name": "r", "type": "Route", "children": ["hark"], "routes": [{"then": "port"}]})"),
          "channel \"r\", field \"routes\" [0]: has no \"pattern\": the OSC address pattern of the messages it takes"},
-        {"route pattern broken", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "routes": [{"pattern": "/a{b", "then": "port"}]})"),
+        {"route pattern broken", G(hark + R"(, {"name": "r", "type": "Route", "children": ["hark"], "routes": [{"pattern": "/a{b", "then": "port"}]})"),
          "channel \"r\", field \"routes\" [0], field \"pattern\": not an address pattern: the '{' at character 3 is not closed by a '}'"},
-        {"route that does nothing", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "routes": [{"pattern": "/a"}]})"),
+        {"route that does nothing", G(hark + R"(, {"name": "r", "type": "Route", "children": ["hark"], "routes": [{"pattern": "/a"}]})"),
          "channel \"r\", field \"routes\" [0]: does nothing: give it \"to\" (the Values and Texts that take the "
-         "message's arguments), \"then\" (the channel evaluated for the message), or both"},
-        {"route to a buffer", G(port + "," + addr + "," + packet + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "routes": [{"pattern": "/a", "to": "packet"}]})"),
+         "message's arguments), \"then\" (the channels evaluated for the message), or both"},
+        {"route to a buffer", G(hark + "," + packet + R"(, {"name": "r", "type": "Route", "children": ["hark"], "routes": [{"pattern": "/a", "to": "packet"}]})"),
          "channel \"r\", field \"routes\" [0], field \"to\": a route writes the message's arguments into Values "
          "and Texts, not into \"packet\" of type Buffer"},
-        {"route to a number", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "routes": [{"pattern": "/a", "to": 3}]})"),
+        {"route to a number", G(hark + R"(, {"name": "r", "type": "Route", "children": ["hark"], "routes": [{"pattern": "/a", "to": 3}]})"),
          "channel \"r\", field \"routes\" [0], field \"to\": must be a channel name or a list of them, not a number"},
-        {"route to no channel", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "numbers": ["port"], "routes": [{"pattern": "/a", "to": ["port", "fader"]}]})"),
+        {"route to no channel", G(hark + R"(, {"name": "v", "type": "Value"}, {"name": "r", "type": "Route", "children": ["hark"], "routes": [{"pattern": "/a", "to": ["v", "fader"]}]})"),
          "channel \"r\", field \"routes\" [0], field \"to\" [1]: no channel named \"fader\""},
-        {"route takes more numbers than it has", G(port + "," + addr + R"(, {"name": "v", "type": "Value"}, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "numbers": ["port"], "routes": [{"pattern": "/a", "to": ["v", "v"]}]})"),
+        {"route takes more numbers than it has", G(hark + R"(, {"name": "v", "type": "Value"}, {"name": "r", "type": "Route", "children": ["hark"], "routes": [{"pattern": "/a", "to": ["v", "v"]}]})"),
          "channel \"r\", field \"routes\" [0], field \"to\": takes 2 number(s), but the Route has 1 in \"numbers\" to take them from"},
-        {"route takes a string it cannot have", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "routes": [{"pattern": "/a", "to": "addr"}]})"),
+        {"route takes a string it cannot have", G(hark + R"(, {"name": "label", "type": "Text"})" + R"(, {"name": "r", "type": "Route", "children": ["hark"], "routes": [{"pattern": "/a", "to": "label"}]})"),
          "channel \"r\", field \"routes\" [0], field \"to\": takes 1 string(s), but the Route has 0 in \"strings\" to take them from"},
-        {"route runs no channel", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "routes": [{"pattern": "/a", "then": "send"}]})"),
+        {"route runs no channel", G(hark + R"(, {"name": "r", "type": "Route", "children": ["hark"], "routes": [{"pattern": "/a", "then": "send"}]})"),
          "channel \"r\", field \"routes\" [0], field \"then\": no channel named \"send\""},
-        {"route runs itself", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "addr", "routes": [{"pattern": "/a", "then": "r"}]})"),
+        {"route runs itself", G(hark + R"(, {"name": "r", "type": "Route", "children": ["hark"], "routes": [{"pattern": "/a", "then": "r"}]})"),
          "channel \"r\", field \"children\": evaluation loop r -> r; a channel cannot evaluate itself"},
         {"route of two decoders", G(port + "," + addr + R"(, {"name": "r", "type": "Route", "children": ["port", "port"], "address": "addr", "routes": [{"pattern": "/a", "then": "port"}]})"),
          "channel \"r\", field \"children\": a Route takes one child: the decoder it evaluates"},
         {"route address a value", G(port + R"(, {"name": "r", "type": "Route", "children": ["port"], "address": "port", "routes": [{"pattern": "/a", "then": "port"}]})"),
          "channel \"r\", field \"address\": slot 1 (\"the address the decoder writes\") accepts Text, not \"port\" of type Value"},
+        {"route with an empty pattern", G(hark + R"(, {"name": "r", "type": "Route", "children": ["hark"], "routes": [{"pattern": "", "then": "port"}]})"),
+         "channel \"r\", field \"routes\" [0], field \"pattern\": is empty; an OSC address pattern begins with '/'"},
+        {"route pattern without its slash", G(hark + R"(, {"name": "r", "type": "Route", "children": ["hark"], "routes": [{"pattern": "1/fader1", "then": "port"}]})"),
+         "channel \"r\", field \"routes\" [0], field \"pattern\": would never match: an OSC address, and so its "
+         "pattern, begins with '/'"},
+        {"route writes its own address", G(hark + R"(, {"name": "r", "type": "Route", "children": ["hark"], "strings": [], "routes": [{"pattern": "/label", "to": "addr"}]})"),
+         "channel \"r\", field \"routes\" [0], field \"to\": \"addr\" is what the Route reads the message from "
+         "(its address, numbers, strings or message); a route writes the arguments elsewhere"},
+        {"route writes the numbers it reads", G(hark + R"(, {"name": "r", "type": "Route", "children": ["hark"], "routes": [{"pattern": "/a", "to": "port"}]})"),
+         "channel \"r\", field \"routes\" [0], field \"to\": \"port\" is what the Route reads the message from "
+         "(its address, numbers, strings or message); a route writes the arguments elsewhere"},
+        {"route waits for a number the decoder reads", G(hark + R"(, {"name": "in", "type": "Value"}, {"name": "h2", "type": "Harkport", "children": {"1": "in", "7": "addr2"}},
+                                                        {"name": "addr2", "type": "Text"}, {"name": "v", "type": "Value"},
+                                                        {"name": "r", "type": "Route", "children": ["h2"], "numbers": ["in"], "routes": [{"pattern": "/a", "to": "v"}]})"),
+         "channel \"r\", field \"numbers\": \"in\" is not linked where the decoder \"h2\" writes (at an OUT slot): "
+         "the Route would wait for a message in a channel the decoder never writes"},
+        {"route reads a number from a channel that counts no writes", G(hark + R"(, {"name": "s", "type": "Scale", "children": ["port"]}, {"name": "v", "type": "Value"},
+                                                        {"name": "r", "type": "Route", "children": ["hark"], "numbers": ["s"], "routes": [{"pattern": "/a", "to": "v"}]})"),
+         "channel \"r\", field \"numbers\": must name Values, the host's data channels, not \"s\" of type Scale"},
         {"two readers of one port", G(port + R"(, {"name": "a", "type": "Portcatch", "children": {"1": "port"}},
                                               {"name": "b", "type": "Harkport", "children": {"1": "port"}})"),
          "channel \"b\", children \"1\": listens on UDP port 9000, where \"a\" listens already; a port takes one "
@@ -565,7 +606,7 @@ TEST_F(LoaderTest, DrainMatchAndScaleTakeTheirChildAndFields) {
 
 // The fields that name channels are linked at their slots (one name stands for a list of one, as
 // in a plug-in's slots): a Trace fed by a real decoder shows the message at hand only, and a
-// Drain's arrival Value is its slot 1.
+// Drain's arrival Value is its arrival slot.
 TEST_F(LoaderTest, TraceArgumentsAndDrainArrivalAreLinkedAtTheirSlots) {
     auto graph = Load(G(R"({"name": "message", "type": "Buffer"}, {"name": "address", "type": "Text"},
         {"name": "tags", "type": "Text"}, {"name": "s1", "type": "Text"},
@@ -576,7 +617,7 @@ TEST_F(LoaderTest, TraceArgumentsAndDrainArrivalAreLinkedAtTheirSlots) {
         {"name": "port", "type": "Value"},
         {"name": "drain", "type": "Drain", "children": ["decode"], "arrived": "port"})"));
     ASSERT_TRUE(graph) << ::testing::PrintToString(problems);
-    EXPECT_EQ(graph->Find("drain")->GetChildFromLinkPosition(1, 0), graph->Find("port"));
+    EXPECT_EQ(graph->Find("drain")->GetChildFromLinkPosition(channelhost::Drain::arrivalSlot, 0), graph->Find("port"));
     auto* message = A3d_As<A3d_BufferChannel>(graph->Find("message"));
     auto* decode = A3d_As<Aco_FloatChannel>(graph->Find("decode"));
     const testing_support::Bytes four =
@@ -592,47 +633,128 @@ TEST_F(LoaderTest, TraceArgumentsAndDrainArrivalAreLinkedAtTheirSlots) {
                             }));
 }
 
-// A Route's fields and table are linked at their slots, its decoder and each route's channel as
-// channels it evaluates; one file's Route works with the real Argsifter behind it. Without the
-// Buffer an Argsifter reads, the graph loads with a warning.
+// A Route's fields and table are linked at their slots, its decoder and each route's channels as
+// channels it evaluates; one file's Route works with the real Argsifter behind it. What the file
+// does not name, the Route takes from its Argsifter; without any Buffer for it to read, the
+// graph loads with a warning.
 TEST_F(LoaderTest, ARouteLinksItsFieldsAndTable) {
     const std::string channels = R"({"name": "message", "type": "Buffer"}, {"name": "address", "type": "Text"},
         {"name": "n1", "type": "Value"}, {"name": "s1", "type": "Text"},
-        {"name": "sifter", "type": "Argsifter", "children": {"0": "message", "1": "address", "2": ["s1"], "3": ["n1"]}},
+        {"name": "sifter", "type": "Argsifter", "children": {MESSAGE "1": "address", "2": ["s1"], "3": ["n1"]}},
         {"name": "level", "type": "Value"}, {"name": "label", "type": "Text"},
         {"name": "shown", "type": "Trace", "children": ["level", "label"]},
-        {"name": "route", "type": "Route", "children": ["sifter"], "address": "address", MESSAGE
-         "numbers": ["n1"], "strings": "s1",
+        {"name": "route", "type": "Route", "children": ["sifter"], FIELDS
          "routes": [{"pattern": "/level", "to": "level", "then": "shown"}, {"pattern": "/label", "to": ["label"]}]})";
-    auto with = [&](const std::string& message) {
+    auto with = [&](const std::string& message, const std::string& fields) {
         std::string text = channels;
         text.replace(text.find("MESSAGE"), 7, message);
+        text.replace(text.find("FIELDS"), 6, fields);
         return G(text);
     };
-    auto graph = Load(with(R"("message": "message",)"));
-    ASSERT_TRUE(graph) << ::testing::PrintToString(problems);
-    EXPECT_TRUE(graph->warnings.empty()) << ::testing::PrintToString(graph->warnings);
-    A3d_Channel* route = graph->Find("route");
-    EXPECT_EQ(route->GetChildFromLinkPosition(channelhost::Route::decoderSlot, 0), graph->Find("sifter"));
-    EXPECT_EQ(route->GetChildFromLinkPosition(channelhost::Route::messageSlot, 0), graph->Find("message"));
-    EXPECT_EQ(route->GetChildFromLinkPosition(channelhost::Route::stringsSlot, 0), graph->Find("s1"));
-    EXPECT_EQ(route->GetChildFromLinkPosition(channelhost::Route::TargetSlot(1), 0), graph->Find("label"));
-    EXPECT_EQ(route->GetChildFromLinkPosition(channelhost::Route::ThenSlot(0), 0), graph->Find("shown"));
-    EXPECT_EQ(route->GetChildFromLinkPosition(channelhost::Route::ThenSlot(1), 0), nullptr);
-    auto* message = A3d_As<A3d_BufferChannel>(graph->Find("message"));
-    for (const testing_support::Bytes& m : {testing_support::OscBytes().String("/label").String(",s").String("hi").bytes(),
-                                            testing_support::OscBytes().String("/level").String(",f").Float(0.5f).bytes()}) {
-        message->SetData(m.data(), static_cast<std::int32_t>(m.size()));
-        EXPECT_EQ(A3d_As<Aco_FloatChannel>(route)->GetFloat(), 1.0f);
+    for (const std::string& fields : {std::string(R"("address": "address", "message": "message", "numbers": ["n1"], "strings": "s1",)"),
+                                      std::string()}) {
+        SCOPED_TRACE(fields.empty() ? "taken from the decoder" : "named");
+        traces.lines.clear();
+        auto graph = Load(with(R"("0": "message",)", fields));
+        ASSERT_TRUE(graph) << ::testing::PrintToString(problems);
+        EXPECT_TRUE(graph->warnings.empty()) << ::testing::PrintToString(graph->warnings);
+        A3d_Channel* route = graph->Find("route");
+        EXPECT_EQ(route->GetChildFromLinkPosition(channelhost::Route::decoderSlot, 0), graph->Find("sifter"));
+        EXPECT_EQ(route->GetChildFromLinkPosition(channelhost::Route::addressSlot, 0), graph->Find("address"));
+        EXPECT_EQ(route->GetChildFromLinkPosition(channelhost::Route::messageSlot, 0), graph->Find("message"));
+        EXPECT_EQ(route->GetChildFromLinkPosition(channelhost::Route::numbersSlot, 0), graph->Find("n1"));
+        EXPECT_EQ(route->GetChildFromLinkPosition(channelhost::Route::stringsSlot, 0), graph->Find("s1"));
+        EXPECT_EQ(route->GetChildFromLinkPosition(channelhost::Route::TargetSlot(1), 0), graph->Find("label"));
+        EXPECT_EQ(route->GetChildFromLinkPosition(channelhost::Route::ThenSlot(0), 0), graph->Find("shown"));
+        EXPECT_EQ(route->GetChildFromLinkPosition(channelhost::Route::ThenSlot(1), 0), nullptr);
+        auto* message = A3d_As<A3d_BufferChannel>(graph->Find("message"));
+        for (const testing_support::Bytes& m : {testing_support::OscBytes().String("/label").String(",s").String("hi").bytes(),
+                                                testing_support::OscBytes().String("/level").String(",f").Float(0.5f).bytes()}) {
+            message->SetData(m.data(), static_cast<std::int32_t>(m.size()));
+            EXPECT_EQ(A3d_As<Aco_FloatChannel>(route)->GetFloat(), 1.0f);
+        }
+        EXPECT_EQ(traces.lines, std::vector<std::string>{"trace shown: level=0.5 label=\"hi\""});
     }
-    EXPECT_EQ(traces.lines, std::vector<std::string>{"trace shown: level=0.5 label=\"hi\""});
 
-    graph = Load(with(""));
+    auto graph = Load(with("", ""));
     ASSERT_TRUE(graph) << ::testing::PrintToString(problems);
     EXPECT_EQ(graph->warnings, std::vector<std::string>{
                                    "g.json: channel \"route\", field \"message\": warning: not given; an Argsifter reads "
                                    "zero bytes for the arguments a message cut short lacks, and only with the Buffer it "
                                    "reads can the Route tell such a message from a whole one"});
+}
+
+// A slot given a value makes the Value or Text that holds it, named after where it stands; a
+// mode by its name holds the mode's number; Packetsmith's arguments are named so that their
+// first letter sends the type asked for. --set reaches them by those names.
+TEST_F(LoaderTest, ALiteralChildIsAChannelOfItsOwnNamedAfterItsPlace) {
+    const std::string graphText = G(R"({"name": "packet", "type": "Buffer"}, {"name": "buffer", "type": "Value", "value": 3},
+        {"name": "catch", "type": "Portcatch", "children": {"0": {"text": "127.0.0.1"}, "1": 9000, "2": "Buffer", "7": "packet"}},
+        {"name": "hark", "type": "Harkport", "children": {"1": 9001, "2": "hex", "3": {"text": null}}},
+        {"name": "fling", "type": "Portfling", "children": {"2": "buffer"}},
+        {"name": "index", "type": "Packetsmith", "children": {"2": [1.5, {"i": 7}, {"f": 2}, {"text": "hi"}, "buffer"]}},
+        {"name": "build", "type": "Packetsmith", "children": {"1": {"text": "/x"}, "2": [{"i": 7}, 2]}})");
+    auto graph = Load(graphText);
+    ASSERT_TRUE(graph) << ::testing::PrintToString(problems);
+    auto value = [&](const char* name) { return A3d_As<Aco_FloatChannel>(graph->Find(name))->Aco_FloatChannel::GetFloat(); };
+    auto text = [&](const char* name) { return A3d_As<A3d_TextChannel>(graph->Find(name))->GetText(); };
+    EXPECT_STREQ(text("catch.0"), "127.0.0.1");
+    EXPECT_EQ(value("catch.1"), 9000.0f);
+    EXPECT_EQ(value("catch.2"), 6.0f) << "a mode's name in any case";
+    EXPECT_EQ(value("hark.2"), 1.0f);
+    EXPECT_EQ(text("hark.3"), nullptr);
+    EXPECT_EQ(graph->Find("fling.2"), nullptr) << "a channel's name is that channel, a mode's name or not";
+    EXPECT_EQ(graph->Find("fling")->GetChildFromLinkPosition(2, 0), graph->Find("buffer"));
+    EXPECT_EQ(graph->Find("catch")->GetChildFromLinkPosition(1, 0), graph->Find("catch.1"));
+    // Sent as f, i, f, s: the names begin with the tag; "index" would say i.
+    A3d_Channel* index = graph->Find("index");
+    ASSERT_EQ(host::GetLinkCount(*index, 2), 5);
+    const char* expected[] = {"f.index.2.0", "index.2.1", "f.index.2.2", "index.2.3", "buffer"};
+    for (int n = 0; n < 5; ++n) EXPECT_STREQ(index->GetChildFromLinkPosition(2, n)->GetChannelName(), expected[n]) << n;
+    EXPECT_EQ(value("index.2.1"), 7.0f);
+    EXPECT_STREQ(graph->Find("build")->GetChildFromLinkPosition(2, 0)->GetChannelName(), "i.build.2.0");
+    EXPECT_STREQ(graph->Find("build")->GetChildFromLinkPosition(2, 1)->GetChannelName(), "build.2.1");
+    EXPECT_STREQ(text("build.1"), "/x");
+
+    problems.clear();
+    channelhost::LoadContext context;
+    context.plugins = catalog_;
+    context.source = "g.json";
+    context.settings = {"catch.1=9100", "catch.0=10.0.0.1"};
+    graph = channelhost::LoadGraph(graphText, context, problems);
+    ASSERT_TRUE(graph) << ::testing::PrintToString(problems);
+    EXPECT_EQ(value("catch.1"), 9100.0f);
+    EXPECT_STREQ(text("catch.0"), "10.0.0.1");
+}
+
+// check weighs what routing one datagram may take: long patterns with wildcards early, matched
+// against every message of a bundle, take longer than a frame and are warned of; the same table
+// of short patterns is not, nor a Route that no Bundlesieve hands a bundle's messages.
+TEST_F(LoaderTest, ARouteThatMayTakeLongerThanAFrameForOneDatagramIsWarnedOf) {
+    auto graphOf = [](const std::string& pattern, std::size_t routes, bool walked) {
+        std::string table;
+        for (std::size_t r = 0; r < routes; ++r)
+            table += std::string(r ? ", " : "") + R"({"pattern": ")" + pattern + std::to_string(r) + R"(", "then": "v"})";
+        return G(R"({"name": "packet", "type": "Buffer"}, {"name": "v", "type": "Value"},
+            {"name": "sifter", "type": "Argsifter", "children": {"0": "packet", "1": {"text": null}}},
+            {"name": "route", "type": "Route", "children": ["sifter"], "routes": [)" + table + R"(]})" +
+                 (walked ? R"(, {"name": "sieve", "type": "Bundlesieve", "children": {"0": "packet", "2": "packet", "3": "route"}})" : ""));
+    };
+    const std::string slow = "/*" + std::string(1000, 'a');
+    auto graph = Load(graphOf(slow, 256, true));
+    ASSERT_TRUE(graph) << ::testing::PrintToString(problems);
+    ASSERT_EQ(graph->warnings.size(), 1u) << ::testing::PrintToString(graph->warnings);
+    EXPECT_EQ(graph->warnings[0].rfind("g.json: channel \"route\": warning: matching the addresses of one datagram (a bundle's "
+                                       "messages, 1502 address characters at most) against every route may take about ", 0),
+              0u) << graph->warnings[0];
+    EXPECT_NE(graph->warnings[0].find("more than a frame (16.7 ms at 60 frames a second)"), std::string::npos);
+    for (const auto& [pattern, routes, walked] : {std::tuple<std::string, std::size_t, bool>{"/1/fader*", 256, true},
+                                                  {std::string(1000, 'a').insert(0, "/a/") + "*", 256, true},
+                                                  {"/*" + std::string(100, 'a'), 256, false}}) {
+        graph = Load(graphOf(pattern, routes, walked));
+        ASSERT_TRUE(graph) << ::testing::PrintToString(problems);
+        EXPECT_TRUE(graph->warnings.empty()) << pattern.substr(0, 12) << ": " << ::testing::PrintToString(graph->warnings);
+    }
 }
 
 // Readers share no port only where the system picks one for each (port 0) or where each listens

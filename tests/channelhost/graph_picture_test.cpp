@@ -74,34 +74,58 @@ TEST(GraphPictures, EachExamplesPictureIsTheOneItsGraphGives) {
     EXPECT_GT(examples, 0);
 }
 
-// The picture of a small graph, whole: data channels round, working ones boxed, arrows the way
-// data flows, the run order, and names that need quoting.
+// The picture of a small graph, whole: data channels round with what they hold, working ones
+// boxed with the values the file gave their slots, data arrows dashed the way data flows and
+// evaluations solid, a Route's links named by pattern, the run order, and names that need
+// quoting.
 TEST(GraphPictures, ASmallGraphIsDrawnAsDocumented) {
     const fs::path folder = fs::temp_directory_path() / ("picture-test-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     std::ofstream(folder / "small.json") << R"({"channels": [
         {"name": "port", "type": "Value", "value": 9000},
         {"name": "a \"quoted\" name", "type": "Buffer"},
-        {"name": "catch", "type": "Portcatch", "children": {"1": "port", "7": "a \"quoted\" name"}},
-        {"name": "show", "type": "Trace", "children": ["port"]}],
-      "run": ["catch", "show", "catch"]})";
+        {"name": "catch", "type": "Portcatch", "children": {"1": "port", "2": "buffer", "7": "a \"quoted\" name"}},
+        {"name": "sifter", "type": "Argsifter", "children": {"0": "a \"quoted\" name", "1": {"text": null}, "3": [0.5]}},
+        {"name": "level", "type": "Value"},
+        {"name": "route", "type": "Route", "children": ["sifter"], "routes": [{"pattern": "/1/fader*", "to": "level"}]},
+        {"name": "drain", "type": "Drain", "children": ["catch", "route"]},
+        {"name": "show", "type": "Trace", "children": ["port", "level"]}],
+      "run": ["drain", "show", "drain"]})";
     channelhost_test::ProcessResult r =
         channelhost_test::RunProcess({CHANNELHOST_PATH, "check", "--dot", (folder / "small.json").string()}, 30s);
     fs::remove_all(folder);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, R"(digraph "small" {
-  rankdir=LR;
-  node [fontname="Helvetica", fontsize=11];
+    EXPECT_EQ(r.out, R"dot(digraph "small" {
+  rankdir=TB;
+  graph [fontname="Helvetica", fontsize=10, nodesep=0.2, ranksep=0.22, ordering=out, labelloc=b, labeljust=l, label="solid arrows: a channel evaluates another; dashed: data read or written, the way it flows"];
+  node [fontname="Helvetica", fontsize=10, margin="0.08,0.03"];
   edge [fontname="Helvetica", fontsize=9];
-  "port" [label="port\nValue", shape=ellipse];
-  "a \"quoted\" name" [label="a \"quoted\" name\nBuffer", shape=ellipse];
-  "catch" [label="catch\nPortcatch\nrun 1, 3", shape=box, penwidth=2];
+  "port" [label="port\nValue 9000", shape=ellipse];
+  "a \"quoted\" name" [label="a \"quoted\" name\nBuffer empty", shape=ellipse];
+  "catch" [label="catch\nPortcatch\n2 interpretation decodeMode (value): 6 (buffer)\l", shape=box];
+  "sifter" [label="sifter\nArgsifter", shape=box];
+  "level" [label="level\nValue 0", shape=ellipse];
+  "route" [label="route\nRoute", shape=box];
+  "drain" [label="drain\nDrain\nrun 1, 3", shape=box, penwidth=2];
   "show" [label="show\nTrace\nrun 2", shape=box, penwidth=2];
-  "port" -> "catch" [label="1 local port"];
-  "catch" -> "a \"quoted\" name" [label="7 bufffer"];
-  "port" -> "show" [label="0 traced channel"];
+  "sifter.1" [label="sifter.1\nText no text", shape=ellipse];
+  "sifter.3.0" [label="sifter.3.0\nValue 0.5", shape=ellipse];
+  "port" -> "catch" [label="1 local port", style=dashed, color="#606060"];
+  "catch" -> "a \"quoted\" name" [label="7 bufffer", style=dashed, color="#606060"];
+  "a \"quoted\" name" -> "sifter" [label="0 OSC Message (Buffer)", style=dashed, color="#606060"];
+  "sifter" -> "sifter.1" [label="1 OSC Address Pattern (Text)", style=dashed, color="#606060"];
+  "sifter" -> "sifter.3.0" [label="3 OSC Argument (Value)", style=dashed, color="#606060"];
+  "route" -> "sifter" [label="decoder"];
+  "sifter.1" -> "route" [label="address", style=dashed, color="#606060"];
+  "a \"quoted\" name" -> "route" [label="message", style=dashed, color="#606060"];
+  "sifter.3.0" -> "route" [label="numbers", style=dashed, color="#606060"];
+  "route" -> "level" [label="/1/fader*", style=dashed, color="#606060"];
+  "drain" -> "catch" [label="reader"];
+  "drain" -> "route" [label="handler"];
+  "port" -> "show" [label="", style=dashed, color="#606060"];
+  "level" -> "show" [label="", style=dashed, color="#606060"];
 }
-)");
+)dot");
 }
 
 }  // namespace

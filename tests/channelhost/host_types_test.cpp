@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "channelhost/evaluation.h"
 #include "channelhost/host_types/drain.h"
 #include "channelhost/host_types/if.h"
 #include "channelhost/host_types/match.h"
@@ -482,7 +483,8 @@ TEST(DrainTest, TakesOnlyValueChannelsAndAnswersZeroWithoutAChild) {
     EXPECT_EQ(drain.GetFloat(), 0.0f);
     If choice;
     EXPECT_EQ(host::LinkChild(drain, Drain::bodySlot, &choice), host::LinkResult::Linked);
-    EXPECT_EQ(host::LinkChild(drain, 2, &choice), host::LinkResult::NoSuchSlot);
+    EXPECT_EQ(host::LinkChild(drain, Drain::handlerSlot, &text), host::LinkResult::Linked) << "a handler of any type";
+    EXPECT_EQ(host::LinkChild(drain, 3, &choice), host::LinkResult::NoSuchSlot);
 }
 
 // A reader as the drain sees it: each evaluation answers a status and, when a datagram came,
@@ -544,6 +546,39 @@ TEST(DrainTest, WithAnArrivalValueItGoesOnWhileTheReaderWritesItWhateverItAnswer
         EXPECT_EQ(port.GetFloat(), c.portAfter) << c.label;
         for (float seen : reader.seenBefore) EXPECT_TRUE(std::isnan(seen)) << c.label << ": cleared before each evaluation";
     }
+}
+
+// With a handler, each datagram taken that holds something (the reader answered more than 0) is
+// handed to it, and each is handled whole before the next is taken: what was deferred to the
+// datagram's end runs between them.
+TEST(DrainTest, AHandlerTakesEachDatagramThatHoldsSomethingAndEndsItBeforeTheNext) {
+    host::ValueChannel port(0.0f);
+    ScriptedReader reader({{16, true}, {0, true}, {-10040, true}, {28, true}}, port);
+    std::vector<std::string> events;
+    struct Ends : channelhost::DatagramEndWork {
+        std::vector<std::string>* events;
+        void AtDatagramEnd() noexcept override { events->push_back("end"); }
+    } ends;
+    ends.events = &events;
+    struct Handler : A3d_Channel {
+        std::vector<std::string>* events;
+        host::ValueChannel* port;
+        channelhost::DatagramEndWork* ends;
+        void CallChannel() noexcept override {
+            events->push_back("handle " + std::to_string(static_cast<int>(port->GetFloat())));
+            channelhost::DeferToDatagramEnd(*ends);
+            channelhost::DeferToDatagramEnd(*ends);  // once per datagram, however often deferred
+        }
+    } handler;
+    handler.events = &events;
+    handler.port = &port;
+    handler.ends = &ends;
+    Drain drain;
+    host::LinkChild(drain, Drain::bodySlot, &reader);
+    host::LinkChild(drain, Drain::handlerSlot, &handler);
+    host::LinkChild(drain, Drain::arrivalSlot, &port);
+    EXPECT_EQ(drain.GetFloat(), 4.0f) << "every datagram taken, the empty and the dropped one too";
+    EXPECT_EQ(events, (std::vector<std::string>{"handle 50001", "end", "handle 50004", "end"}));
 }
 
 

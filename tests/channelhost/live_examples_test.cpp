@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -81,9 +82,11 @@ protected:
         return path;
     }
 
-    static void SetValue(nlohmann::json& graph, const std::string& name, double value) {
+    // "catch.1": the value the channel "catch" is given at its slot 1.
+    static void SetLiteral(nlohmann::json& graph, const std::string& literal, double value) {
+        const std::size_t dot = literal.find('.');
         for (auto& c : graph["channels"])
-            if (c["name"] == name) c["value"] = value;
+            if (c["name"] == literal.substr(0, dot)) c["children"][literal.substr(dot + 1)] = value;
     }
 
     // Floods `port` with `junk`, round after round.
@@ -97,8 +100,8 @@ protected:
 
 struct SendingCase {
     const char* example;
-    const char* inPort;    // the Value of the port it listens on
-    const char* outPort;   // and of the port it sends to
+    const char* inPort;    // the port it listens on, a value of its reader's
+    const char* outPort;   // and the port it sends to
     const char* address;   // what it acts on
     float level;           // a level sent
     Bytes expected;        // what it sends for that level
@@ -108,9 +111,9 @@ struct SendingCase {
 // between sends nothing.
 TEST_F(LiveExamples, NothingIsSentForJunk) {
     const SendingCase cases[] = {
-        {"remap", "inPort", "outPort", "/1/fader1", 0.75f, Float("/volume", 75.0f)},
-        {"fader", "inPort", "outPort", "/1/fader1", 0.75f, Float("/volume", 75.0f)},
-        {"faders", "inPort", "outPort", "/1/fader3", 0.75f,
+        {"remap", "catch.1", "fling.1", "/1/fader1", 0.75f, Float("/volume", 75.0f)},
+        {"fader", "hark.1", "send.1", "/1/fader1", 0.75f, Float("/volume", 75.0f)},
+        {"faders", "catch.1", "fling.1", "/1/fader3", 0.75f,
          OscBytes().String("/mixer").String(",ffff").Float(0).Float(0).Float(0.75f).Float(0)},
     };
     for (const SendingCase& c : cases) {
@@ -119,8 +122,8 @@ TEST_F(LiveExamples, NothingIsSentForJunk) {
         ASSERT_TRUE(receiver.Ok());
         const std::uint16_t inPort = testing_support::FreeUdpPort();
         const std::string graph = Example(c.example, [&](nlohmann::json& g) {
-            SetValue(g, c.inPort, inPort);
-            SetValue(g, c.outPort, receiver.Port());
+            SetLiteral(g, c.inPort, inPort);
+            SetLiteral(g, c.outPort, receiver.Port());
         });
         ChildProcess host({program, "run", graph, "--quiet"});
         testing_support::UdpPeer controller;
@@ -148,14 +151,15 @@ TEST_F(LiveExamples, NothingIsSentForJunk) {
 }
 
 // faders.json takes its four faders one message at a time or all in one bundle, with the junk
-// of a controller among them: each fader's message sends the four levels on, nothing else does.
-TEST_F(LiveExamples, FourFadersInOneBundleAreEachRoutedToTheirLevel) {
+// of a controller among them: a bundle is one change, so it sends the four levels on once, with
+// all of its faders' values; NaN and the infinities are numbers like any other.
+TEST_F(LiveExamples, ABundleOfFourFadersSendsTheFourLevelsOnce) {
     testing_support::UdpPeer receiver;
     ASSERT_TRUE(receiver.Ok());
     const std::uint16_t inPort = testing_support::FreeUdpPort();
     const std::string graph = Example("faders", [&](nlohmann::json& g) {
-        SetValue(g, "inPort", inPort);
-        SetValue(g, "outPort", receiver.Port());
+        SetLiteral(g, "catch.1", inPort);
+        SetLiteral(g, "fling.1", receiver.Port());
     });
     ChildProcess host({program, "run", graph, "--quiet"});
     testing_support::UdpPeer controller;
@@ -170,13 +174,30 @@ TEST_F(LiveExamples, FourFadersInOneBundleAreEachRoutedToTheirLevel) {
     auto mixer = [](float a, float b, float c, float d) {
         return Bytes(OscBytes().String("/mixer").String(",ffff").Float(a).Float(b).Float(c).Float(d));
     };
+    auto sent = [&]() {
+        std::vector<Bytes> all;
+        while (receiver.Receive(out, 300)) all.push_back(out);
+        return all;
+    };
     ASSERT_TRUE(controller.SendTo(inPort, Bundle({Float("/1/fader1", 0.25f), Float("/1/toggle1", 1),
                                                   OscBytes().String("/1/fader3").String(",s").String("x"),
                                                   Float("/1/fader3", 0.75f), OscBytes().String("/ping").String(","),
                                                   Float("/1/fader4", 1)})));
-    std::vector<Bytes> sent;
-    while (receiver.Receive(out, 1000)) sent.push_back(out);
-    EXPECT_EQ(sent, (std::vector<Bytes>{mixer(0.25f, 0.5f, 0, 0), mixer(0.25f, 0.5f, 0.75f, 0), mixer(0.25f, 0.5f, 0.75f, 1)}));
+    EXPECT_EQ(sent(), (std::vector<Bytes>{mixer(0.25f, 0.5f, 0.75f, 1)}));
+    ASSERT_TRUE(controller.SendTo(inPort, Bundle({Float("/1/fader1", 0.1f), Float("/1/fader2", 0.2f), Float("/1/fader3", 0.3f),
+                                                  Float("/1/fader4", 0.4f)})));
+    EXPECT_EQ(sent(), (std::vector<Bytes>{mixer(0.1f, 0.2f, 0.3f, 0.4f)})) << "one /mixer, never a half-updated one";
+    ASSERT_TRUE(controller.SendTo(inPort, Bundle({Float("/other", 1), OscBytes().String("/1/fader1").String(",s").String("x")})));
+    EXPECT_EQ(sent(), std::vector<Bytes>{}) << "a datagram that moved no fader sends nothing";
+    const float inf = std::numeric_limits<float>::infinity();
+    ASSERT_TRUE(controller.SendTo(inPort, Bundle({Float("/1/fader1", 2), Float("/1/fader2", 0.25f), Float("/1/fader3", inf),
+                                                  Float("/1/fader4", -3)})));
+    EXPECT_EQ(sent(), (std::vector<Bytes>{mixer(2, 0.25f, inf, -3)}));
+    ASSERT_TRUE(controller.SendTo(inPort, Float("/1/fader3", std::numeric_limits<float>::quiet_NaN())));
+    const std::vector<Bytes> nan = sent();
+    ASSERT_EQ(nan.size(), 1u) << "a NaN is a number like any other";
+    const Bytes nanBits = Float("/1/fader3", std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(Bytes(nan[0].end() - 8, nan[0].end() - 4), Bytes(nanBits.end() - 4, nanBits.end())) << "fader 3 holds the NaN";
     host.Signal(SIGINT);
     ProcessResult r = host.Finish(10s);
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -187,7 +208,7 @@ TEST_F(LiveExamples, FourFadersInOneBundleAreEachRoutedToTheirLevel) {
 // with zeros (cut off). The picture holds the one pixel on the opaque black canvas, nothing else.
 TEST_F(LiveExamples, NothingIsDrawnForJunk) {
     const std::uint16_t port = testing_support::FreeUdpPort();
-    const std::string graph = Example("draw", [&](nlohmann::json& g) { SetValue(g, "port", port); });
+    const std::string graph = Example("draw", [&](nlohmann::json& g) { SetLiteral(g, "catch.1", port); });
     ChildProcess host({program, "run", graph});
     ASSERT_TRUE(host.WaitForLine([](const std::string& l) { return l == "debug: Portcatch: socketsetup OK."; }, 10s))
         << host.OutSoFar();

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "channelhost/evaluation.h"
+#include "channelhost/host_types/drain.h"
 #include "channelhost/host_types/route.h"
 #include "decoders/argsifter.h"
 #include "decoders/bundlesieve.h"
@@ -138,8 +141,8 @@ TEST(RouteTest, TakesOnlyWhatTheDecoderWroteInThisEvaluation) {
     }
 }
 
-// Between evaluations the decoder's outputs hold what they would without a Route: what it wrote
-// now, else what they held before; a route's channel sees them so too, never a mark.
+// A Route changes nothing of what the decoder's outputs hold: between evaluations they hold what
+// the decoder wrote now, else what they held before, and a route's channel sees them so too.
 TEST(RouteTest, PutsBackWhatTheDecoderDidNotWrite) {
     RouteRig rig;
     rig.decoder.answer = 0.0f;
@@ -295,6 +298,143 @@ TEST(RouteTest, UnderABundlesieveEveryElementIsWalked) {
     EXPECT_EQ(sieve->GetFloat(), 5.0f) << "every element walked";
     EXPECT_EQ(level1.GetFloat(), 0.25f);
     EXPECT_EQ(level2.GetFloat(), 0.5f);
+}
+
+// A real Argsifter under a real Bundlesieve, with a Route of two fader routes that also note
+// what they were handed, and an `after` that notes the levels once per datagram.
+struct FaderRig {
+    host::BufferChannel packet, element;
+    host::TextChannel address;
+    host::ValueChannel number;
+    std::unique_ptr<Argsifter> sifter = testing_support::MakeChannel<Argsifter>();
+    std::unique_ptr<Bundlesieve> sieve = testing_support::MakeChannel<Bundlesieve>();
+    Route route{{"/1/fader1", "/1/fader2"}};
+    host::ValueChannel level1{-1}, level2{-1};
+
+    // Notes the value it watches each time it runs.
+    class Note : public A3d_Channel {
+    public:
+        explicit Note(std::vector<host::ValueChannel*> watched) : watched_(std::move(watched)) {}
+        void CallChannel() noexcept override {
+            std::vector<float> now;
+            for (host::ValueChannel* v : watched_) now.push_back(v->GetFloat());
+            seen.push_back(now);
+        }
+        std::vector<std::vector<float>> seen;
+
+    private:
+        std::vector<host::ValueChannel*> watched_;
+    };
+    Note each{{&number}};
+    Note after{{&level1, &level2}};
+    testing_support::SinkCapture quiet;
+
+    FaderRig() {
+        host::LinkChild(*sieve, Bundlesieve::packetSlot, &packet);
+        host::LinkChild(*sieve, Bundlesieve::messageSlot, &element);
+        host::LinkChild(*sieve, Bundlesieve::decoderSlot, &route);
+        host::LinkChild(*sifter, Argsifter::bufferSlot, &element);
+        host::LinkChild(*sifter, Argsifter::addressSlot, &address);
+        host::LinkChild(*sifter, Argsifter::valueSlot, &number);
+        host::LinkChild(route, Route::decoderSlot, sifter.get());
+        host::LinkChild(route, Route::addressSlot, &address);
+        host::LinkChild(route, Route::messageSlot, &element);
+        host::LinkChild(route, Route::numbersSlot, &number);
+        host::LinkChild(route, Route::TargetSlot(0), &level1);
+        host::LinkChild(route, Route::TargetSlot(1), &level2);
+        host::LinkChild(route, Route::ThenSlot(0), &each);
+        host::LinkChild(route, Route::ThenSlot(1), &each);
+        host::LinkChild(route, Route::afterSlot, &after);
+    }
+    // One datagram, walked and then ended as a Drain ends it.
+    void Datagram(const Bytes& bytes) {
+        packet.SetData(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        sieve->GetFloat();
+        channelhost::FinishDatagram();
+    }
+};
+
+Bytes Fader(int n, float value) { return OscBytes().String("/1/fader" + std::to_string(n)).String(",f").Float(value); }
+
+// A bundle is one change: its messages are each routed, and `after` runs once, with all of them;
+// a single message runs it once; a datagram that no route took, not at all.
+TEST(RouteTest, AfterRunsOncePerDatagramWithEveryMessageOfIt) {
+    FaderRig rig;
+    rig.Datagram(OscBytes().BundleHeader().Element(Fader(1, 0.25f)).Element(OscBytes().String("/other").String(",f").Float(9))
+                     .Element(Fader(2, 0.5f)));
+    EXPECT_EQ(rig.after.seen, (std::vector<std::vector<float>>{{0.25f, 0.5f}}));
+    EXPECT_EQ(rig.each.seen.size(), 2u) << "each route's own channels still run per message";
+    rig.Datagram(Fader(2, 0.75f));
+    EXPECT_EQ(rig.after.seen.back(), (std::vector<float>{0.25f, 0.75f}));
+    EXPECT_EQ(rig.after.seen.size(), 2u);
+    rig.Datagram(OscBytes().String("/other").String(",f").Float(1));
+    rig.Datagram(OscBytes().BundleHeader().Element(OscBytes().String("/1/fader1").String(",s").String("x")));
+    rig.Datagram(Bytes{'h', 'e', 'l', 'l', 'o', '!'});
+    EXPECT_EQ(rig.after.seen.size(), 2u) << "no route took anything";
+    // A nested bundle ends the walk: the message before it is routed and acts once.
+    rig.Datagram(OscBytes().BundleHeader().Element(Fader(1, 0.125f)).Element(OscBytes().BundleHeader().Element(Fader(2, 1))));
+    EXPECT_EQ(rig.after.seen.size(), 3u);
+    EXPECT_EQ(rig.after.seen.back(), (std::vector<float>{0.125f, 0.75f}));
+}
+
+// NaN and the infinities are numbers like any other: a route hands them on as they came.
+TEST(RouteTest, NaNAndTheInfinitiesAreHandedOnAsTheyCame) {
+    FaderRig rig;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    rig.Datagram(OscBytes().BundleHeader().Element(Fader(1, 2)).Element(Fader(1, 0.25f)).Element(Fader(1, nan))
+                     .Element(Fader(1, -3)));
+    ASSERT_EQ(rig.each.seen.size(), 4u) << "four numbers, four routed";
+    EXPECT_TRUE(std::isnan(rig.each.seen[2][0]));
+    rig.Datagram(Fader(2, nan));
+    EXPECT_TRUE(std::isnan(rig.level2.GetFloat()));
+    rig.Datagram(Fader(1, -inf));
+    EXPECT_EQ(rig.level1.GetFloat(), -inf);
+    rig.Datagram(Fader(2, inf));
+    EXPECT_EQ(rig.level2.GetFloat(), inf);
+    EXPECT_EQ(rig.after.seen.size(), 4u);
+}
+
+// What a route writes never changes what it or a later route reads, even where the targets are
+// the very channels the Route reads from (the loader refuses such a graph; built by hand, it
+// must still route right and touch no freed memory).
+TEST(RouteTest, EverySourceIsReadBeforeAnyTargetIsWritten) {
+    host::TextChannel address;
+    host::ValueChannel n1, n2;
+    host::TextChannel s1;
+    host::BufferChannel message;
+    auto sifter = testing_support::MakeChannel<Argsifter>();
+    host::LinkChild(*sifter, Argsifter::bufferSlot, &message);
+    host::LinkChild(*sifter, Argsifter::addressSlot, &address);
+    host::LinkChild(*sifter, Argsifter::textSlot, &s1);
+    host::LinkChild(*sifter, Argsifter::valueSlot, &n1);
+    host::LinkChild(*sifter, Argsifter::valueSlot, &n2);
+    Route route{{"/swap", "/label", "/b"}};
+    host::LinkChild(route, Route::decoderSlot, sifter.get());
+    host::LinkChild(route, Route::addressSlot, &address);
+    host::LinkChild(route, Route::messageSlot, &message);
+    host::LinkChild(route, Route::numbersSlot, &n1);
+    host::LinkChild(route, Route::numbersSlot, &n2);
+    host::LinkChild(route, Route::stringsSlot, &s1);
+    host::LinkChild(route, Route::TargetSlot(0), &n2);
+    host::LinkChild(route, Route::TargetSlot(0), &n1);
+    host::LinkChild(route, Route::TargetSlot(1), &address);
+    Then b;
+    host::LinkChild(route, Route::ThenSlot(2), &b);
+    testing_support::SinkCapture quiet;
+    auto send = [&](const Bytes& bytes) {
+        message.SetData(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        route.GetFloat();
+    };
+    send(OscBytes().String("/swap").String(",ff").Float(1).Float(2));
+    EXPECT_EQ(n2.GetFloat(), 1.0f);
+    EXPECT_EQ(n1.GetFloat(), 2.0f);
+    // The route to the address Text writes a string longer than the address into it: the later
+    // routes match the message's address, not what a route wrote.
+    send(OscBytes().String("/label").String(",s").String("/b" + std::string(100, 'x')));
+    send(OscBytes().String("/label").String(",s").String("/b"));
+    EXPECT_STREQ(address.GetText(), "/b");
+    EXPECT_EQ(b.runs, 0) << "no message to /b came";
 }
 
 }  // namespace

@@ -301,8 +301,8 @@ TEST_F(RunnerTest, TheRemapExampleAllocatesNothingPerDatagram) {
     const std::uint16_t inPort = testing_support::FreeUdpPort();
     testing_support::UdpPeer out;
     for (auto& channel : example["channels"]) {
-        if (channel["name"] == "inPort") channel["value"] = inPort;
-        if (channel["name"] == "outPort") channel["value"] = out.Port();
+        if (channel["name"] == "catch") channel["children"]["1"] = inPort;
+        if (channel["name"] == "fling") channel["children"]["1"] = out.Port();
     }
     auto& graph = Load(example.dump());
     testing_support::UdpPeer sender;
@@ -333,7 +333,7 @@ TEST_F(RunnerTest, TheMonitorExampleAllocatesNothingPerDatagram) {
     nlohmann::json example = nlohmann::json::parse(in);
     const std::uint16_t port = testing_support::FreeUdpPort();
     for (auto& channel : example["channels"])
-        if (channel["name"] == "port") channel["value"] = port;
+        if (channel["name"] == "catch") channel["children"]["1"] = port;
     auto& graph = Load(example.dump());
     testing_support::UdpPeer sender;
     const testing_support::Bytes messages[] = {

@@ -900,8 +900,8 @@ TEST(RemapExample, AFaderIsMatchedScaledAndSentOnAsVolume) {
     std::ifstream file(std::string(TOOLKIT_SOURCE_DIR) + "/examples/remap.json");
     nlohmann::json graph = nlohmann::json::parse(file);
     for (auto& c : graph["channels"]) {
-        if (c["name"] == "inPort") c["value"] = in;
-        if (c["name"] == "outPort") c["value"] = out;
+        if (c["name"] == "catch") c["children"]["1"] = in;
+        if (c["name"] == "fling") c["children"]["1"] = out;
     }
     char pattern[] = "/tmp/remap-test-XXXXXX";
     ASSERT_TRUE(mkdtemp(pattern));

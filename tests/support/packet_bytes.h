@@ -17,7 +17,7 @@ class OscBytes {
 public:
     // An OSC string: the characters, then one to four zero bytes.
     OscBytes& String(const std::string& text) {
-        bytes_.insert(bytes_.end(), text.begin(), text.end());
+        Append(text.data(), text.size());
         do bytes_.push_back(0);
         while (bytes_.size() % 4);
         return *this;
@@ -38,11 +38,11 @@ public:
     }
     // Bytes as they are: no terminator, no padding.
     OscBytes& Raw(const std::string& text) {
-        bytes_.insert(bytes_.end(), text.begin(), text.end());
+        Append(text.data(), text.size());
         return *this;
     }
     OscBytes& Raw(const Bytes& bytes) {
-        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+        Append(bytes.data(), bytes.size());
         return *this;
     }
     OscBytes& Fill(std::size_t count, std::uint8_t byte) {
@@ -62,6 +62,14 @@ public:
     operator Bytes() const { return bytes_; }
 
 private:
+    // Grows the bytes and copies into them: GCC 12's optimizer takes a range insert into a
+    // vector that starts empty for a copy into nothing.
+    void Append(const void* data, std::size_t size) {
+        const std::size_t at = bytes_.size();
+        bytes_.resize(at + size);
+        if (size > 0) std::memcpy(bytes_.data() + at, data, size);
+    }
+
     Bytes bytes_;
 };
 
