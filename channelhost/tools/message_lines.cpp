@@ -1,5 +1,6 @@
 #include "channelhost/tools/message_lines.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -235,6 +236,13 @@ void JsonArguments(const std::vector<Json>& args, const std::string& types, std:
 
 // ---- times ----
 
+// Seconds and nanoseconds as nanoseconds; false for a time no 64 bits hold (a line may say any
+// year).
+bool CheckedNanoseconds(std::int64_t seconds, std::int64_t nano, std::int64_t& out) {
+    std::int64_t scaled = 0;
+    return !__builtin_mul_overflow(seconds, std::int64_t{1000000000}, &scaled) && !__builtin_add_overflow(scaled, nano, &out);
+}
+
 // "2027-01-03T10:54:09.123456Z" or with an offset ("+01:00"): nanoseconds since 1970.
 bool IsoTime(const std::string& w, std::int64_t& ns) {
     std::tm parts{};
@@ -262,8 +270,7 @@ bool IsoTime(const std::string& w, std::int64_t& ns) {
     std::size_t digits = 0;
     for (const char* f = fraction; *f && digits < 9; ++f, ++digits) nano = nano * 10 + (*f - '0');
     for (; digits < 9; ++digits) nano *= 10;
-    ns = seconds * 1000000000 + nano;
-    return true;
+    return CheckedNanoseconds(seconds, nano, ns);
 }
 
 // Seconds with a fraction ("1798973649.123456", "12.000123"), or an OSC time tag in hex
@@ -284,8 +291,9 @@ bool NumericTime(const std::string& w, std::int64_t& ns) {
     std::size_t digits = 0;
     for (std::size_t i = dot + 1; i < w.size() && digits < 9; ++i, ++digits) nano = nano * 10 + (w[i] - '0');
     for (; digits < 9; ++digits) nano *= 10;
-    ns = std::strtoll(w.substr(0, dot).c_str(), nullptr, 10) * 1000000000 + nano;
-    return true;
+    errno = 0;
+    const long long seconds = std::strtoll(w.substr(0, dot).c_str(), nullptr, 10);
+    return errno != ERANGE && CheckedNanoseconds(seconds, nano, ns);
 }
 
 bool ArrivalTime(const std::string& w, std::int64_t& ns) { return IsoTime(w, ns) || NumericTime(w, ns); }
