@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string shown;
         channelhost::tools::DescribeDatagram(shown, d.bytes.data(), d.bytes.size(), "127.0.0.1:1",
                                              channelhost::tools::LineFormat::text, 0);
-        FUZZ_CHECK(shown.find(" error: ") == std::string::npos);
+        // An error line begins with the sender and "error:"; a string argument may hold the words.
+        FUZZ_CHECK(("\n" + shown).find("\n127.0.0.1:1 error: ") == std::string::npos);
         ++read;
     }
     FUZZ_CHECK(read + back.LeftOut() <= length + 1);
