@@ -35,8 +35,30 @@ A3d_Channel* ChannelFactory::Create(const HostType* hostType, const std::string&
 A3d_Channel* ChannelFactory::CreatePlugin(const std::string& typeName, FieldReader& fields) {
     const PluginModule* module = plugins_ ? plugins_->Find(typeName) : nullptr;
     A3d_Channel* instance = module ? module->CreateInstance() : nullptr;
-    if (!instance) problems_.Add(fields.Where("type"), "the " + typeName + " plug-in's InitDLL gave no instance");
+    if (!instance && module && *module->CreationProblem())
+        problems_.Add(fields.Where("type"), "the " + typeName + " plug-in " + module->Path() + ": " + module->CreationProblem());
+    else if (!instance)
+        problems_.Add(fields.Where("type"), "the " + typeName + " plug-in's InitDLL gave no instance");
+    if (instance) CheckSlotNumbers(*instance, *module, typeName);
     return instance;
+}
+
+void ChannelFactory::CheckSlotNumbers(const A3d_Channel& instance, const PluginModule& module, const std::string& typeName) {
+    for (const std::string& done : slotsChecked_)
+        if (done == typeName) return;
+    slotsChecked_.push_back(typeName);
+    const std::string where = problems_.Source() + ": plug-in " + module.Path() + ": warning: ";
+    const std::int32_t count = host::GetSlotCount(instance);
+    for (std::int32_t slot = 0; slot < count; ++slot) {
+        const ChildCreation* d = host::GetSlotDefinition(instance, slot);
+        if (!d)
+            graph_.warnings.push_back(where + "the " + typeName + " channel defines no slot " + std::to_string(slot) +
+                                      " but one after it: slot numbers run 0, 1, 2, ... without gaps");
+        else if (d->childIndex != slot && d->childIndex != -1)
+            graph_.warnings.push_back(where + "the " + typeName + " channel's slot " + std::to_string(slot) +
+                                      " has childIndex " + std::to_string(d->childIndex) +
+                                      ", which is neither its slot number nor -1 (a repeating slot)");
+    }
 }
 
 void ChannelFactory::CheckAddress(A3d_Channel& channel, const std::string& typeName, const std::string& label) {

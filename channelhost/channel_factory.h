@@ -52,6 +52,9 @@ public:
 
 private:
     A3d_Channel* CreatePlugin(const std::string& typeName, FieldReader& fields);
+    // Warnings, once per type, for slot definitions a host may read otherwise than the plug-in
+    // meant: a gap in the slot numbers, a childIndex neither the slot's number nor -1.
+    void CheckSlotNumbers(const A3d_Channel& instance, const PluginModule& module, const std::string& typeName);
 
     Graph& graph_;
     const PluginCatalog* plugins_;
@@ -67,6 +70,7 @@ private:
         std::string ip;  // "0.0.0.0" for every local address
     };
     std::vector<ReaderAddress> readers_;
+    std::vector<std::string> slotsChecked_;
 };
 
 }  // namespace channelhost

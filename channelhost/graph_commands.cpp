@@ -72,6 +72,7 @@ struct Loaded {
 void Load(Loaded& loaded, const std::string& graphPath, const std::string& pluginFolder,
           const std::vector<std::string>& settings, TraceOutput* traceOutput) {
     loaded.catalog.Load(ResolvePluginFolder(pluginFolder), loaded.problems);
+    for (const std::string& note : loaded.catalog.Notes()) std::fprintf(stderr, "%s%s\n", problemPrefix, note.c_str());
     ScopedSinkHandler recording(SinkRecorder::Handler, &loaded.recorder);
     LoadContext context;
     context.plugins = &loaded.catalog;
@@ -125,6 +126,8 @@ int RunCommand(const RunOptions& options) {
     settings.deaf = Hearing::Deaf;
     settings.deafContext = &hearing;
     loaded.recorder.ReplayTo(output);
+    // What a host calls once a graph is linked and before its first frame, in file order.
+    for (const auto& channel : graph.Channels()) channel.instance->OneTimeInitialize();
     RunEnd end = RunFrames(graph, settings, output, StopSignals::Flag());
     // A stop may have interrupted a write that waited for the consumer: the run ends all the
     // same, and a consumer that took nothing more is no failure of the run.

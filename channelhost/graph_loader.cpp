@@ -188,11 +188,21 @@ private:
             what += "; the plug-in folder " + Quoted(context_.plugins->Folder()) + " holds no plug-in library (no " +
                     PluginFileExtension() + " file), so only the host types are known: " + KnownTypes();
         else if (std::string closest = ClosestName(entry.typeName, KnownTypeNames()); !closest.empty())
-            what += " (did you mean " + Quoted(closest) + "?); known types: " + KnownTypes();
+            what += " (did you mean " + Quoted(closest) + "?); known types: " + KnownTypes() + SearchedFolder();
         else
-            what += "; known types: " + KnownTypes();
+            what += "; known types: " + KnownTypes() + SearchedFolder();
         problems_.Add(where, what);
         return false;
+    }
+
+    // Where the plug-ins were looked for, and which of them could not be used.
+    std::string SearchedFolder() const {
+        if (!context_.plugins) return {};
+        std::string text = "; plug-ins searched for in " + Quoted(context_.plugins->Folder());
+        const std::vector<std::string>& failed = context_.plugins->FailedFiles();
+        for (std::size_t i = 0; i < failed.size(); ++i)
+            text += (i == 0 ? ", where these did not load: " : ", ") + failed[i];
+        return text;
     }
 
     std::vector<std::string> KnownTypeNames() const {

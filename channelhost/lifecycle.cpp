@@ -1,7 +1,10 @@
 #include "channelhost/lifecycle.h"
 
+#include <dlfcn.h>
 #include <malloc.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,8 +37,24 @@ struct ClassMembers {
     Destructor destroy = nullptr;
 };
 
-ClassMembers FindMembers(const PluginModule& module, const std::string& className) {
-    const std::string n = "_ZN" + std::to_string(className.size()) + className;
+// The class's name as the C++ ABI mangles it, from the virtual table the instance points at (its
+// exported _ZTV symbol), for the type name need not be the class's (the kit's CLASS option); the
+// type name when the table has no name.
+std::string MangledClass(const A3d_Channel& channel, const std::string& typeName) {
+    Dl_info info{};
+    void* table = nullptr;
+    std::memcpy(&table, static_cast<const void*>(&channel), sizeof table);  // its first word: the table
+    if (dladdr(table, &info) && info.dli_sname && std::strncmp(info.dli_sname, "_ZTV", 4) == 0) {
+        std::string name = info.dli_sname + 4;
+        // A nested name is N...E; the members' names put it in the same N...E.
+        if (name.size() > 2 && name.front() == 'N' && name.back() == 'E') return name.substr(1, name.size() - 2);
+        return name;
+    }
+    return std::to_string(typeName.size()) + typeName;
+}
+
+ClassMembers FindMembers(const PluginModule& module, const A3d_Channel& channel, const std::string& typeName) {
+    const std::string n = "_ZN" + MangledClass(channel, typeName);
     ClassMembers members;
     members.copy = reinterpret_cast<CopyConstructor>(module.FindSymbol((n + "C1ERKS_").c_str()));
     members.assign = reinterpret_cast<CopyAssignment>(module.FindSymbol((n + "aSERKS_").c_str()));
@@ -129,7 +148,7 @@ bool RunOne(const std::string& name, A3d_Channel& channel, const PluginModule& m
     channel.DoEvent(0);
     steps.Step("event 0 to " + Quoted(name) + ": done");
 
-    const ClassMembers members = FindMembers(module, typeName);
+    const ClassMembers members = FindMembers(module, channel, typeName);
     if (!members.copy || !members.destroy) {
         fail("copy: the library does not export " + typeName + "'s copy constructor and destructor");
     } else {
@@ -157,6 +176,17 @@ bool RunOne(const std::string& name, A3d_Channel& channel, const PluginModule& m
         const bool same = SameChildren(*fresh, channel);
         steps.Step(std::string(same ? "" : "FAILED ") + "assign " + Quoted(name) + " to the new instance: " + Describe(*fresh));
         ok = ok && same;
+    }
+
+    // Evaluated once, as a run would, so that what a channel takes from its evaluation is in what
+    // it saves.
+    if (Aco_FloatChannel* value = A3d_As<Aco_FloatChannel>(&channel)) {
+        char result[32];
+        std::snprintf(result, sizeof result, "%g", static_cast<double>(value->GetFloat()));
+        steps.Step("evaluate " + Quoted(name) + " once: " + result);
+    } else {
+        channel.CallChannel();
+        steps.Step("evaluate " + Quoted(name) + " once: done");
     }
 
     ScratchFile file;

@@ -182,6 +182,7 @@ extern "C" __attribute__((visibility("default"))) int ChannelhostMain(int argc, 
             channelhost::PluginCatalog catalog;
             std::vector<std::string> problems;
             catalog.Load(channelhost::ResolvePluginFolder(plugins), problems);
+            for (const std::string& n : catalog.Notes()) std::cerr << "channelhost: " << n << "\n";
             for (const std::string& p : problems) std::cerr << "channelhost: " << p << "\n";
             if (!problems.empty()) return channelhost::exitBadInput;
             return channelhost::RunTypes(catalog, json, std::cout);

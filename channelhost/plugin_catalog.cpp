@@ -73,17 +73,25 @@ bool PluginCatalog::Load(const std::string& folder, std::vector<std::string>& pr
     loaded_ = true;
     libraryFiles_ = files.size();
     bool ok = true;
+    // A plug-in that cannot be used is said once and passed over: the graphs that do not use its
+    // type run all the same, and one that does is told its type is unknown, naming this file.
     auto refuse = [&](const fs::path& file, const std::string& why) {
-        problems.push_back(CutLine("plug-in " + file.string() + ": " + why));
+        notes_.push_back(CutLine("warning: plug-in " + file.string() + ": " + why + "; passed over"));
         failures_[file.stem().string()] = why;
-        ok = false;
+        failedFiles_.push_back(file.filename().string());
     };
     // Every library that gives a type, by the name it gives: a name given twice is refused for
     // all its libraries, since which one a graph meant cannot be told.
     std::map<std::string, std::vector<std::pair<fs::path, std::unique_ptr<PluginModule>>>> claims;
     for (const fs::path& file : files) {
         std::string error;
-        auto module = OpenPluginModule(file.string(), &error);
+        PluginModule::OpenFailure failure = PluginModule::OpenFailure::none;
+        auto module = OpenPluginModule(file.string(), &error, &failure);
+        if (!module && failure == PluginModule::OpenFailure::notAPlugin) {
+            // A helper library beside the plug-ins, a stray file: no plug-in, and no fault.
+            notes_.push_back(CutLine("note: " + file.string() + " is no plug-in (" + error + "); passed over"));
+            continue;
+        }
         if (!module) {
             refuse(file, error);
             continue;
@@ -106,6 +114,12 @@ bool PluginCatalog::Load(const std::string& folder, std::vector<std::string>& pr
             refuse(file, "its type name " + Quoted(name) + " is a host type's, so no graph could use it");
             continue;
         }
+        if (const char* base = HostDataTypeOfGuid(GuidText(type->baseTypeGuid)); base && type->baseTypeGuid != valueTypeGuid) {
+            refuse(file, "its type claims the base of the host type " + Quoted(base) +
+                             ", whose channels only the host creates; a plug-in's channel offers the Value base "
+                             "(an Aco_FloatChannel) or its own type's (an A3d_Channel)");
+            continue;
+        }
         claims[name].emplace_back(file, std::move(module));
     }
     // A type GUID is a type's identity in saved files and slot definitions, and a host type's
@@ -119,20 +133,27 @@ bool PluginCatalog::Load(const std::string& folder, std::vector<std::string>& pr
         std::set<std::string> distinct(names.begin(), names.end());
         const char* hostType = HostDataTypeOfGuid(guid);
         if (distinct.size() < 2 && !hostType) continue;
+        if (hostType) {
+            // One plug-in posing as a host type: passed over like any other that cannot be used.
+            for (const std::string& name : distinct)
+                for (const auto& library : claims[name]) {
+                    refuse(library.first, "it gives the type GUID " + guid + " of the host type " + Quoted(hostType) +
+                                              "; a plug-in's type needs a GUID of its own");
+                    guidProblems[name] = failures_[library.first.stem().string()];
+                }
+            continue;
+        }
         std::string paths;
         for (const std::string& name : distinct)
             for (const auto& library : claims[name]) paths += (paths.empty() ? "" : " and ") + library.first.string();
-        const std::string why = hostType ? "plug-in " + paths + " gives the type GUID " + guid + " of the host type " +
-                                               Quoted(hostType) + "; a plug-in's type needs a GUID of its own"
-                                         : "plug-ins " + paths + " all give the type GUID " + guid +
-                                               "; each type needs a GUID of its own";
+        const std::string why = "plug-ins " + paths + " all give the type GUID " + guid + "; each type needs a GUID of its own";
         for (const std::string& name : distinct) guidProblems[name] = why;
         problems.push_back(CutLine(why));
         ok = false;
     }
     for (auto& [name, libraries] : claims) {
         if (auto refused = guidProblems.find(name); refused != guidProblems.end()) {
-            failures_[name] = refused->second;
+            if (!failures_.count(name)) failures_[name] = refused->second;
             continue;
         }
         if (libraries.size() == 1) {

@@ -58,10 +58,18 @@ nlohmann::ordered_json Describe(const PluginModule& module) {
     entry["baseTypeGuid"] = GuidText(type.baseTypeGuid);
     entry["hostWords"] = std::vector<int>(std::begin(type.hostWords), std::end(type.hostWords));
     entry["library"] = ValidUtf8(module.Path());
+    // The SDK the library was built against, from its stamp; null for one built before the stamps.
+    entry["sdk"] = module.SdkStamped() ? nlohmann::ordered_json(std::to_string(module.SdkVersion(0)) + "." +
+                                                                std::to_string(module.SdkVersion(1)) + "." +
+                                                                std::to_string(module.SdkVersion(2)))
+                                       : nlohmann::ordered_json();
     entry["slots"] = nlohmann::ordered_json::array();
     // The instance's banner and count lines are not what this command shows.
     ScopedSinkHandler discarding(Discard, nullptr);
     std::unique_ptr<A3d_Channel> instance(module.CreateInstance());
+    // Without a channel there are no slots to list: say why, rather than list none.
+    if (!instance)
+        entry["noChannel"] = ValidUtf8(*module.CreationProblem() ? module.CreationProblem() : "its InitDLL gave no channel");
     if (instance) {
         for (int slot = 0; slot < host::GetSlotCount(*instance); ++slot) {
             const ChildCreation* d = host::GetSlotDefinition(*instance, slot);
@@ -106,10 +114,13 @@ int RunTypes(const PluginCatalog& catalog, bool json, std::ostream& out) {
         out << "  hostWords    ";
         for (int w : t["hostWords"]) out << " " << w;
         out << "\n  library       " << t["library"].get<std::string>() << "\n";
+        out << "  built with    "
+            << (t["sdk"].is_null() ? "an SDK before 2.1 (no version stamp)" : "SDK " + t["sdk"].get<std::string>()) << "\n";
         out << "  depends on   ";
         if (t["dependencies"].empty()) out << " nothing";
         for (const auto& d : t["dependencies"]) out << " " << d.get<std::string>();
         out << "\n";
+        if (t.contains("noChannel")) out << "  no channel    " << t["noChannel"].get<std::string>() << "\n";
         for (const auto& s : t["slots"]) {
             out << "  slot " << s["slot"].get<int>() << ": " << s["typeName"].get<std::string>() << " {"
                 << s["typeGuid"].get<std::string>() << "} childIndex " << s["childIndex"].get<int>() << " slotMode "

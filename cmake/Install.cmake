@@ -81,7 +81,8 @@ install(FILES ${PROJECT_BINARY_DIR}/A3dSdkConfig.cmake ${PROJECT_BINARY_DIR}/A3d
 # the author's kit build plug-ins against, this build's own channelhost running them.
 set(build_package ${PROJECT_BINARY_DIR}/package)
 export(EXPORT A3dSdkTargets NAMESPACE A3dSdk:: FILE ${build_package}/A3dSdkTargets.cmake)
-file(COPY ${CMAKE_CURRENT_LIST_DIR}/package/A3dSdkPlugin.cmake DESTINATION ${build_package})
+# Copied again whenever it changes, as the kit the tests build against.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/package/A3dSdkPlugin.cmake ${build_package}/A3dSdkPlugin.cmake COPYONLY)
 file(COPY ${PROJECT_BINARY_DIR}/A3dSdkConfigVersion.cmake DESTINATION ${build_package})
 file(CONFIGURE OUTPUT ${build_package}/A3dSdkConfig.cmake CONTENT [[
 # find_package(A3dSdk) in the build folder of the toolkit (cmake/package/A3dSdkConfig.cmake.in

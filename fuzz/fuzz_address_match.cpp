@@ -23,9 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(once.Valid() == valid);
     if (!valid) FUZZ_CHECK(!matches);
     if (valid && pattern.find_first_of("*?[]{},") == std::string_view::npos) FUZZ_CHECK(matches == (pattern == address));
-    if (matches && address.find_first_of("*?[]{},!-") == std::string_view::npos && AddressPatternProblem(address).empty()) {
-        // The address as a pattern matches itself (when it can be read as one: not longer than a
-        // pattern may be); with each part a '*' it still matches.
+    if (matches && address.find_first_of("*?[]{},!-") == std::string_view::npos &&
+        address.size() <= channelhost::maxAddressPatternLength) {
+        // The address as a pattern (one not too long to be one) matches itself; with each part
+        // a '*' it still matches.
         FUZZ_CHECK(MatchesAddressPattern(address, address));
         std::string widened;
         bool inPart = false;

@@ -36,6 +36,13 @@ const PrivateInterface& Private() {
     return *table;
 }
 
+namespace {
+// Taken as the program starts, before it can load a plug-in: the library hands the table out once.
+[[maybe_unused]] const PrivateInterface& takenAtStart = Private();
+}  // namespace
+
+bool IsValueChannel(const A3d_Channel& channel) { return Private().isValueChannel(channel); }
+
 LinkResult LinkChild(A3d_Channel& parent, std::int32_t slot, A3d_Channel* child) {
     return Private().linkChild(parent, slot, child);
 }

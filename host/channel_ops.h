@@ -27,6 +27,9 @@ std::int32_t GetLinkCount(const A3d_Channel& channel, std::int32_t slot);
 
 // Turns the forced once-per-frame setting of `channel` on or off.
 void SetOncePerFrame(A3d_Channel& channel, bool on);
+// Whether `channel` was made as a value channel (by Aco_FloatChannel's constructor), whatever
+// its type record claims.
+bool IsValueChannel(const A3d_Channel& channel);
 // The metadata entries of `channel` ("KEY=VALUE"), and the one at `index` (null past the end).
 std::int32_t MetaDataCount(const A3d_Channel& channel);
 const char* MetaDataAt(const A3d_Channel& channel, std::int32_t index);

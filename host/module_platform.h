@@ -12,5 +12,25 @@ void* FindEntry(void* library, const char* name);
 void CloseLibrary(void* library);
 // ".so", ".dll".
 const char* LibraryExtension();
+// Whether `library` or a library it depends on (its own scope) defines `name`, or the program
+// itself does (not a library the program links). Where libraries name the library of each
+// import (Windows), always true.
+bool ProvidesInScope(void* library, const char* name);
+// Whether `address` lies in the image of `library` (whose code holds `knownAddress`, an entry
+// point of it), without reading it.
+bool InLibrary(void* library, const void* address, const void* knownAddress);
+
+// While one lives, an abort (an exception that could not reach the host's handler: a plug-in on
+// another C++ library's run-time) first writes `line` to stderr, so that the end names the file.
+class AbortNote {
+public:
+    explicit AbortNote(const char* line);
+    ~AbortNote();
+    AbortNote(const AbortNote&) = delete;
+    AbortNote& operator=(const AbortNote&) = delete;
+
+private:
+    void* previous_;
+};
 
 }  // namespace module_platform

@@ -45,6 +45,11 @@ struct PrivateInterface {
     std::uint64_t (*currentRenderCount)();
     void (*setDebugMessageHandler)(DebugMessageHandler handler, void* context, DebugMessageHandler* previous,
                                    void** previousContext);
+    // Whether the channel was made by Aco_FloatChannel's constructor (a value channel).
+    bool (*isValueChannel)(const A3d_Channel& channel);
 };
+
+// The symbol version node of the entry, which only the host's own programs may need.
+constexpr const char* privateVersionNode = "HIGHPOLY_PRIVATE";
 
 }  // namespace host

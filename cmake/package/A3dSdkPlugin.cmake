@@ -47,6 +47,25 @@ function(a3d_add_plugin name)
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
       message(FATAL_ERROR "a3d_add_plugin(${name} OWN_CXX_LIBRARY) needs clang with libc++ (CXX=clang++-19)")
     endif()
+    # A clang whose own libc++ is not installed finds another's headers and fails inside them:
+    # tried once, here, with what the plug-in will use.
+    if(NOT DEFINED A3D_LIBCXX_WORKS)
+      include(CheckCXXSourceCompiles)
+      set(CMAKE_REQUIRED_FLAGS "-stdlib=libc++")
+      set(CMAKE_REQUIRED_LINK_OPTIONS -stdlib=libc++ -nostdlib++)
+      set(CMAKE_REQUIRED_LIBRARIES -Wl,-Bstatic c++ c++abi -Wl,-Bdynamic pthread)
+      set(CMAKE_REQUIRED_QUIET ON)
+      check_cxx_source_compiles("#include <exception>\n#include <string>\nint main() { std::string s(\"x\"); \
+try { throw s; } catch (...) { return std::current_exception() ? 0 : 1; } }" A3D_LIBCXX_WORKS)
+      unset(CMAKE_REQUIRED_FLAGS)
+      unset(CMAKE_REQUIRED_LINK_OPTIONS)
+      unset(CMAKE_REQUIRED_LIBRARIES)
+    endif()
+    if(NOT A3D_LIBCXX_WORKS)
+      message(FATAL_ERROR "a3d_add_plugin(${name} OWN_CXX_LIBRARY): ${CMAKE_CXX_COMPILER} (clang "
+        "${CMAKE_CXX_COMPILER_VERSION}) cannot build and link a program against libc++ here: its own libc++ is not "
+        "installed, or is another clang's. CXX=clang++-19 works on Debian 12 (with libc++-19-dev and libc++abi-19-dev).")
+    endif()
     target_compile_options(${name} PRIVATE -stdlib=libc++)
     # libc++ and its ABI library linked in whole, and every one of their names hidden.
     target_link_options(${name} PRIVATE -stdlib=libc++ -nostdlib++ "LINKER:--exclude-libs,ALL")

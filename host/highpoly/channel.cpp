@@ -165,6 +165,7 @@ A3d_Channel& A3d_Channel::operator=(const A3d_Channel& other) noexcept {
     A3d_HostSide::DetachChildren(*this);
     // Everything of the other's state but where this channel is linked: its parents stay its own.
     copy.parents.swap(host_->parents);
+    copy.valueChannel = host_->valueChannel;  // what the channel is does not change
     *host_ = std::move(copy);
     A3d_HostSide::LinkLikeOther(*this);
     return *this;

@@ -42,6 +42,9 @@ struct A3d_HostState {
     float oldValue = 0.0f;
     float defaultValue = 0.0f;
     bool defaultSetting = false;
+    // Set by Aco_FloatChannel's constructors: the channel really is a value channel, whatever its
+    // type record claims (a host calls GetFloat only on one).
+    bool valueChannel = false;
 };
 
 struct A3d_HostSide {

@@ -84,6 +84,10 @@ const char* MetaDataAt(const A3d_Channel& channel, std::int32_t index) {
     return s.metaData[static_cast<std::size_t>(index)].c_str();
 }
 
+bool IsValueChannel(const A3d_Channel& channel) {
+    return A3d_HostSide::HasState(channel) && A3d_HostSide::State(channel).valueChannel;
+}
+
 const host::PrivateInterface privateInterface{
     sizeof(host::PrivateInterface),
     LinkChild,
@@ -97,7 +101,18 @@ const host::PrivateInterface privateInterface{
     AdvanceRenderCount,
     CurrentRenderCount,
     SetDebugMessageHandler,
+    IsValueChannel,
 };
+
+// The table is handed out once, to the host's program as it starts (host/channel_ops.cpp): a
+// plug-in that reaches the entry anyway (dlvsym, say) gets null.
+bool handedOut = false;
+
+const host::PrivateInterface* HandOut() {
+    if (handedOut) return nullptr;
+    handedOut = true;
+    return &privateInterface;
+}
 
 }  // namespace
 
@@ -110,11 +125,11 @@ std::uint64_t CurrentRenderCount() { return renderCount; }
 // declares it), which an ordinary reference, such as a plug-in's, never binds to.
 #if defined(_WIN32)
 extern "C" __declspec(dllexport) const host::PrivateInterface* A3dHostPrivateInterface() {
-    return &highpoly::privateInterface;
+    return highpoly::HandOut();
 }
 #else
 extern "C" __attribute__((visibility("default"))) const host::PrivateInterface* highpoly_private_interface() {
-    return &highpoly::privateInterface;
+    return highpoly::HandOut();
 }
 __asm__(".symver highpoly_private_interface, A3dHostPrivateInterface@HIGHPOLY_PRIVATE");
 #endif

@@ -1,7 +1,11 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string>
 
 #include "frame/bounded_copy.h"
@@ -44,6 +48,52 @@ void* OpenLibrary(const char* path, char* error, std::size_t errorSize) {
 }
 
 void* FindEntry(void* library, const char* name) { return dlsym(library, name); }
+
+bool ProvidesInScope(void* library, const char* name) {
+    if (dlsym(library, name)) return true;
+    // Bound elsewhere: allowed only where the program itself defines it (a sanitizer's run-time,
+    // which it exports to every module), not a library the program happens to link.
+    Dl_info where{}, program{};
+    void* bound = dlsym(RTLD_DEFAULT, name);
+    return bound && dladdr(bound, &where) && dladdr(reinterpret_cast<void*>(&ProvidesInScope), &program) &&
+           where.dli_fbase == program.dli_fbase;
+}
+
+bool InLibrary(void* library, const void* address, const void* knownAddress) {
+    Dl_info at{}, known{};
+    (void)library;
+    return dladdr(address, &at) != 0 && dladdr(knownAddress, &known) != 0 && at.dli_fbase == known.dli_fbase;
+}
+
+namespace {
+char abortLine[600];
+std::size_t abortLength = 0;
+
+void OnAbort(int) {
+    if (abortLength) (void)!::write(2, abortLine, abortLength);
+    ::signal(SIGABRT, SIG_DFL);
+    ::raise(SIGABRT);
+}
+
+// The handler the note replaced (the host's calls into a plug-in do not nest).
+struct sigaction previousAction;
+
+}  // namespace
+
+AbortNote::AbortNote(const char* line) : previous_(nullptr) {
+    frame::CuttingCopy(abortLine, sizeof abortLine - 1, line);
+    abortLength = std::strlen(abortLine);
+    abortLine[abortLength++] = '\n';
+    struct sigaction action {};
+    action.sa_handler = OnAbort;
+    sigemptyset(&action.sa_mask);
+    if (::sigaction(SIGABRT, &action, &previousAction) == 0) previous_ = &previousAction;
+}
+
+AbortNote::~AbortNote() {
+    abortLength = 0;
+    if (previous_) ::sigaction(SIGABRT, static_cast<struct sigaction*>(previous_), nullptr);
+}
 
 void CloseLibrary(void* library) { dlclose(library); }
 

@@ -4,8 +4,12 @@
 
 #include "host/highpoly/channel_state.h"
 
-Aco_FloatChannel::Aco_FloatChannel() noexcept = default;
-Aco_FloatChannel::Aco_FloatChannel(const Aco_FloatChannel& other) noexcept = default;
+Aco_FloatChannel::Aco_FloatChannel() noexcept {
+    if (A3d_HostSide::HasState(*this)) A3d_HostSide::State(*this).valueChannel = true;
+}
+Aco_FloatChannel::Aco_FloatChannel(const Aco_FloatChannel& other) noexcept : A3d_Channel(other), currentValue(other.currentValue) {
+    if (A3d_HostSide::HasState(*this)) A3d_HostSide::State(*this).valueChannel = true;
+}
 Aco_FloatChannel& Aco_FloatChannel::operator=(const Aco_FloatChannel& other) noexcept = default;
 Aco_FloatChannel::~Aco_FloatChannel() = default;
 

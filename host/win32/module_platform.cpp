@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 #include "frame/bounded_copy.h"
@@ -58,6 +59,20 @@ void* FindEntry(void* library, const char* name) {
 }
 
 void CloseLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
+
+bool ProvidesInScope(void*, const char*) { return true; }
+
+bool InLibrary(void* library, const void* address, const void*) {
+    // A module's handle is the base of its image, whose headers (mapped by the loader) give its size.
+    const auto* base = static_cast<const unsigned char*>(library);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(address), start = reinterpret_cast<std::uintptr_t>(base);
+    return at >= start && at - start < nt->OptionalHeader.SizeOfImage;
+}
+
+AbortNote::AbortNote(const char*) : previous_(nullptr) {}
+AbortNote::~AbortNote() = default;
 
 const char* LibraryExtension() { return ".dll"; }
 

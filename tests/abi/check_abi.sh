@@ -1,60 +1,60 @@
 #!/usr/bin/env bash
 # The ABI a plug-in sees, held against the last release's (tests/abi/baseline/):
 #
-#   check_abi.sh snapshot BASELINE_DIR SNAPSHOT_PROGRAM
-#       the SDK's records, layouts, virtual table slots, enumerations and GUIDs, as the snapshot
-#       program prints them from the headers
+#   check_abi.sh snapshot BASELINE_DIR INCLUDE_DIR COMPILER
+#       the SDK's declarations, as sdk_snapshot.py takes them from the headers in INCLUDE_DIR,
+#       for every configuration of them (configurations.sh: configurations.txt's and one for
+#       each reading the headers leave open), against BASELINE_DIR/snapshots/NAME.txt
+#       (abi_compare.py applies the rule of sdk/include/a3d/version.h)
+#   check_abi.sh baseline BASELINE_DIR COMPILER
+#       the baseline's snapshots are what its own headers (BASELINE_DIR/include) declare
 #   check_abi.sh libraries BASELINE_DIR SUPPRESSIONS LIBRARY...
 #       the host libraries' exported names and the types they take, by libabigail's abidiff
-#       against the baseline's abidw corpora (LIBRARY's corpus is BASELINE_DIR/<file name>.abi)
-#
-# Within one major version a change may only add, and only in a later minor version than the
-# baseline's; anything removed or changed needs a new major version (sdk/include/a3d/version.h).
+#       against the baseline's abidw corpora (LIBRARY's corpus is BASELINE_DIR/<file name>.abi):
+#       only added names may pass, and only in a later minor version
 set -uo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
 mode="$1" baseline="$2"
 shift 2
 base_version="$(cat "$baseline/VERSION")"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
 
-check_version() {  # CURRENT_VERSION ADDED(0|1)
-    local current="$1" added="$2"
-    if [ "${current%%.*}" != "${base_version%%.*}" ]; then
-        echo "the SDK is version $current but the baseline is of $base_version: a new major version" \
-            "takes a new baseline (scripts/abi-baseline)"
-        return 1
-    fi
-    local current_minor base_minor
-    current_minor="$(cut -d. -f2 <<<"$current")" base_minor="$(cut -d. -f2 <<<"$base_version")"
-    if [ "$added" -eq 1 ] && [ "$current_minor" -le "$base_minor" ]; then
-        echo "the ABI adds to $base_version's without a new minor version (now $current)"
-        return 1
-    fi
-    return 0
-}
+# NAME<TAB>FLAGS for every configuration of the headers in INCLUDE_DIR (configurations.sh).
+configurations() { "$here/configurations.sh" "$1"; }
 
 case "$mode" in
 snapshot)
-    program="$1"
-    current="$("$program")" || { echo "$program failed"; exit 1; }
-    version="$(sed -n 's/^version //p' <<<"$current")"
-    removed="$(comm -23 <(grep -v '^version ' "$baseline/sdk.txt" | sort) <(grep -v '^version ' <<<"$current" | sort))"
-    added="$(comm -13 <(grep -v '^version ' "$baseline/sdk.txt" | sort) <(grep -v '^version ' <<<"$current" | sort))"
+    include="$1" compiler="$2"
     status=0
-    if [ -n "$removed" ]; then
-        echo "changed or removed since $base_version (an incompatible change: a new major version):"
-        comm -23 <(grep -v '^version ' "$baseline/sdk.txt" | sort) <(grep -v '^version ' <<<"$current" | sort) |
-            while read -r line; do
-                key="${line% *}"
-                now="$(grep -F -- "$key " <<<"$current" | head -n 1)"
-                echo "  was: $line${now:+    now: $now}"
-            done
-        status=1
-    fi
-    if [ -n "$added" ]; then
-        check_version "$version" 1 || { sed 's/^/  added: /' <<<"$added"; status=1; }
-    else
-        check_version "$version" 0 || status=1
-    fi
-    [ "$status" -eq 0 ] && echo "the SDK's ABI is $base_version's$([ -n "$added" ] && echo ', with additions')"
+    while IFS=$'\t' read -r name flags; do
+        if [ ! -f "$baseline/snapshots/$name.txt" ]; then
+            echo "configuration $name ($flags) has no snapshot in the baseline: take it with" \
+                "scripts/abi-baseline --configuration $name when the setting comes"
+            status=1
+            continue
+        fi
+        # shellcheck disable=SC2086  # the flags are words
+        python3 "$here/sdk_snapshot.py" "$include" "$compiler" $flags > "$work/$name.txt" || { status=1; continue; }
+        python3 "$here/abi_compare.py" "$baseline/snapshots/$name.txt" "$work/$name.txt" "$name" || status=1
+    done < <(configurations "$include")
+    exit "$status"
+    ;;
+baseline)
+    compiler="$1"
+    status=0
+    while IFS=$'\t' read -r name flags; do
+        # A configuration newer than the release was taken from the SDK's headers when it came.
+        [ -f "$baseline/snapshots/$name.from-sdk" ] && continue
+        # shellcheck disable=SC2086
+        python3 "$here/sdk_snapshot.py" "$baseline/include" "$compiler" $flags > "$work/$name.txt" || { status=1; continue; }
+        if ! diff -u "$baseline/snapshots/$name.txt" "$work/$name.txt" > "$work/diff"; then
+            echo "baseline/snapshots/$name.txt is not what the baseline's headers declare (scripts/abi-baseline --snapshots):"
+            cat "$work/diff"
+            status=1
+        fi
+    done < <(configurations "$baseline/include")
+    [ "$status" -eq 0 ] && echo "the baseline's snapshots are its headers'"
     exit "$status"
     ;;
 libraries)
@@ -62,19 +62,32 @@ libraries)
     shift
     status=0
     version="$(sed -n 's/^#define A3D_SDK_VERSION_\(MAJOR\|MINOR\|PATCH\) \([0-9]*\)$/\2/p' \
-        "$(dirname "$0")/../../sdk/include/a3d/version.h" | paste -sd.)"
+        "${VERSION_H:-$here/../../sdk/include/a3d/version.h}" | paste -sd.)"
     for library in "$@"; do
         corpus="$baseline/$(basename "$library" | sed 's/\.so.*$//').abi"
         report="$(abidiff --suppressions "$suppressions" --no-show-locs "$corpus" "$library")"
         result=$?
-        if [ $((result & 8)) -ne 0 ]; then
-            echo "$(basename "$library"): an incompatible change against $base_version (a new major version):"
+        if [ $((result & 3)) -ne 0 ]; then
+            echo "abidiff failed on $library ($result):"
             echo "$report"
             status=1
-        elif [ $((result & 4)) -ne 0 ]; then
-            check_version "$version" 1 || { echo "$report"; status=1; }
-        elif [ "$result" -ne 0 ]; then
-            echo "abidiff failed on $library ($result):"
+            continue
+        fi
+        [ "$result" -eq 0 ] && continue
+        # An ABI change: only added functions and variables may pass, in a later minor version.
+        # abidiff's summaries say how many were removed, changed and added.
+        incompatible="$(grep -E '[1-9][0-9]* (Removed|Changed)' <<<"$report")"
+        if [ $((result & 8)) -ne 0 ] || [ -n "$incompatible" ]; then
+            echo "$(basename "$library"): incompatible with $base_version (removed or changed names or types): a" \
+                "new major version and a new baseline:"
+            echo "$report"
+            status=1
+        elif [ "${version%%.*}" != "${base_version%%.*}" ]; then
+            echo "$(basename "$library"): the SDK is version $version but the baseline is of $base_version:" \
+                "a new major version takes a new baseline (scripts/abi-baseline)"
+            status=1
+        elif [ "$(cut -d. -f2 <<<"$version")" -le "$(cut -d. -f2 <<<"$base_version")" ]; then
+            echo "$(basename "$library"): adds to $base_version's names without a new minor version (now $version):"
             echo "$report"
             status=1
         fi
@@ -83,7 +96,7 @@ libraries)
     exit "$status"
     ;;
 *)
-    echo "usage: check_abi.sh snapshot|libraries BASELINE_DIR ..." >&2
+    echo "usage: check_abi.sh snapshot|baseline|libraries BASELINE_DIR ..." >&2
     exit 2
     ;;
 esac

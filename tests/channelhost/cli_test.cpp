@@ -235,7 +235,7 @@ TEST_F(ChannelhostTest, BadGraphFilesGiveOneLinePerProblemAndExitTwo) {
          R"({"channels": [{"name": "c", "type": "PortCatch"}], "run": ["c"]})",
          {"channel \"c\", field \"type\": unknown type \"PortCatch\" (did you mean \"Portcatch\"?); known types: Value, Text, Buffer, Value Vector, "
           "Matrix, Texture, Trace, Sequence, If, Scale, Drain, Match, Route, Argsifter, Bundlesieve, Dotdabber, Harkport, Packetsmith, Portcatch, "
-          "Portfling"}},
+          "Portfling; plug-ins searched for in \"" TOOLKIT_PLUGIN_DIR "\""}},
         {"child of a refused type, list to an ordinary slot, missing channel, duplicate name",
          R"({"channels": [
               {"name": "port", "type": "Value", "value": 9000},
@@ -278,32 +278,44 @@ TEST_F(ChannelhostTest, AGraphFileThatCannotBeReadIsBadInput) {
               std::vector<std::string>{"channelhost: " + folder_ + ": cannot read: it is a folder, not a graph file"});
 }
 
-// A plug-in folder holding the real plug-ins, a file that is no library and a library without
-// the entry points.
-TEST_F(ChannelhostTest, APlugInThatDoesNotLoadIsNamedAndIsBadInput) {
+// A file of the plug-in folder that is no plug-in (no library, a library without the entry
+// points, a helper library) is passed over with one note each: every graph runs as before.
+TEST_F(ChannelhostTest, AFileThatIsNoPlugInIsPassedOverWithANote) {
     std::string plugins = folder_ + "/plugins";
     fs::create_directory(plugins);
     for (const auto& entry : fs::directory_iterator(TOOLKIT_PLUGIN_DIR))
         fs::create_symlink(entry.path(), plugins + "/" + entry.path().filename().string());
-    std::ofstream(plugins + "/Broken.so") << "not a library";
+    std::ofstream(plugins + "/Readme.so") << "not a library";
     fs::copy_file(NOT_A_PLUGIN_PATH, plugins + "/NoEntry.so");
-    std::string graph = Write("g.json", R"({"channels": [{"name": "b", "type": "Broken"}], "run": []})");
+    fs::copy_file(NOT_A_PLUGIN_PATH, plugins + "/libhelper.so");
+    const std::vector<std::string> notes = {
+        "channelhost: note: " + plugins + "/NoEntry.so is no plug-in (it defines no GetType and InitDLL); passed over",
+        "channelhost: note: " + plugins + "/Readme.so is no plug-in (not a library); passed over",
+        "channelhost: note: " + plugins + "/libhelper.so is no plug-in (it defines no GetType and InitDLL); passed over"};
 
+    std::string graph = Write("g.json", R"({"channels": [{"name": "t", "type": "Text", "text": "/a"},
+        {"name": "b", "type": "Buffer"}, {"name": "s", "type": "Packetsmith", "children": {"0": "b", "1": "t"}}],
+        "run": ["s"], "frames": 1})");
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"check", graph, "--plugins", plugins}, {"run", graph, "--plugins", plugins}}) {
+             {"check", graph, "--plugins", plugins}, {"run", graph, "--plugins", plugins, "--quiet"}}) {
         ProcessResult r = Channelhost(args);
-        EXPECT_EQ(r.exitCode, 2);
-        std::vector<std::string> lines = r.ErrLines();
-        ASSERT_EQ(lines.size(), 3u) << r.err;
-        EXPECT_EQ(lines[0].rfind("channelhost: plug-in " + plugins + "/Broken.so: ", 0), 0u) << lines[0];
-        EXPECT_EQ(lines[1], "channelhost: plug-in " + plugins + "/NoEntry.so: lacks the entry point GetType");
-        EXPECT_EQ(lines[2].rfind("channelhost: " + graph + ": channel \"b\", field \"type\": unknown type \"Broken\"; "
-                                 "its plug-in did not load: ", 0),
-                  0u)
-            << lines[2];
+        EXPECT_EQ(r.exitCode, 0) << args[0] << "\n" << r.err;
+        EXPECT_EQ(r.ErrLines(), notes) << args[0];
     }
     ProcessResult types = Channelhost({"types", "--plugins", plugins});
-    EXPECT_EQ(types.exitCode, 2);
+    EXPECT_EQ(types.exitCode, 0);
+    EXPECT_EQ(types.ErrLines(), notes);
+    EXPECT_NE(types.out.find("Portfling\n  typeGuid"), std::string::npos);
+
+    // A type no plug-in gives is unknown as before; the line names the folder searched.
+    std::string broken = Write("b.json", R"({"channels": [{"name": "b", "type": "Broken"}], "run": []})");
+    ProcessResult r = Channelhost({"check", broken, "--plugins", plugins});
+    EXPECT_EQ(r.exitCode, 2);
+    ASSERT_EQ(r.ErrLines().size(), 4u) << r.err;
+    EXPECT_EQ(r.ErrLines()[3], "channelhost: " + broken + ": channel \"b\", field \"type\": unknown type \"Broken\"; known "
+              "types: Value, Text, Buffer, Value Vector, Matrix, Texture, Trace, Sequence, If, Scale, Drain, Match, Route, "
+              "Argsifter, Bundlesieve, Dotdabber, Harkport, Packetsmith, Portcatch, Portfling; plug-ins searched for in \"" +
+              plugins + "\"");
 
     ProcessResult none = Channelhost({"check", graph, "--plugins", folder_ + "/absent"});
     EXPECT_EQ(none.exitCode, 2);
@@ -348,28 +360,45 @@ std::string PluginFolderWith(const std::string& folder, const std::string& libra
     return plugins;
 }
 
-// A library whose type record no graph could use, or that claims a type another one gives, is
-// refused with one line naming the file or files: types and check both exit 2.
-TEST_F(ChannelhostTest, APlugInWhoseTypeCannotBeUsedIsRefusedByName) {
+// A plug-in that cannot be used is said once with its file and passed over: the graphs that do
+// not use it run, and one that does is told its type is unknown, naming the file. A type name or
+// GUID that two libraries give cannot be told apart, and stops every graph.
+TEST_F(ChannelhostTest, APlugInThatCannotBeUsedIsNamedOnceAndPassedOver) {
     const std::string odd = std::string(ODD_PLUGIN_FOLDER) + "/libodd_plugin_";
     const std::string harkport = std::string(TOOLKIT_PLUGIN_DIR) + "/Harkport.so";
     struct Case {
         std::string library;
         std::string name;
         std::string expected;  // after "channelhost: ", with {} standing for the folder
+        bool stopsEveryGraph;
     } cases[] = {
-        {odd + "1.so", "Odd.so", "plug-in {}/Odd.so: its GetType gives no type record"},
-        {odd + "2.so", "Odd.so", "plug-in {}/Odd.so: its type name does not end within its 80 characters"},
-        {odd + "3.so", "Odd.so", "plug-in {}/Odd.so: its type name \"Value\" is a host type's, so no graph could use it"},
-        {odd + "4.so", "Odd.so", "plug-in {}/Odd.so: its type name is empty, so no graph could use it"},
+        {odd + "1.so", "Odd.so", "warning: plug-in {}/Odd.so: its GetType gives no type record; passed over", false},
+        {odd + "2.so", "Odd.so", "warning: plug-in {}/Odd.so: its type name does not end within its 80 characters; passed over",
+         false},
+        {odd + "3.so", "Odd.so",
+         "warning: plug-in {}/Odd.so: its type name \"Value\" is a host type's, so no graph could use it; passed over", false},
+        {odd + "4.so", "Odd.so", "warning: plug-in {}/Odd.so: its type name is empty, so no graph could use it; passed over",
+         false},
+        {odd + "6.so", "Odd.so",
+         "warning: plug-in {}/Odd.so: it gives the type GUID 6E6FB247-4627-4FBE-8973-48344F23881E of the host type "
+         "\"Text\"; a plug-in's type needs a GUID of its own; passed over",
+         false},
+        {odd + "7.so", "Odd.so",
+         "warning: plug-in {}/Odd.so: its GetType threw an exception, which no entry point may; passed over", false},
+        {odd + "9.so", "Odd.so",
+         "warning: plug-in {}/Odd.so: its GetType gives an address outside its library, not its type record; passed over",
+         false},
+        {odd + "10.so", "Odd.so",
+         "warning: plug-in {}/Odd.so: its type claims the base of the host type \"Texture\", whose channels only the host "
+         "creates; a plug-in's channel offers the Value base (an Aco_FloatChannel) or its own type's (an A3d_Channel); "
+         "passed over",
+         false},
         {harkport, "Harkport copy.so",
-         "plug-ins {}/Harkport copy.so and {}/Harkport.so all give the type \"Harkport\"; keep one of them"},
+         "plug-ins {}/Harkport copy.so and {}/Harkport.so all give the type \"Harkport\"; keep one of them", true},
         {odd + "5.so", "Odd.so",
          "plug-ins {}/Harkport.so and {}/Odd.so all give the type GUID 8CD5C5D4-1F75-4CCD-8742-7F1B9A605139; each type "
-         "needs a GUID of its own"},
-        {odd + "6.so", "Odd.so",
-         "plug-in {}/Odd.so gives the type GUID 6E6FB247-4627-4FBE-8973-48344F23881E of the host type \"Text\"; a "
-         "plug-in's type needs a GUID of its own"},
+         "needs a GUID of its own",
+         true},
     };
     std::string graph = Write("g.json", R"({"channels": [{"name": "s", "type": "Packetsmith"}], "run": []})");
     for (const Case& c : cases) {
@@ -377,19 +406,68 @@ TEST_F(ChannelhostTest, APlugInWhoseTypeCannotBeUsedIsRefusedByName) {
         std::string expected = "channelhost: " + c.expected;
         for (std::size_t at; (at = expected.find("{}")) != std::string::npos;) expected.replace(at, 2, plugins);
         ProcessResult types = Channelhost({"types", "--plugins", plugins});
-        EXPECT_EQ(types.exitCode, 2) << c.name;
+        EXPECT_EQ(types.exitCode, c.stopsEveryGraph ? 2 : 0) << c.library;
         EXPECT_EQ(types.ErrLines(), std::vector<std::string>{expected}) << c.library;
         ProcessResult check = Channelhost({"check", graph, "--plugins", plugins});
-        EXPECT_EQ(check.exitCode, 2) << c.name;
+        EXPECT_EQ(check.exitCode, c.stopsEveryGraph ? 2 : 0) << c.library;
         EXPECT_EQ(check.ErrLines(), std::vector<std::string>{expected}) << c.library;
     }
+}
+
+// A plug-in whose InitDLL throws, or makes a channel that is not what its type claims, is listed
+// by types with the reason it has no channel; a graph that uses it is refused in words, and the
+// host does not crash calling GetFloat on a channel that has none.
+TEST_F(ChannelhostTest, AChannelInitDllCannotMakeIsSaidNotCalled) {
+    const std::string odd = std::string(ODD_PLUGIN_FOLDER) + "/libodd_plugin_";
+    struct Case {
+        std::string library;
+        std::string type;
+        std::string why;
+    } cases[] = {
+        {odd + "8.so", "Thrower", "its InitDLL threw an exception, which no entry point may"},
+        {odd + "11.so", "Pretender",
+         "its type claims the Value base, but its channel is not a value channel (its class does not derive from "
+         "Aco_FloatChannel)"},
+    };
+    for (const Case& c : cases) {
+        std::string plugins = PluginFolderWith(folder_, c.library, "Odd.so");
+        ProcessResult types = Channelhost({"types", "--plugins", plugins});
+        EXPECT_EQ(types.exitCode, 0) << types.err;
+        EXPECT_NE(types.out.find("  no channel    " + c.why + "\n"), std::string::npos) << types.out;
+        std::string graph = Write("g.json", R"({"channels": [{"name": "p", "type": ")" + c.type + R"("}], "run": ["p"], "frames": 1})");
+        ProcessResult run = Channelhost({"run", graph, "--plugins", plugins});
+        EXPECT_EQ(run.exitCode, 2) << c.type;
+        EXPECT_EQ(run.ErrLines(), std::vector<std::string>{"channelhost: " + graph + ": channel \"p\", field \"type\": the " +
+                                                           c.type + " plug-in " + plugins + "/Odd.so: " + c.why})
+            << c.type;
+    }
+}
+
+// check warns of slot numbers a host may read otherwise than the plug-in meant; run initializes
+// every channel once, after linking and before the first frame.
+TEST_F(ChannelhostTest, SlotNumbersAreCheckedAndRunInitializesOnce) {
+    std::string plugins = PluginFolderWith(folder_, std::string(ODD_PLUGIN_FOLDER) + "/libodd_plugin_12.so", "Odd.so");
+    std::string graph = Write("g.json", R"({"channels": [{"name": "g", "type": "Gappy"}, {"name": "h", "type": "Gappy"}],
+        "run": ["g"], "frames": 2})");
+    const std::string where = "channelhost: " + graph + ": plug-in " + plugins + "/Odd.so: warning: the Gappy channel";
+    const std::vector<std::string> warnings = {
+        where + " defines no slot 1 but one after it: slot numbers run 0, 1, 2, ... without gaps",
+        where + "'s slot 3 has childIndex 7, which is neither its slot number nor -1 (a repeating slot)"};
+    ProcessResult check = Channelhost({"check", graph, "--plugins", plugins});
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_EQ(check.ErrLines(), warnings);
+    ProcessResult run = Channelhost({"run", graph, "--plugins", plugins});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.OutLines(), (std::vector<std::string>{"debug: Gappy: one-time initialization",
+                                                        "debug: Gappy: one-time initialization", "debug: Gappy: evaluated",
+                                                        "debug: Gappy: evaluated"}));
 }
 
 // check --lifecycle runs the whole life of each plug-in channel of every example, each step a
 // line: nothing fails.
 TEST_F(ChannelhostTest, EveryExamplesPlugInChannelsLiveTheirWholeLife) {
     const char* steps[] = {"  construct: a new instance ", "  one-time initialization of ", "  event 0 to ", "  copy of ",
-                           "  copy ended", "  assign ", "  save of ", "  load into a new instance: ", "  dependencies: ",
+                           "  copy ended", "  assign ", "  evaluate ", "  save of ", "  load into a new instance: ", "  dependencies: ",
                            "  new instance ended"};
     for (const auto& entry : fs::directory_iterator(examples)) {
         if (entry.path().extension() != ".json") continue;

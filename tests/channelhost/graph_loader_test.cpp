@@ -340,7 +340,7 @@ std::vector<BadCase> BadCases() {
         {"unknown type", G(R"({"name": "c", "type": "Portcatcher"})"),
          "channel \"c\", field \"type\": unknown type \"Portcatcher\" (did you mean \"Portcatch\"?); known types: Value, Text, Buffer, Value Vector, "
          "Matrix, Texture, Trace, Sequence, If, Scale, Drain, Match, Route, Argsifter, Bundlesieve, Dotdabber, Harkport, Packetsmith, Portcatch, "
-         "Portfling"},
+         "Portfling; plug-ins searched for in \"" TOOLKIT_PLUGIN_DIR "\""},
         {"plug-in children a list", G(R"({"name": "catch", "type": "Portcatch", "children": ["port"]})"),
          "channel \"catch\", field \"children\": must be an object from slot number to channel name, not a list"},
         {"slot not a number", G(port + R"(, {"name": "catch", "type": "Portcatch", "children": {"one": "port"}})"),
@@ -442,7 +442,7 @@ std::vector<BadCase> BadCases() {
         {"a very long type name is cut", G(R"({"name": "x", "type": ")" + std::string(100000, 'T') + "\"}"),
          "channel \"x\", field \"type\": unknown type \"" + std::string(200, 'T') + "...\" (100000 bytes); known "
          "types: Value, Text, Buffer, Value Vector, Matrix, Texture, Trace, Sequence, If, Scale, Drain, Match, Route, Argsifter, Bundlesieve, "
-         "Dotdabber, Harkport, Packetsmith, Portcatch, Portfling"},
+         "Dotdabber, Harkport, Packetsmith, Portcatch, Portfling; plug-ins searched for in \"" TOOLKIT_PLUGIN_DIR "\""},
         {"a very long name is cut at a character", G(R"({"name": ")" + std::string(199, 'n') + "\u00e9\u00e9" + R"(", "type": "Value", "x": 1})"),
          "channel \"" + std::string(199, 'n') + "...\" (203 bytes), field \"x\": a Value channel has no such field "
          "(its fields: name, type, oncePerFrame, comment, value, step, wrap, until)"},
@@ -790,7 +790,7 @@ TEST_F(LoaderTest, EveryProblemOfAFileIsReported) {
                             "g.json: channel \"v\", field \"value\": must be a number, not a text",
                             "g.json: channel \"w\", field \"type\": unknown type \"Nothing\"; known types: Value, Text, "
                             "Buffer, Value Vector, Matrix, Texture, Trace, Sequence, If, Scale, Drain, Match, Route, Argsifter, Bundlesieve, "
-                            "Dotdabber, Harkport, Packetsmith, Portcatch, Portfling",
+                            "Dotdabber, Harkport, Packetsmith, Portcatch, Portfling; plug-ins searched for in \"" TOOLKIT_PLUGIN_DIR "\"",
                             "g.json: channel \"catch\", children \"3\": slot 3 (\"OUT data (text)\") accepts Text, not "
                             "\"port\" of type Value",
                             "g.json: channel \"catch\", children \"7\": slot 7 (\"OUT bufffer\") accepts Buffer, not "

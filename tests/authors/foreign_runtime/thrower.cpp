@@ -69,6 +69,11 @@ extern "C" A3D_PLUGIN_API ChannelType* GetType() {
 }
 
 extern "C" A3D_PLUGIN_API A3d_Channel* InitDLL() {
+#if defined(ESCAPE_FROM_INITDLL)
+    // The fault a host must survive or at least name: an exception of this C++ library leaving
+    // an entry point.
+    throw std::runtime_error("escaped from InitDLL");
+#endif
     try {
         return new (std::nothrow) Thrower();
     } catch (...) {
