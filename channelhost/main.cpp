@@ -104,7 +104,8 @@ bool RefusedUnknownCommand(CLI::App& app, int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The commands module's entry (launcher.cpp loads it): every command, the tools' included.
+extern "C" __attribute__((visibility("default"))) int ChannelhostMain(int argc, char** argv) {
     CLI::App app{overview, "channelhost"};
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("channelhost ") + CHANNELHOST_VERSION, "Print the version and exit");
