@@ -115,9 +115,11 @@ bool StopsCleanly(const CLI::App& app) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // Before anything else: a stop that comes while the command line is read, the plug-ins load
-    // or a graph is read is kept for the command (stop_signals.h).
+// The commands module's entry (launcher.cpp loads it): every command, the tools' included.
+extern "C" __attribute__((visibility("default"))) int ChannelhostMain(int argc, char** argv) {
+    // Before anything else: a stop held since the program started (launcher.cpp), or one that
+    // comes while the command line is read, the plug-ins load or a graph is read, is kept for
+    // the command (stop_signals.h).
     channelhost::CatchStopsFromStart();
     CLI::App app{overview, "channelhost"};
     app.require_subcommand(1);

@@ -35,10 +35,25 @@ void CatchStops(struct sigaction* previous) {
 
 }  // namespace
 
+sigset_t StopSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : stopSignals) sigaddset(&set, s);
+    return set;
+}
+
+void HoldStopsFromStart() {
+    const sigset_t held = StopSignalSet();
+    pthread_sigmask(SIG_BLOCK, &held, nullptr);
+}
+
 void CatchStopsFromStart() {
     stopRequested = 0;
     CatchStops(nullptr);
     caughtFromStart = true;
+    // A stop held since the start reaches the handler now.
+    const sigset_t held = StopSignalSet();
+    pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
 }
 
 void LetStopsEndTheProcess() {
@@ -48,6 +63,8 @@ void LetStopsEndTheProcess() {
     byDefault.sa_handler = SIG_DFL;
     sigemptyset(&byDefault.sa_mask);
     for (int s : stopSignals) sigaction(s, &byDefault, nullptr);
+    const sigset_t held = StopSignalSet();
+    pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
     if (stopRequested) raise(firstStopSignal);
 }
 

@@ -8,11 +8,17 @@
 // closed terminal or dropped remote login (SIGHUP).
 namespace channelhost {
 
-// First thing in main: catches the stop signals from the process's start, so that one that
-// comes before a command has set up its stop handling (a run still loading its graph, a
-// recording opening its file) is kept for it, and the command ends at once and cleanly, with its
-// summary and its files, instead of being killed with nothing written. A command that has no
-// clean stop hands them back with LetStopsEndTheProcess; one that has constructs StopSignals.
+// First thing in the program's main, while it loads the commands module: holds the stop
+// signals back (blocks them), so that one that comes meanwhile waits for CatchStopsFromStart
+// instead of killing the process. The module has a copy of this file's state of its own, so a
+// flag would not reach it; a held signal does.
+void HoldStopsFromStart();
+// First thing in a main that runs commands: catches the stop signals from here on and lets
+// through one held since the start, so that one that comes before a command has set up its
+// stop handling (a run still loading its graph, a recording opening its file) is kept for it,
+// and the command ends at once and cleanly, with its summary and its files, instead of being
+// killed with nothing written. A command that has no clean stop hands them back with
+// LetStopsEndTheProcess; one that has constructs StopSignals.
 void CatchStopsFromStart();
 // For a command without a clean stop of its own (check, types, send): the stop signals act as by
 // default again, and one caught since the start ends the process now, as it would have then.

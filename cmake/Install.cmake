@@ -2,6 +2,7 @@
 # authors:
 #
 #   bin/channelhost              finds its plug-ins in lib/a3d/plugins without flags
+#   lib/libchannelhost_commands.so  its commands but the OSC tools, which it loads
 #   lib/libHighPoly.so           the stand-in host's two libraries (bin/HighPoly.dll and
 #   lib/libBE69CCC4-...so        bin/BE69CCC4-CFC1-4362-AC81-767D199BBFC3.dll on Windows)
 #   lib/a3d/plugins/             the seven plug-ins
@@ -32,6 +33,8 @@ if(NOT WIN32)
   if(TARGET channelhost)
     toolkit_relative_rpath(program_rpath ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_LIBDIR})
     set_target_properties(channelhost PROPERTIES INSTALL_RPATH "${program_rpath}")
+    # Beside the host libraries it links.
+    set_target_properties(channelhost_commands PROPERTIES INSTALL_RPATH "$ORIGIN")
   endif()
 endif()
 
@@ -50,6 +53,7 @@ install(TARGETS ${plugins}
   RUNTIME DESTINATION ${TOOLKIT_INSTALL_PLUGIN_DIR})
 if(TARGET channelhost)
   install(TARGETS channelhost RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS channelhost_commands LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
 
 # The field build's modules link its own run-time support (vc8rt/), which is not part of a

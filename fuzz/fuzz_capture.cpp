@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "channelhost/tools/capture_file.h"
-#include "channelhost/tools/udp.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
+
+using channelhost::tools::SocketAddress;
 
 using channelhost::tools::RecordedDatagram;
 
@@ -42,18 +43,21 @@ struct Input {
 };
 
 std::vector<RecordedDatagram> Datagrams(const std::uint8_t* data, std::size_t size) {
-    // A recording's seconds are 32 bits wide (until 2106); its datagrams came over IPv4.
+    // A recording's seconds are 32 bits wide (until 2106); its datagrams came over IPv4 or IPv6.
     constexpr std::uint64_t latest = (std::uint64_t{1} << 32) * 1000000000u;
     Input in{data, size};
     std::vector<RecordedDatagram> out;
     while (in.left > 0 && out.size() < 64) {
         RecordedDatagram d;
         d.nanoseconds = static_cast<std::int64_t>(in.Take(8) % latest);
-        d.from.sin_family = d.to.sin_family = AF_INET;
-        d.from.sin_addr.s_addr = static_cast<in_addr_t>(in.Take(4));
-        d.from.sin_port = static_cast<in_port_t>(in.Take(2));
-        d.to.sin_addr.s_addr = static_cast<in_addr_t>(in.Take(4));
-        d.to.sin_port = static_cast<in_port_t>(in.Take(2));
+        const bool v6 = (in.Take(1) & 1) != 0;
+        for (SocketAddress* end : {&d.from, &d.to}) {
+            std::uint8_t address[16];
+            for (std::uint8_t& b : address) b = static_cast<std::uint8_t>(in.Take(1));
+            const auto port = static_cast<std::uint16_t>(in.Take(2));
+            // An IPv4-mapped IPv6 address is the IPv4 address it maps, as a socket gives it.
+            *end = v6 ? SocketAddress::Ipv6(address, port) : SocketAddress::Ipv4(address, port);
+        }
         const std::size_t length = std::min<std::size_t>(in.Take(2) % 4096, in.left);
         d.bytes.assign(in.p, in.p + length);
         in.p += length;
@@ -91,8 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(n < written.size());
         const RecordedDatagram& w = written[n++];
         FUZZ_CHECK(d.nanoseconds == w.nanoseconds);
-        FUZZ_CHECK(d.from.sin_addr.s_addr == w.from.sin_addr.s_addr && d.from.sin_port == w.from.sin_port);
-        FUZZ_CHECK(d.to.sin_addr.s_addr == w.to.sin_addr.s_addr && d.to.sin_port == w.to.sin_port);
+        FUZZ_CHECK(d.from.SameHost(w.from) && d.from.Port() == w.from.Port());
+        FUZZ_CHECK(d.to.SameHost(w.to) && d.to.Port() == w.to.Port());
         FUZZ_CHECK(d.bytes == w.bytes);
     }
     FUZZ_CHECK(n == written.size());

@@ -94,6 +94,9 @@ struct Options {
     double onceRate = 0;
     int run = 1;
     bool markdown = false;
+    // The process measured is not what the figure is of (a relay counted at its destinations):
+    // the search's first step records no CPU.
+    bool noCpu = false;
 };
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -487,7 +490,8 @@ int Search(const Options& o) {
     };
 
     // A CPU step is the first rate tried; then doubling until a step loses.
-    if (!step(o.cpuRate, o.seconds, o.cpuSlice, "cpu")) return failed || tried.empty() ? 1 : 0;
+    if (!step(o.cpuRate, o.seconds, o.noCpu ? 0 : o.cpuSlice, o.noCpu ? "search" : "cpu"))
+        return failed || tried.empty() ? 1 : 0;
     for (double rate = o.low > 0 ? o.low : 4 * o.cpuRate; rate <= o.high; rate = Round(rate * 2)) {
         bracket();
         if (std::isfinite(bad)) break;
@@ -721,6 +725,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         if (name == "--cpu") { o.mode = "cpu"; continue; }
         if (name == "--queue-capacity") { o.mode = "queue"; continue; }
         if (name == "--markdown") { o.markdown = true; continue; }
+        if (name == "--no-cpu") { o.noCpu = true; continue; }
         if (i + 1 >= argc) return false;
         const std::string value = argv[++i];
         if (name == "--case") o.caseName = value;
@@ -763,7 +768,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: throughput_driver --case NAME [--label TEXT] [--count received|status:NAME] [--search | --cpu | --once RATE]\n"
                      "         [--seconds S] [--threads T] [--grace-ms M] [--low R] [--high R] [--precision P]\n"
-                     "         [--cpu-rate R] [--cpu-seconds S] [--cpu-slice S] [--idle-seconds S] [--steps FILE] [--work DIR] [--run N]\n"
+                     "         [--cpu-rate R] [--cpu-seconds S] [--cpu-slice S] [--idle-seconds S] [--no-cpu] [--steps FILE] [--work DIR] [--run N]\n"
                      "         -- RECEIVER [ARGS...]   (@PORT@ in ARGS: the port it listens on)\n"
                      "       throughput_driver [--markdown] --report STEPS.tsv [--report MORE.tsv ...]\n"
                      "       throughput_driver --queue-capacity | --header\n");

@@ -1,5 +1,7 @@
 #include "channelhost/tools/capture_file.h"
 
+#include "channelhost/tools/pcap_library.h"
+
 #include <arpa/inet.h>
 #include <pcap/pcap.h>
 #include <unistd.h>
@@ -9,7 +11,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "channelhost/tools/udp.h"
 
 namespace channelhost::tools {
 
@@ -185,8 +186,8 @@ bool ReadUdp(const std::uint8_t* udp, std::size_t available, RecordedDatagram& o
     if (available < udpHeaderSize) return false;
     const std::size_t length = Big16(udp + 4);
     if (length < udpHeaderSize || length > available) return false;
-    out.from.sin_port = htons(Big16(udp));
-    out.to.sin_port = htons(Big16(udp + 2));
+    out.from.SetPort(Big16(udp));
+    out.to.SetPort(Big16(udp + 2));
     out.bytes.assign(udp + udpHeaderSize, udp + length);
     return true;
 }
@@ -201,28 +202,56 @@ bool Nanoseconds(std::int64_t seconds, std::int64_t fraction, std::int64_t& out)
 
 }  // namespace
 
-std::vector<std::uint8_t> UdpPacket(const RecordedDatagram& datagram, std::uint16_t id) {
-    const std::size_t udpLength = udpHeaderSize + datagram.bytes.size();
-    std::vector<std::uint8_t> packet(ipv4HeaderSize + udpLength, 0);
-    std::uint8_t* ip = packet.data();
-    ip[0] = 0x45;  // version 4, 20-byte header
-    PutBig16(ip + 2, static_cast<std::uint32_t>(packet.size()));
-    PutBig16(ip + 4, id);
-    PutBig16(ip + 6, 0x4000);  // don't fragment
-    ip[8] = 64;
-    ip[9] = udpProtocol;
-    std::memcpy(ip + 12, &datagram.from.sin_addr, 4);
-    std::memcpy(ip + 16, &datagram.to.sin_addr, 4);
-    PutBig16(ip + 10, FoldSum(SumWords(ip, ipv4HeaderSize)));
+namespace {
 
-    std::uint8_t* udp = ip + ipv4HeaderSize;
-    PutBig16(udp, ntohs(datagram.from.sin_port));
-    PutBig16(udp + 2, ntohs(datagram.to.sin_port));
+// An end's 16 bytes as IPv6 carries it: itself, or an IPv4 address mapped (::ffff:a.b.c.d).
+void Ipv6Bytes(const SocketAddress& a, std::uint8_t* out) {
+    if (a.Family() == AF_INET6) {
+        std::memcpy(out, a.Bytes(), 16);
+        return;
+    }
+    std::memset(out, 0, 16);
+    out[10] = out[11] = 0xFF;
+    if (a.Family() == AF_INET) std::memcpy(out + 12, a.Bytes(), 4);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> UdpPacket(const RecordedDatagram& datagram, std::uint16_t id) {
+    const bool v6 = datagram.from.Family() == AF_INET6 || datagram.to.Family() == AF_INET6;
+    const std::size_t ipHeader = v6 ? ipv6HeaderSize : ipv4HeaderSize;
+    const std::size_t udpLength = udpHeaderSize + datagram.bytes.size();
+    std::vector<std::uint8_t> packet(ipHeader + udpLength, 0);
+    std::uint8_t* ip = packet.data();
+    std::uint32_t sum = 0;  // of the pseudo-header: addresses, protocol, length
+    if (v6) {
+        ip[0] = 0x60;  // version 6
+        PutBig16(ip + 4, static_cast<std::uint32_t>(udpLength));
+        ip[6] = udpProtocol;
+        ip[7] = 64;
+        Ipv6Bytes(datagram.from, ip + 8);
+        Ipv6Bytes(datagram.to, ip + 24);
+        sum = SumWords(ip + 8, 32);
+    } else {
+        ip[0] = 0x45;  // version 4, 20-byte header
+        PutBig16(ip + 2, static_cast<std::uint32_t>(packet.size()));
+        PutBig16(ip + 4, id);
+        PutBig16(ip + 6, 0x4000);  // don't fragment
+        ip[8] = 64;
+        ip[9] = udpProtocol;
+        static const std::uint8_t none[4] = {};
+        std::memcpy(ip + 12, datagram.from.Family() == AF_INET ? datagram.from.Bytes() : none, 4);
+        std::memcpy(ip + 16, datagram.to.Family() == AF_INET ? datagram.to.Bytes() : none, 4);
+        PutBig16(ip + 10, FoldSum(SumWords(ip, ipv4HeaderSize)));
+        sum = SumWords(ip + 12, 8);
+    }
+    std::uint8_t* udp = ip + ipHeader;
+    PutBig16(udp, datagram.from.Port());
+    PutBig16(udp + 2, datagram.to.Port());
     PutBig16(udp + 4, static_cast<std::uint32_t>(udpLength));
     if (!datagram.bytes.empty()) std::memcpy(udp + udpHeaderSize, datagram.bytes.data(), datagram.bytes.size());
-    // The checksum over the pseudo-header (addresses, protocol, length) and the datagram; a
-    // result of 0 is sent as FFFF, 0 meaning "none".
-    std::uint32_t sum = SumWords(ip + 12, 8);
+    // The checksum over the pseudo-header and the datagram; a result of 0 is sent as FFFF, 0
+    // meaning "none".
     sum += udpProtocol + static_cast<std::uint32_t>(udpLength);
     std::uint16_t check = FoldSum(SumWords(udp, udpLength, sum));
     PutBig16(udp + 6, check == 0 ? 0xFFFF : check);
@@ -233,8 +262,8 @@ struct CaptureWriter::Handles {
     pcap_t* pcap = nullptr;
     pcap_dumper_t* dumper = nullptr;
     ~Handles() {
-        if (dumper) pcap_dump_close(dumper);
-        if (pcap) pcap_close(pcap);
+        if (dumper) Pcap().dump_close(dumper);
+        if (pcap) Pcap().close(pcap);
     }
 };
 
@@ -249,19 +278,19 @@ std::string WriteFailure(const std::string& path) {
 }  // namespace
 
 CaptureWriter::CaptureWriter(const std::string& path) : handles_(std::make_unique<Handles>()), path_(path) {
-    handles_->pcap = pcap_open_dead_with_tstamp_precision(DLT_RAW, 65535, PCAP_TSTAMP_PRECISION_NANO);
+    handles_->pcap = Pcap().open_dead_with_tstamp_precision(DLT_RAW, 262144, PCAP_TSTAMP_PRECISION_NANO);
     if (!handles_->pcap) throw ToolError("cannot write " + path + ": libpcap gave no handle", 2);
-    handles_->dumper = pcap_dump_open(handles_->pcap, path.c_str());
-    if (!handles_->dumper) throw ToolError("cannot write " + path + ": " + pcap_geterr(handles_->pcap), 2);
+    handles_->dumper = Pcap().dump_open(handles_->pcap, path.c_str());
+    if (!handles_->dumper) throw ToolError("cannot write " + path + ": " + Pcap().geterr(handles_->pcap), 2);
     // The header sits in the stream's buffer until a flush: a disk that cannot take even that
     // is found now, not at the end of a recording that never was.
     errno = 0;
-    if (pcap_dump_flush(handles_->dumper) != 0) throw ToolError(WriteFailure(path), 1);
+    if (Pcap().dump_flush(handles_->dumper) != 0) throw ToolError(WriteFailure(path), 1);
 }
 
 CaptureWriter::~CaptureWriter() = default;
 
-void CaptureWriter::Write(const RecordedDatagram& datagram) {
+void CaptureWriter::Write(const RecordedDatagram& datagram, bool flush) {
     if (!handles_->dumper) throw ToolError("the recording " + path_ + " is closed", 1);
     const std::vector<std::uint8_t> packet = UdpPacket(datagram, nextId_++);
     pcap_pkthdr header{};
@@ -269,18 +298,23 @@ void CaptureWriter::Write(const RecordedDatagram& datagram) {
     header.ts.tv_sec = static_cast<time_t>(datagram.nanoseconds / 1000000000);
     header.ts.tv_usec = static_cast<suseconds_t>(datagram.nanoseconds % 1000000000);
     header.caplen = header.len = static_cast<bpf_u_int32>(packet.size());
-    pcap_dump(reinterpret_cast<u_char*>(handles_->dumper), &header, packet.data());
+    Pcap().dump(reinterpret_cast<u_char*>(handles_->dumper), &header, packet.data());
+    if (flush) Flush();
+}
+
+void CaptureWriter::Flush() {
+    if (!handles_->dumper) throw ToolError("the recording " + path_ + " is closed", 1);
     errno = 0;
-    if (pcap_dump_flush(handles_->dumper) != 0) throw ToolError(WriteFailure(path_), 1);
+    if (Pcap().dump_flush(handles_->dumper) != 0) throw ToolError(WriteFailure(path_), 1);
 }
 
 void CaptureWriter::Close() {
     if (!handles_->dumper) return;
     errno = 0;
-    if (pcap_dump_flush(handles_->dumper) != 0) throw ToolError(WriteFailure(path_), 1);
+    if (Pcap().dump_flush(handles_->dumper) != 0) throw ToolError(WriteFailure(path_), 1);
     // libpcap's close gives no result: a copy of the descriptor outlives it to sync and close.
-    const int fd = ::dup(::fileno(pcap_dump_file(handles_->dumper)));
-    pcap_dump_close(handles_->dumper);
+    const int fd = ::dup(::fileno(Pcap().dump_file(handles_->dumper)));
+    Pcap().dump_close(handles_->dumper);
     handles_->dumper = nullptr;
     if (fd < 0) throw ToolError(WriteFailure(path_), 1);
     // A pipe or a device cannot be synced, and needs not be.
@@ -366,13 +400,13 @@ struct CaptureReader::Fragments {
 
 CaptureReader::CaptureReader(const std::string& path) : fragments_(std::make_unique<Fragments>()) {
     char error[PCAP_ERRBUF_SIZE] = "";
-    pcap_t* pcap = pcap_open_offline_with_tstamp_precision(path.c_str(), PCAP_TSTAMP_PRECISION_NANO, error);
+    pcap_t* pcap = Pcap().open_offline_with_tstamp_precision(path.c_str(), PCAP_TSTAMP_PRECISION_NANO, error);
     if (!pcap) throw ToolError("cannot read " + path + ": " + error, 2);
     pcap_ = pcap;
-    link_ = pcap_datalink(pcap);
+    link_ = Pcap().datalink(pcap);
 }
 
-CaptureReader::~CaptureReader() { pcap_close(static_cast<pcap_t*>(pcap_)); }
+CaptureReader::~CaptureReader() { Pcap().close(static_cast<pcap_t*>(pcap_)); }
 
 CaptureReader::Frame CaptureReader::ReadFrame(const std::uint8_t* frame, std::size_t captured, RecordedDatagram& d) {
     std::size_t size = 0;
@@ -393,14 +427,8 @@ CaptureReader::Frame CaptureReader::ReadFrame(const std::uint8_t* frame, std::si
         transport = whole_.data();
         transportSize = whole_.size();
     }
-    d.from = sockaddr_in{};
-    d.from.sin_family = AF_INET;
-    d.to = d.from;
-    // Addresses of IPv6 senders do not fit a recording's IPv4 ends; the bytes are what counts.
-    if (version == 4) {
-        std::memcpy(&d.from.sin_addr, part.source, 4);
-        std::memcpy(&d.to.sin_addr, part.destination, 4);
-    }
+    d.from = version == 4 ? SocketAddress::Ipv4(part.source, 0) : SocketAddress::Ipv6(part.source, 0);
+    d.to = version == 4 ? SocketAddress::Ipv4(part.destination, 0) : SocketAddress::Ipv6(part.destination, 0);
     return ReadUdp(transport, transportSize, d) ? Frame::datagram : Frame::leftOut;
 }
 
@@ -409,10 +437,10 @@ bool CaptureReader::Next(RecordedDatagram& d) {
     pcap_pkthdr* header = nullptr;
     const u_char* frame = nullptr;
     while (!ended_) {
-        const int result = pcap_next_ex(pcap, &header, &frame);
+        const int result = Pcap().next_ex(pcap, &header, &frame);
         if (result != 1) {
             ended_ = true;
-            if (result == PCAP_ERROR) cut_ = pcap_geterr(pcap);
+            if (result == PCAP_ERROR) cut_ = Pcap().geterr(pcap);
             // Fragments still waiting never made a datagram.
             skipped_ += fragments_->pending.size();
             fragments_->pending.clear();

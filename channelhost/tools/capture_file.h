@@ -1,38 +1,36 @@
 #pragma once
-#include <netinet/in.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "channelhost/tools/udp.h"
+#include "channelhost/tools/packet_io.h"
 
-// Recordings are pcap files: each datagram is written as the IPv4 and UDP packet that carried
-// it, with its arrival time in nanoseconds, so that Wireshark (its OSC dissector), tshark,
+// Recordings are pcap files: each datagram is written as the IPv4 or IPv6 and UDP packet that
+// carried it (a packet that came over TCP as a datagram from the same ends), with its arrival time in nanoseconds, so that Wireshark (its OSC dissector), tshark,
 // tcpdump and editcap read, filter and cut them, and a capture that one of those made of OSC
 // traffic replays as it is. libpcap reads and writes them.
 namespace channelhost::tools {
 
 struct RecordedDatagram {
     std::int64_t nanoseconds = 0;  // arrival, since 1970 by the system clock
-    sockaddr_in from{};
-    sockaddr_in to{};
+    SocketAddress from;
+    SocketAddress to;
     std::vector<std::uint8_t> bytes;
 };
 
-// A datagram a listener received, as a recording keeps it; its bytes move into `recorded`.
-inline void TakeReceived(ReceivedDatagram& datagram, RecordedDatagram& recorded) {
-    recorded.nanoseconds = ArrivalNanoseconds(datagram.arrival);
-    recorded.from = datagram.from;
-    recorded.to = datagram.to;
-    recorded.bytes.swap(datagram.bytes);
+// A packet a listener received, as a recording keeps it; its bytes are copied into `recorded`.
+inline void TakeReceived(const ReceivedPacket& packet, RecordedDatagram& recorded) {
+    recorded.nanoseconds = ArrivalNanoseconds(packet.arrival);
+    recorded.from = packet.from;
+    recorded.to = packet.to;
+    recorded.bytes.assign(packet.data, packet.data + packet.size);
 }
 
 // Writes a recording: its times go to the nanosecond up to the year 2106, as far as the pcap
-// format's 32 bits of seconds reach. Each datagram reaches the file when Write returns, so a recording ended
-// by a signal or a crash keeps all it had. Every write is checked, the file's header and its
+// format's 32 bits of seconds reach. Each datagram reaches the file when Write returns (with
+// `flush`; else at the next Flush), so a recording ended by a signal or a crash keeps all it had. Every write is checked, the file's header and its
 // closing included: a full disk is a ToolError (exit 1), never a recording that looks whole.
 class CaptureWriter {
 public:
@@ -40,7 +38,9 @@ public:
     ~CaptureWriter();                                 // closes without a check, if Close did not
     CaptureWriter(const CaptureWriter&) = delete;
     CaptureWriter& operator=(const CaptureWriter&) = delete;
-    void Write(const RecordedDatagram& datagram);
+    void Write(const RecordedDatagram& datagram, bool flush = true);
+    // Hands what Write kept to the system; ToolError when the disk refuses it.
+    void Flush();
     // Flushes, syncs and closes the file; ToolError when any of it fails.
     void Close();
 
@@ -97,7 +97,8 @@ struct Capture {
 };
 Capture ReadCapture(const std::string& path);
 
-// The IPv4 and UDP packet that carries `datagram` (checksums included), as a recording stores it.
+// The IPv4 and UDP packet that carries `datagram` (checksums included), as a recording stores it;
+// IPv6 when an end is IPv6 (an IPv4 end then as an IPv4-mapped address).
 std::vector<std::uint8_t> UdpPacket(const RecordedDatagram& datagram, std::uint16_t id);
 
 }  // namespace channelhost::tools

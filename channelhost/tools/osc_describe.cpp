@@ -10,6 +10,7 @@
 
 #include "channelhost/address_match.h"
 #include "channelhost/text_format.h"
+#include "channelhost/tools/packet_io.h"
 #include "osc/wire_format.h"
 
 namespace channelhost::tools {
@@ -24,6 +25,11 @@ void AppendHex(std::string& out, const std::uint8_t* data, std::size_t size) {
 // A float or double; JSON has no NaN or infinity, so there they are the texts "nan", "inf", "-inf".
 template <typename Real>
 void AppendReal(std::string& out, Real value, LineFormat format) {
+    // JSON readers take "-0" for the integer 0: a negative zero keeps its sign as a fraction.
+    if (format == LineFormat::json && value == 0 && std::signbit(value)) {
+        out.append("-0.0");
+        return;
+    }
     if (std::isfinite(value)) {
         AppendNumber(out, value);
         return;
@@ -76,7 +82,15 @@ class Describer {
 public:
     Describer(std::string& out, const std::uint8_t* data, std::size_t size, const std::string& from,
               const DescribeOptions& options, std::uint64_t now)
-        : out_(out), data_(data), size_(size), from_(from), format_(options.format), match_(options.match), now_(now) {}
+        : out_(out),
+          data_(data),
+          size_(size),
+          from_(from),
+          format_(options.format),
+          match_(options.match),
+          now_(now),
+          time_(options.time),
+          timeIsNumber_(options.timeIsNumber) {}
 
     void Datagram() {
         const std::size_t start = out_.size();
@@ -88,7 +102,8 @@ public:
                 out_.resize(start);
                 bundles_.clear();
                 errors_ = 0;
-                Error("oversized: more than the " + std::to_string(channelDatagramLimit) + " bytes a channel reads");
+                Error("oversized: more than the " + std::to_string(channelDatagramLimit) + " bytes a channel reads, and " +
+                      firstError_);
             }
         } catch (const std::exception& e) {
             // The walk catches what bad bytes break; anything else (no memory) still leaves the
@@ -396,15 +411,36 @@ private:
     // The sender, and in text the time tags of the bundles around the message.
     void Start() {
         if (format_ == LineFormat::json) {
-            out_.append("{\"from\": ");
-            AppendJsonString(out_, from_);
+            JsonStart();
             return;
         }
-        out_.append(from_);
+        TextStart();
         for (std::uint64_t tag : bundles_) {
             out_.append(" #bundle ");
             AppendTimeTag(out_, tag, now_);
         }
+    }
+
+    // The arrival time, if lines carry it, and the sender.
+    void JsonStart() {
+        out_.push_back('{');
+        if (!time_.empty()) {
+            out_.append("\"time\": ");
+            if (timeIsNumber_)
+                out_.append(time_);
+            else
+                AppendJsonString(out_, time_);
+            out_.append(", ");
+        }
+        out_.append("\"from\": ");
+        AppendJsonString(out_, from_);
+    }
+    void TextStart() {
+        if (!time_.empty()) {
+            out_.append(time_);
+            out_.push_back(' ');
+        }
+        out_.append(from_);
     }
 
     void JsonBundles() {
@@ -424,21 +460,20 @@ private:
     }
 
     void Error(const std::string& what) {
-        ++errors_;
+        if (errors_++ == 0) firstError_ = what;
         if (match_) return;  // filtered: only the messages the pattern matches are shown
         const std::size_t shown = std::min(size_, hexShown);
         std::string hex;
         AppendHex(hex, data_, shown);
         if (format_ == LineFormat::json) {
-            out_.append("{\"from\": ");
-            AppendJsonString(out_, from_);
+            JsonStart();
             out_.append(", \"error\": ");
             AppendJsonString(out_, what);
             out_.append(", \"hex\": \"");
             out_.append(hex);
             out_.append("\"}\n");
         } else {
-            out_.append(from_);
+            TextStart();
             out_.append(" error: ");
             out_.append(what);
             out_.append(" (");
@@ -462,6 +497,9 @@ private:
     std::string warnings_;         // the current message's
     std::string datagramWarning_;  // what every message of the datagram is warned of
     int errors_ = 0;
+    std::string firstError_;  // what the first error line said
+    const std::string& time_;
+    bool timeIsNumber_;
 };
 
 }  // namespace
@@ -477,6 +515,57 @@ std::string TimeTagText(std::uint64_t tag) {
     char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%06ldZ", utc.tm_year + 1900, utc.tm_mon + 1,
                   utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, micro);
+    return text;
+}
+
+TimeForm ParseTimeForm(const std::string& word) {
+    static const struct {
+        const char* word;
+        TimeForm form;
+    } forms[] = {{"utc", TimeForm::utc},   {"local", TimeForm::local},     {"unix", TimeForm::unix},
+                 {"osc", TimeForm::osc},   {"elapsed", TimeForm::elapsed}, {"none", TimeForm::none}};
+    for (const auto& f : forms)
+        if (word == f.word) return f.form;
+    throw ToolError("--time is " + std::string(timeFormWords) + ", not \"" + word + "\"", 2);
+}
+
+std::string ArrivalText(const timespec& t, TimeForm form, const timespec& start, bool& isNumber) {
+    isNumber = form == TimeForm::unix || form == TimeForm::elapsed;
+    const long micro = t.tv_nsec / 1000;
+    char text[64] = "";
+    switch (form) {
+        case TimeForm::utc:
+        case TimeForm::local: {
+            std::tm parts{};
+            if (form == TimeForm::utc)
+                gmtime_r(&t.tv_sec, &parts);
+            else
+                localtime_r(&t.tv_sec, &parts);
+            const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
+            if (form == TimeForm::utc) {
+                std::snprintf(text + n, sizeof text - n, ".%06ldZ", micro);
+            } else {
+                char zone[8];
+                std::strftime(zone, sizeof zone, "%z", &parts);  // +0100
+                std::snprintf(text + n, sizeof text - n, ".%06ld%.3s:%.2s", micro, zone, zone + 3);
+            }
+            break;
+        }
+        case TimeForm::unix: std::snprintf(text, sizeof text, "%lld.%06ld", static_cast<long long>(t.tv_sec), micro); break;
+        case TimeForm::osc: {
+            const std::uint64_t tag = oscwire::TimeTagFromUnixNanoseconds(ArrivalNanoseconds(t));
+            std::snprintf(text, sizeof text, "%08x.%08x", static_cast<unsigned>(tag >> 32), static_cast<unsigned>(tag));
+            break;
+        }
+        case TimeForm::elapsed: {
+            std::int64_t ns = ArrivalNanoseconds(t) - ArrivalNanoseconds(start);
+            if (ns < 0) ns = 0;
+            std::snprintf(text, sizeof text, "%lld.%06lld", static_cast<long long>(ns / 1000000000),
+                          static_cast<long long>(ns % 1000000000 / 1000));
+            break;
+        }
+        case TimeForm::none: break;
+    }
     return text;
 }
 

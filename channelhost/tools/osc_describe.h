@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 #include "udp/udp_constants.h"
@@ -11,15 +12,32 @@
 namespace channelhost::tools {
 
 enum class LineFormat {
-    text,  // FROM [#bundle TIME (IN) ...] ADDRESS TYPES ARGS...
-    json,  // {"from": FROM, "address": ..., "types": ..., "args": [...], "bundle": [T, ...]}
+    text,  // [ARRIVAL] FROM [#bundle TIME (IN) ...] ADDRESS TYPES ARGS...
+    json,  // {["time": ARRIVAL, ]"from": FROM, "address": ..., "types": ..., "args": [...], "bundle": [T, ...]}
 };
+
+// How a line gives the arrival time of its datagram.
+enum class TimeForm {
+    utc,      // 2027-01-03T10:54:09.123456Z
+    local,    // 2027-01-03T11:54:09.123456+01:00
+    unix,     // 1798973649.123456, seconds since 1970
+    osc,      // e56c2d91.1f9a6b50, an OSC time tag's seconds and fraction in hex, as oscdump writes it
+    elapsed,  // 12.000123, seconds since the monitor began
+    none,     // no time: the line begins with the sender
+};
+// The form a --time word names; ToolError (exit 2) for another word.
+TimeForm ParseTimeForm(const std::string& word);
+inline constexpr const char* timeFormWords = "utc, local, unix, osc, elapsed or none";
+// The arrival time `t` as a line shows it (`start`: when the monitor began, for elapsed); empty
+// for none. `isNumber`: JSON writes it as a number rather than a string.
+std::string ArrivalText(const timespec& t, TimeForm form, const timespec& start, bool& isNumber);
 
 // Bytes shown in hex of a datagram that is not shown as OSC.
 inline constexpr std::size_t hexShown = 64;
 // The largest datagram the channels read; a larger one is shown as oversized.
 inline constexpr std::size_t channelDatagramLimit = udp::receiveAreaSize;
-// Bundles nested deeper than this are shown as broken rather than walked.
+// Bundles nested deeper than this are shown as broken rather than walked, so that no datagram can
+// make the walk's memory or time grow beyond a bound.
 inline constexpr int maxBundleDepth = 64;
 
 struct DescribeOptions {
@@ -27,6 +45,9 @@ struct DescribeOptions {
     // An OSC address pattern, or null: with one, only the messages whose address it matches get
     // a line, and datagrams that are not readable OSC get none.
     const std::string* match = nullptr;
+    // The arrival time as the line's first word (JSON: its "time"), or empty for none.
+    std::string time;
+    bool timeIsNumber = false;
 };
 
 // Appends the lines of the `size` bytes at `data`, received from `from` ("127.0.0.1:50123"), each

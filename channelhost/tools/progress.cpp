@@ -20,6 +20,10 @@ std::int64_t Now() {
 
 }  // namespace
 
+std::string Plural(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 RunningCount::RunningCount(std::string label, std::string what)
     : label_(std::move(label)), what_(std::move(what)), terminal_(::isatty(STDERR_FILENO) == 1) {}
 

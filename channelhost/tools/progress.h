@@ -8,6 +8,9 @@
 // file) nothing, so that logs keep only the closing summary.
 namespace channelhost::tools {
 
+// "1 datagram", "3 datagrams": a count in a summary line.
+std::string Plural(std::size_t n, const char* one, const char* many);
+
 class RunningCount {
 public:
     // `label`: "channelhost record"; `what`: "recorded", "sent".

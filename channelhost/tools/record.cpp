@@ -1,22 +1,20 @@
-// channelhost record PORT FILE: every datagram arriving on the port, kept in a pcap file.
+// channelhost record PORT|URL FILE: every packet arriving on the port, kept in a pcap file.
 #include <cstdio>
 
 #include "channelhost/stop_signals.h"
 #include "channelhost/tools/capture_file.h"
 #include "channelhost/tools/progress.h"
 #include "channelhost/tools/tools.h"
-#include "channelhost/tools/udp.h"
 
 namespace channelhost::tools {
 
-int Record(std::uint16_t port, const ListenOptions& listen, const std::string& path) {
+int Record(const ListenAddress& where, const ListenOptions& listen, const std::string& path) {
     const StopSignals stop;
-    UdpListener listener(port, listen);
+    const std::unique_ptr<PacketListener> listener = Listen(where, listen);
     CaptureWriter writer(path);
-    std::fprintf(stderr, "channelhost record: recording UDP port %u into %s; Ctrl-C ends\n", listener.Port(),
+    std::fprintf(stderr, "channelhost record: recording %s into %s; Ctrl-C ends\n", listener->Describe().c_str(),
                  path.c_str());
     RunningCount progress("channelhost record", "recorded");
-    ReceivedDatagram datagram;
     RecordedDatagram recorded;
     std::size_t count = 0;
     const auto summary = [&] {
@@ -26,10 +24,16 @@ int Record(std::uint16_t port, const ListenOptions& listen, const std::string& p
     };
     try {
         while (!stop.Requested()) {
-            if (!listener.Receive(datagram, stopCheckMilliseconds)) continue;
-            TakeReceived(datagram, recorded);
-            writer.Write(recorded);
-            progress.Show(++count);
+            const std::size_t n = listener->Receive(stopCheckMilliseconds);
+            PrintNotices("record", *listener);
+            for (std::size_t i = 0; i < n; ++i) {
+                TakeReceived(listener->Packet(i), recorded);
+                writer.Write(recorded, false);
+            }
+            if (n == 0) continue;
+            writer.Flush();
+            count += n;
+            progress.Show(count);
         }
         writer.Close();
     } catch (const ToolError&) {

@@ -49,9 +49,6 @@ bool WaitUntil(std::int64_t due) {
 
 namespace {
 
-std::string Plural(std::size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
 
 }  // namespace
 
@@ -88,7 +85,7 @@ int Replay(const ReplayOptions& options) {
                     stopped = true;
                     break;
                 }
-                sender.Send(d.bytes.data(), d.bytes.size());
+                sender.SendOne(d.bytes.data(), d.bytes.size());
                 ++sent;
                 progress.Show(sent);
             }

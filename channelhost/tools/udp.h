@@ -1,100 +1,73 @@
 #pragma once
-#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
-#include <stdexcept>
+#include <memory>
 #include <string>
 #include <vector>
 
-// What the OSC tools share below the OSC: a UDP socket that listens or sends, and the arrival
-// time and both ends of each datagram. The tools are ordinary programs: they block, allocate and
-// throw, unlike the channels.
+#include "channelhost/tools/packet_io.h"
+
+// The tools' UDP: a listener on IPv4 and IPv6 that takes what waits in batches, and a sender.
 namespace channelhost::tools {
 
-// A failure the user can act on, in words; the tool prints it and exits with `exitCode`.
-struct ToolError : std::runtime_error {
-    ToolError(const std::string& what, int exitCode) : std::runtime_error(what), exitCode(exitCode) {}
-    int exitCode;
-};
+struct UdpBatch;
 
-// "127.0.0.1:50123"
-std::string AddressText(const sockaddr_in& address);
-
-// How long a tool's wait for a datagram lasts before it looks at the stop request again.
-inline constexpr int stopCheckMilliseconds = 200;
-
-struct ReceivedDatagram {
-    std::vector<std::uint8_t> bytes;
-    sockaddr_in from{};
-    sockaddr_in to{};   // the local address it was sent to
-    timespec arrival{};  // when the system took it, by the system clock
-};
-
-// An arrival time in nanoseconds since 1970.
-inline std::int64_t ArrivalNanoseconds(const timespec& t) {
-    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-// Where a listener listens beyond its port.
-struct ListenOptions {
-    std::string bind;       // one local IPv4 address; empty: every one
-    std::string multicast;  // an IPv4 group to join (on the `bind` address's interface, if given)
-};
-
-// A UDP socket listening on every local IPv4 address (or one) at one port, with a receive queue
-// large enough for a burst, and a member of a multicast group if asked. Listeners of one group
-// may share its port.
-class UdpListener {
+// A UDP socket listening at one port on every local address, IPv4 and IPv6 (or on one), with a
+// receive queue large enough for a burst, and a member of an IPv4 multicast group if asked.
+// Listeners of one group may share its port.
+class UdpListener : public PacketListener {
 public:
-    explicit UdpListener(std::uint16_t port, const ListenOptions& options = {});
-    ~UdpListener();
+    UdpListener(std::uint16_t port, const ListenOptions& options = {});
+    ~UdpListener() override;
     UdpListener(const UdpListener&) = delete;
     UdpListener& operator=(const UdpListener&) = delete;
 
-    // Waits at most `timeoutMilliseconds` for one datagram; false when none came (or a signal
-    // interrupted the wait).
-    bool Receive(ReceivedDatagram& datagram, int timeoutMilliseconds);
+    std::size_t Receive(int timeoutMilliseconds) override;
+    const ReceivedPacket& Packet(std::size_t index) const override { return packets_[index]; }
+    std::string Describe() const override { return where_; }
     std::uint16_t Port() const { return port_; }
+    // The address it is bound to (unspecified for every one) and the group it joined, if any.
+    const SocketAddress& Bound() const { return bound_; }
+    const SocketAddress& Group() const { return group_; }
+
+    // Datagrams taken by one Receive at most.
+    static constexpr std::size_t batch = 64;
 
 private:
     int fd_ = -1;
     std::uint16_t port_;
-    std::vector<std::uint8_t> area_;
+    std::string where_;
+    SocketAddress bound_;
+    SocketAddress group_;
+    std::vector<std::uint8_t> area_;  // batch slots of a whole datagram each
+    std::unique_ptr<UdpBatch> slots_;  // the system's records of each slot
+    std::vector<ReceivedPacket> packets_;
 };
 
-// A UDP socket sending to one IPv4 address, given as a host name or a dotted number.
-class UdpSender {
+// A UDP socket sending to one IPv4 or IPv6 address.
+class UdpSender : public PacketSender {
 public:
-    UdpSender(const std::string& host, std::uint16_t port);
-    ~UdpSender();
+    explicit UdpSender(const SocketAddress& to);
+    UdpSender(const std::string& host, std::uint16_t port) : UdpSender(ResolveHost(host, port)) {}
+    ~UdpSender() override;
     UdpSender(const UdpSender&) = delete;
     UdpSender& operator=(const UdpSender&) = delete;
 
-    // Sends one datagram; throws ToolError when the system refuses it.
-    void Send(const void* data, std::size_t size);
-    const sockaddr_in& Destination() const { return to_; }
+    void Send(const PacketView* packets, std::size_t count, SendCounts& counts) override;
+    using PacketSender::SendOne;
+    std::string Describe() const override { return AddressText(to_); }
+    const SocketAddress& Address() const override { return to_; }
+    const SocketAddress& Destination() const { return to_; }
 
 private:
     int fd_ = -1;
-    sockaddr_in to_{};
+    SocketAddress to_;
 };
 
-// A port given on the command line: a whole number from 1 to 65535, else ToolError (exit 2).
-std::uint16_t ParsePort(const std::string& text);
-
-// Where a tool sends to, given as "HOST:PORT" or as liblo's tools take it, "osc.udp://HOST:PORT/".
-struct Destination {
-    std::string host;
-    std::uint16_t port = 0;
-};
-// True for a text that is a URL ("SCHEME://..."), which ParseDestination reads whole.
-bool IsUrl(const std::string& text);
-// ToolError (exit 2) for anything else, another scheme (osc.tcp://) included.
-Destination ParseDestination(const std::string& text);
-
-// The largest payload of a UDP datagram over IPv4.
-inline constexpr std::size_t maxUdpPayload = 65507;
+// Asks for a socket queue of `bytes` (send or receive), beyond the system's cap where the
+// process may (as root); what the system gives otherwise.
+void AskForQueue(int fd, int option, int bytes);
 
 }  // namespace channelhost::tools

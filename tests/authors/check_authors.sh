@@ -67,7 +67,9 @@ trespassers)
         echo "$1 refused: $2"
     }
     refused PrivateNode "it needs the symbol version HIGHPOLY_PRIVATE, the host's private entry, which only the host's own programs may use"
-    refused Borrower "it uses png_access_version_number, which neither the host's libraries give plug-ins (the SDK's names alone) nor a library it names (NEEDED) provides: it runs only where the host program happens to have it; link the library that provides it"
+    # channelhost's program links no libpng (its commands module does, in a scope of its own), so
+    # the loader finds the name nowhere.
+    refused Borrower "$work/plugins/Borrower.so: undefined symbol: png_access_version_number: the plug-in uses a name that neither the host's libraries give plug-ins (the SDK's alone) nor a library of its own provides"
     version="$(sed -n 's/^#define A3D_SDK_VERSION_\(MAJOR\|MINOR\|PATCH\) \([0-9]*\)$/\2/p' "$root/sdk/include/a3d/version.h" | paste -sd.)"
     IFS=. read -r major minor _ <<<"$version"
     refused Newer "it was built against SDK $major.$((minor + 1)).0, newer than this host's $version, and may call what this host lacks; use a host of SDK $major.$((minor + 1)).0 or later"

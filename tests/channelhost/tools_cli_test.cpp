@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "tests/channelhost/child_process.h"
+#include "tests/channelhost/tools_cli_support.h"
 #include "tests/channelhost/temp_folder_test.h"
 #include "tests/support/packet_bytes.h"
 #include "tests/support/udp_peer.h"
@@ -37,103 +38,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using channelhost_test::ChildProcess;
-using channelhost_test::ProcessResult;
-using channelhost_test::RunProcess;
-using testing_support::Bytes;
-using testing_support::OscBytes;
-using namespace std::chrono_literals;
-
-const std::string program = CHANNELHOST_PATH;
-
-// liblo's tools, found on the PATH (the child process is started without a shell).
-std::string OnPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "/usr/bin";
-    for (std::size_t start = 0; start <= folders.size();) {
-        std::size_t end = folders.find(':', start);
-        if (end == std::string::npos) end = folders.size();
-        const std::string candidate = folders.substr(start, end - start) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return name;
-}
-const std::string oscsend = OnPath("oscsend");
-const std::string oscdump = OnPath("oscdump");
-
-ProcessResult RunTool(std::vector<std::string> arguments) { return RunProcess(arguments, 30s); }
-
-ProcessResult Channelhost(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), program);
-    return RunTool(arguments);
-}
-
-// A line without its sender, the first word ("127.0.0.1:50123 /a i 1" gives "/a i 1").
-std::string WithoutSender(const std::string& line) {
-    const std::size_t blank = line.find(' ');
-    return blank == std::string::npos ? line : line.substr(blank + 1);
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
-
-// A program that listens on a port (channelhost monitor, oscdump), known to be listening once
-// a probe sent to it has come out as a line.
-class Listener {
-public:
-    explicit Listener(const std::vector<std::string>& arguments, std::uint16_t port) : process_(arguments), port_(port) {
-        const Bytes probe = OscBytes().String("/ready").String(",");
-        for (int attempt = 0; attempt < 100 && !ready_; ++attempt) {
-            peer_.SendTo(port_, probe);
-            ready_ = WaitFor([](const std::string& l) { return l.find("/ready") != std::string::npos; }, 100ms);
-        }
-        readyLines_ = offered_;
-    }
-    bool Ready() const { return ready_; }
-    // Waits until a new line satisfies `wanted`.
-    bool WaitFor(const std::function<bool(const std::string&)>& wanted, std::chrono::milliseconds limit = 10s) {
-        return process_.WaitForLine(
-            [&](const std::string& l) {
-                ++offered_;
-                return wanted(l);
-            },
-            limit);
-    }
-    // Waits until `count` lines have come since it was ready (at most 20 s).
-    bool WaitForCount(std::size_t count) {
-        const std::size_t target = readyLines_ + count;
-        return offered_ >= target || WaitFor([&](const std::string&) { return offered_ >= target; }, 20s);
-    }
-    // The lines since it was ready, probes left out.
-    std::vector<std::string> Seen() const {
-        std::vector<std::string> all = Lines(process_.OutSoFar());
-        std::vector<std::string> out;
-        for (std::size_t i = readyLines_; i < all.size(); ++i)
-            if (all[i].find("/ready") == std::string::npos) out.push_back(all[i]);
-        return out;
-    }
-    ProcessResult Stop() {
-        process_.Signal(SIGINT);
-        return process_.Finish(10s);
-    }
-    testing_support::UdpPeer& Peer() { return peer_; }
-
-private:
-    ChildProcess process_;
-    std::uint16_t port_;
-    testing_support::UdpPeer peer_;
-    bool ready_ = false;
-    std::size_t offered_ = 0;     // lines looked at so far, each once
-    std::size_t readyLines_ = 0;  // lines up to the one that showed it was ready
-};
-
-std::string Port(std::uint16_t port) { return std::to_string(port); }
+using namespace tools_cli;
 
 TEST(ToolsHelp, TheTopHelpListsTheToolsAndEachExplainsItsArguments) {
     ProcessResult top = Channelhost({"--help"});
@@ -216,11 +121,12 @@ TEST(MonitorTool, ShowsEveryTypeOscsendSendsInTextAndJson) {
         ASSERT_EQ(seen.size(), std::size(cases));
         for (std::size_t i = 0; i < seen.size(); ++i) {
             if (json) {
-                EXPECT_EQ(seen[i].rfind(R"({"from": "127.0.0.1:)", 0), 0u) << seen[i];
+                EXPECT_TRUE(std::regex_search(seen[i], std::regex(R"(^\{"time": "[^"]+", "from": "127\.0\.0\.1:)")))
+                    << seen[i];
                 EXPECT_EQ(seen[i].substr(seen[i].find(R"("address")")), cases[i].json);
                 EXPECT_TRUE(nlohmann::json::accept(seen[i])) << seen[i];
             } else {
-                EXPECT_EQ(seen[i].rfind("127.0.0.1:", 0), 0u) << seen[i];
+                EXPECT_TRUE(std::regex_search(seen[i], std::regex(R"(^\S+Z 127\.0\.0\.1:)"))) << seen[i];
                 EXPECT_EQ(WithoutSender(seen[i]), cases[i].text);
             }
         }
@@ -303,7 +209,10 @@ TEST(MonitorTool, TenThousandHostileDatagramsGiveALineEachAndTheMonitorGoesOn) {
     ASSERT_EQ(seen.size(), static_cast<std::size_t>(total) + 1);
     for (int i = 0; i < total; ++i) EXPECT_NE(seen[static_cast<std::size_t>(i)].find(" error: "), std::string::npos) << i;
     EXPECT_EQ(WithoutSender(seen.back()), "/still i 7");
-    EXPECT_NE(seen[6].find("error: oversized: more than the 1518 bytes a channel reads (1525 bytes): 2f2f"), std::string::npos);
+    EXPECT_NE(seen[6].find("error: oversized: more than the 1518 bytes a channel reads, and malformed: cut short or "
+                           "padded wrong, its size is not a multiple of 4 (1525 bytes): 2f2f"),
+              std::string::npos)
+        << seen[6];
     EXPECT_EQ(monitor.Stop().exitCode, 0);
 }
 
@@ -366,8 +275,10 @@ TEST(MonitorTool, MatchAndBindChooseWhatIsShownAndWhereItListens) {
 
     const std::pair<std::vector<std::string>, std::string> bad[] = {
         {{"--match", "/a[b"}, "channelhost monitor: --match \"/a[b\": "},
-        {{"--bind", "localhost"}, "channelhost monitor: --bind is an IPv4 address such as 127.0.0.1, not \"localhost\""},
-        {{"--multicast", "127.0.0.1"}, "channelhost monitor: --multicast takes a group address"},
+        {{"--bind", "localhost"},
+         "channelhost monitor: --bind is a local IPv4 or IPv6 address such as 127.0.0.1 or ::1, not \"localhost\""},
+        {{"--multicast", "127.0.0.1"}, "channelhost monitor: --multicast takes an IPv4 group address"},
+        {{"--time", "gmt"}, "channelhost monitor: --time is utc, local, unix, osc, elapsed or none, not \"gmt\""},
     };
     for (const auto& [options, said] : bad) {
         std::vector<std::string> arguments = {"monitor", Port(port)};
@@ -553,10 +464,13 @@ TEST(SendTool, ValuesAreTakenAsWrittenAndArriveByteForByte) {
         {{"127.0.0.1", port, "/a", "d", "1e400"}, "value 1 (d) \"1e400\": is beyond the largest double"},
         {{"127.0.0.1", port, "/a", "t", " -1"}, "value 1 (t) \" -1\": must be \"now\", \"immediately\" or a 64-bit time tag"},
         {{"127.0.0.1", port, "/a", "t", "18446744073709551616"}, "value 1 (t) \"18446744073709551616\": must be"},
-        {{"osc.tcp://127.0.0.1:" + port + "/", "/a"}, "only UDP is sent: a URL begins with osc.udp://"},
-        {{"127.0.0.1", port, "/a", "i", "1", "2"}, "the types \"i\" take 1 value, not 2"},
+        {{"osc.unix://127.0.0.1:" + port + "/", "/a"}, "a URL begins with osc.udp://, osc.tcp:// or osc.slip://"},
+        {{"127.0.0.1", port, "/a", "i", "1", "2"}, "\"2\" is one value more than the types \"i\" of /a take"},
         {{"127.0.0.1", port, "/a", "--bundel"}, "unknown option --bundel"},
-        {{"127.0.0.1", port}, "HOST PORT ADDRESS (or osc.udp://HOST:PORT/ ADDRESS) are needed"},
+        {{"127.0.0.1", port}, "an OSC address is needed after the destination"},
+        {{"127.0.0.1"}, "HOST PORT ADDRESS (or osc.udp://HOST:PORT/ ADDRESS) are needed"},
+        {{"127.0.0.1", port, "/a", "i", "1", "/b", "i", "x"}, "message 2 (/b): value 1 (i) \"x\": must be a whole number"},
+        {{"127.0.0.1", port, "/a", "--timetag", "soon"}, "--timetag: must be \"now\", \"immediately\" or a 64-bit time tag"},
     };
     for (const auto& [arguments, why] : refused) {
         std::vector<std::string> all = {"send"};

@@ -21,6 +21,7 @@
 #include "channelhost/tools/capture_file.h"
 #include "channelhost/tools/osc_describe.h"
 #include "channelhost/tools/replay_schedule.h"
+#include "channelhost/tools/stream_framing.h"
 #include "channelhost/tools/tools.h"
 #include "channelhost/tools/udp.h"
 #include "osc/wire_format.h"
@@ -160,7 +161,8 @@ TEST(MonitorLines, EachKindOfDatagramShowsAsDocumented) {
 
 TEST(MonitorLines, LongAndDeepDatagramsAreOneLineEach) {
     // 1516 bytes is within what a channel reads; 1520 is not: a valid message that long is shown
-    // with a warning, a broken one is an oversized error showing its first 64 bytes only.
+    // with a warning, a broken one is an oversized error that also says what is broken, showing its
+    // first 64 bytes only.
     const Bytes fits = OscBytes().String("/l").String(",b").Int32(1504).Fill(1504, 7);
     ASSERT_EQ(fits.size(), 1516u);
     EXPECT_EQ(Describe(fits, LineFormat::text).rfind("127.0.0.1:50123 /l b <070707", 0), 0u);
@@ -175,7 +177,9 @@ TEST(MonitorLines, LongAndDeepDatagramsAreOneLineEach) {
     std::string hex = "2f6c00002c510000000005e4";
     while (hex.size() < 128) hex += "07";
     EXPECT_EQ(Describe(broken, LineFormat::text),
-              "127.0.0.1:50123 error: oversized: more than the 1518 bytes a channel reads (1520 bytes): " + hex + "...\n");
+              "127.0.0.1:50123 error: oversized: more than the 1518 bytes a channel reads, and malformed: unknown "
+              "type tag 'Q' (1520 bytes): " +
+                  hex + "...\n");
 
     Bytes core = OscBytes().String("/deep").String(",");
     Bytes deep = core;
@@ -296,9 +300,7 @@ Bytes Serialised(lo_message m, const char* address) {
 channelhost::tools::SendOptions Options(const std::string& address, const std::string& types,
                                         std::vector<std::string> values, bool bundle = false) {
     channelhost::tools::SendOptions o;
-    o.address = address;
-    o.types = types;
-    o.values = std::move(values);
+    o.messages.push_back({address, types, std::move(values)});
     o.bundle = bundle;
     return o;
 }
@@ -339,6 +341,155 @@ TEST(SendMessages, ColoursArraysAndBundlesAreLaidOutByTheWireFormat) {
     const Bytes now = channelhost::tools::BuildMessage(Options("/t", "t", {"now"}));
     const std::uint64_t sent = oscwire::ReadBig64(now.data() + 8);
     EXPECT_LT(std::abs(oscwire::TimeTagDistance(sent, oscwire::CurrentTimeTag())), 5.0);
+}
+
+// Several messages are one bundle, laid out as liblo lays one out, with the time tag asked for.
+TEST(SendMessages, SeveralMessagesAreOneBundleAsLibloWritesIt) {
+    lo_timetag tag{0xEED6A88Au, 0x80000000u};
+    lo_bundle bundle = lo_bundle_new(tag);
+    lo_message first = lo_message_new();
+    lo_message_add_float(first, 0.25f);
+    lo_message second = lo_message_new();
+    lo_message_add_string(second, "two");
+    lo_message_add_int32(second, 2);
+    lo_bundle_add_message(bundle, "/1/fader1", first);
+    lo_bundle_add_message(bundle, "/1/fader2", second);
+    std::size_t size = 0;
+    void* data = lo_bundle_serialise(bundle, nullptr, &size);
+    const Bytes expected(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+    std::free(data);
+    lo_bundle_free_recursive(bundle);
+    const channelhost::tools::SendOptions o = channelhost::tools::ParseSendArguments(
+        {"localhost", "9000", "/1/fader1", "f", "0.25", "/1/fader2", "si", "two", "2", "--timetag", "0xeed6a88a80000000"});
+    ASSERT_EQ(o.messages.size(), 2u);
+    EXPECT_EQ(channelhost::tools::BuildMessage(o), expected);
+    // A message without types before the next one, and immediately without --timetag.
+    const channelhost::tools::SendOptions bare = channelhost::tools::ParseSendArguments({"-", "/a", "/b", "i", "1"});
+    EXPECT_EQ(bare.output, "-");
+    EXPECT_EQ(channelhost::tools::BuildMessage(bare),
+              Bytes(OscBytes().BundleHeader(1).Element(OscBytes().String("/a").String(",")).Element(
+                  OscBytes().String("/b").String(",i").Int32(1))));
+}
+
+// Where the tools listen and send, as the command line gives it.
+TEST(ToolAddresses, PortsUrlsAndIpv6AreReadAsLibloReadsThem) {
+    using channelhost::tools::Framing;
+    using channelhost::tools::Transport;
+    const struct {
+        std::string text;
+        Transport transport;
+        Framing framing;
+        std::string host;
+        std::uint16_t port;
+    } destinations[] = {
+        {"localhost:9000", Transport::udp, Framing::sizePrefix, "localhost", 9000},
+        {"[::1]:9000", Transport::udp, Framing::sizePrefix, "::1", 9000},
+        {"osc.udp://[fe80::1]:1/", Transport::udp, Framing::sizePrefix, "fe80::1", 1},
+        {"osc.tcp://host:65535/", Transport::tcp, Framing::sizePrefix, "host", 65535},
+        {"osc.slip://10.0.0.1:7", Transport::tcp, Framing::slip, "10.0.0.1", 7},
+    };
+    for (const auto& d : destinations) {
+        const channelhost::tools::Destination read = channelhost::tools::ParseDestination(d.text);
+        EXPECT_EQ(read.transport, d.transport) << d.text;
+        EXPECT_EQ(read.framing, d.framing) << d.text;
+        EXPECT_EQ(read.host, d.host) << d.text;
+        EXPECT_EQ(read.port, d.port) << d.text;
+    }
+    for (const char* bad : {"::1:9000", "host", "osc.udp://host/", "osc.unix://x:1/", "[::1]9000", "host:0", ":9000"})
+        EXPECT_THROW(channelhost::tools::ParseDestination(bad), channelhost::tools::ToolError) << bad;
+    const channelhost::tools::ListenAddress any = channelhost::tools::ParseListenAddress("osc.udp://:9000/");
+    EXPECT_EQ(any.bind, "");
+    EXPECT_EQ(any.port, 9000);
+    const channelhost::tools::ListenAddress six = channelhost::tools::ParseListenAddress("osc.tcp://[::1]:8000");
+    EXPECT_EQ(six.transport, Transport::tcp);
+    EXPECT_EQ(six.bind, "::1");
+    EXPECT_EQ(channelhost::tools::ParseListenAddress("9001").port, 9001);
+    EXPECT_THROW(channelhost::tools::ParseListenAddress("osc.udp://9000/"), channelhost::tools::ToolError);
+    EXPECT_EQ(channelhost::tools::AddressText(channelhost::tools::SocketAddress::Numeric("::ffff:127.0.0.1", 5)),
+              "127.0.0.1:5");
+    EXPECT_EQ(channelhost::tools::AddressText(channelhost::tools::SocketAddress::Numeric("[::1]", 5)), "[::1]:5");
+}
+
+// Packets through both stream framings, fed a byte at a time and all at once, and what a
+// stream can do wrong.
+TEST(StreamFraming, PacketsComeBackWholeInBothFramingsWhateverTheStreamDoes) {
+    using channelhost::tools::Framing;
+    const std::vector<Bytes> packets = {OscBytes().String("/a").String(",i").Int32(-64),  // a byte C0 in it
+                                        Bytes{0xDB, 0xC0, 0xDD, 0xDC}, OscBytes().BundleHeader(1), Bytes{}};
+    for (Framing framing : {Framing::sizePrefix, Framing::slip}) {
+        Bytes stream;
+        for (const Bytes& p : packets) channelhost::tools::AppendFramed(stream, p.data(), p.size(), framing);
+        for (std::size_t piece : {std::size_t{1}, stream.size()}) {
+            channelhost::tools::StreamReader reader(100);
+            std::vector<Bytes> got;
+            std::vector<std::string> notices;
+            for (std::size_t at = 0; at < stream.size(); at += piece)
+                reader.Feed(
+                    stream.data() + at, std::min(piece, stream.size() - at),
+                    [&](const std::uint8_t* d, std::size_t n) { got.emplace_back(d, d + n); },
+                    [&](const std::string& n) { notices.push_back(n); });
+            reader.End([&](const std::string& n) { notices.push_back(n); });
+            // SLIP has no empty frame: the empty packet is the END pair OSC 1.1 puts between two.
+            std::vector<Bytes> expected = packets;
+            if (framing == Framing::slip) expected.pop_back();
+            EXPECT_EQ(got, expected) << (framing == Framing::slip ? "slip" : "size") << " in pieces of " << piece;
+            EXPECT_TRUE(notices.empty());
+        }
+    }
+    const auto notices = [](const Bytes& stream) {
+        channelhost::tools::StreamReader reader(8);
+        std::vector<std::string> said;
+        std::size_t packets = 0;
+        const auto note = [&](const std::string& n) { said.push_back(n); };
+        reader.Feed(stream.data(), stream.size(), [&](const std::uint8_t*, std::size_t) { ++packets; }, note);
+        reader.End(note);
+        said.push_back(std::to_string(packets) + " packets");
+        return said;
+    };
+    EXPECT_EQ(notices({0, 0, 0, 9, 1}), (std::vector<std::string>{
+                                            "a packet size of 9 bytes is past the limit of 8; the stream cannot be read on and is closed",
+                                            "0 packets"}));
+    EXPECT_EQ(notices({0, 0, 0, 4, 1, 2}),
+              (std::vector<std::string>{"the stream ended inside a packet (2 of 4 bytes); left out", "0 packets"}));
+    EXPECT_EQ(notices({0xC0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0xC0, '/', 'a', 0, 0, 0xC0}),
+              (std::vector<std::string>{"a SLIP frame is longer than the limit of 8 bytes; left out up to its end", "1 packets"}));
+    EXPECT_EQ(notices({0xC0, 0xDB, 0x41, 2, 0xC0, '/', 0xC0, '/', 'b'}),
+              (std::vector<std::string>{"a SLIP frame holds an escape byte followed by 0x41; left out up to its end",
+                                        "the stream ended inside a SLIP frame (2 bytes); left out", "1 packets"}));
+}
+
+// JSON keeps a negative zero's sign ("-0" reads back as the integer 0), and arrival times take
+// each form.
+TEST(MonitorLines, NegativeZeroKeepsItsSignAndArrivalTimesTakeEachForm) {
+    const Bytes zeros = OscBytes().String("/z").String(",fd").Float(-0.0f).Big64(0x8000000000000000u);
+    const nlohmann::json line = nlohmann::json::parse(Describe(zeros, LineFormat::json));
+    EXPECT_TRUE(line["args"][0].is_number_float());
+    EXPECT_TRUE(std::signbit(line["args"][0].get<double>()));
+    EXPECT_TRUE(std::signbit(line["args"][1].get<double>()));
+    EXPECT_EQ(Describe(zeros, LineFormat::text), "127.0.0.1:50123 /z fd -0 -0\n");
+
+    using channelhost::tools::TimeForm;
+    const timespec at{1798973649, 123456789};
+    const timespec start{1798973637, 123000000};
+    bool number = false;
+    EXPECT_EQ(channelhost::tools::ArrivalText(at, TimeForm::utc, start, number), "2027-01-03T10:54:09.123456Z");
+    EXPECT_FALSE(number);
+    EXPECT_EQ(channelhost::tools::ArrivalText(at, TimeForm::unix, start, number), "1798973649.123456");
+    EXPECT_TRUE(number);
+    EXPECT_EQ(channelhost::tools::ArrivalText(at, TimeForm::elapsed, start, number), "12.000456");
+    EXPECT_EQ(channelhost::tools::ArrivalText(at, TimeForm::none, start, number), "");
+    // As oscdump writes a time tag: seconds since 1900 and the fraction, in hex.
+    const std::uint64_t tag = oscwire::TimeTagFromUnixNanoseconds(1798973649123456789);
+    char osc[24];
+    std::snprintf(osc, sizeof osc, "%08x.%08x", static_cast<unsigned>(tag >> 32), static_cast<unsigned>(tag));
+    EXPECT_EQ(channelhost::tools::ArrivalText(at, TimeForm::osc, start, number), osc);
+    channelhost::tools::DescribeOptions timed;
+    timed.format = LineFormat::json;
+    timed.time = "1798973649.123456";
+    timed.timeIsNumber = true;
+    std::string out;
+    DescribeDatagram(out, zeros.data(), zeros.size(), "[::1]:5", timed, 0);
+    EXPECT_EQ(out.rfind(R"({"time": 1798973649.123456, "from": "[::1]:5", "address": "/z")", 0), 0u) << out;
 }
 
 TEST(SendMessages, ValuesThatDoNotFitTheirTypesAreRefusedInWords) {
@@ -389,11 +540,8 @@ channelhost::tools::RecordedDatagram Datagram(std::int64_t ns, const char* from,
                                               Bytes bytes) {
     channelhost::tools::RecordedDatagram d;
     d.nanoseconds = ns;
-    d.from.sin_family = d.to.sin_family = AF_INET;
-    inet_pton(AF_INET, from, &d.from.sin_addr);
-    inet_pton(AF_INET, to, &d.to.sin_addr);
-    d.from.sin_port = htons(static_cast<std::uint16_t>(fromPort));
-    d.to.sin_port = htons(static_cast<std::uint16_t>(toPort));
+    d.from = channelhost::tools::SocketAddress::Numeric(from, static_cast<std::uint16_t>(fromPort));
+    d.to = channelhost::tools::SocketAddress::Numeric(to, static_cast<std::uint16_t>(toPort));
     d.bytes = std::move(bytes);
     return d;
 }
@@ -406,6 +554,9 @@ TEST_F(CaptureTest, ARecordingReadsBackWithItsTimesEndsAndBytes) {
         Datagram(1767323046000000000, "127.0.0.1", 50124, "127.0.0.1", 9000, Bytes(1519, 0xEE)),
         // After January 2038, where a pcap file's 32 bits of seconds pass the signed range.
         Datagram(2240000000123456789, "127.0.0.1", 50125, "127.0.0.1", 9000, OscBytes().String("/later").String(",")),
+        // From an IPv6 sender, and the largest datagram a TCP stream hands over.
+        Datagram(2240000000123456790, "::1", 50126, "fe80::2", 9000, OscBytes().String("/six").String(",")),
+        Datagram(2240000000123456791, "2001:db8::7", 1, "::1", 2, Bytes(65507, 0x2F)),
     };
     {
         channelhost::tools::CaptureWriter writer(path);
@@ -447,6 +598,14 @@ TEST(CapturePackets, ChecksumsVerify) {
         std::uint32_t pseudo = sum(packet.data() + 12, 8, 0) + 17 + static_cast<std::uint32_t>(udpLength);
         EXPECT_EQ(sum(packet.data() + 20, udpLength, pseudo), 0xFFFFu);
         EXPECT_EQ(oscwire::ReadBig32(packet.data()) & 0xFFFF, packet.size());
+
+        // Over IPv6: no header checksum, and the pseudo-header holds both 16-byte addresses.
+        auto six = Datagram(0, "::1", 50123, "2001:db8::1", 9000, payload);
+        const Bytes packet6 = channelhost::tools::UdpPacket(six, 7);
+        ASSERT_EQ(packet6.size(), 48 + payload.size());
+        EXPECT_EQ(packet6[0] >> 4, 6);
+        const std::uint32_t pseudo6 = sum(packet6.data() + 8, 32, 0) + 17 + static_cast<std::uint32_t>(payload.size() + 8);
+        EXPECT_EQ(sum(packet6.data() + 40, payload.size() + 8, pseudo6), 0xFFFFu);
     }
 }
 
@@ -496,7 +655,7 @@ TEST_F(CaptureTest, AnEthernetCaptureOfOtherTrafficYieldsItsUdpDatagrams) {
     ASSERT_EQ(read.datagrams.size(), 2u);
     for (const auto& d : read.datagrams) {
         EXPECT_EQ(d.bytes, udp.bytes);
-        EXPECT_EQ(ntohs(d.to.sin_port), 8000);
+        EXPECT_EQ(d.to.Port(), 8000);
         EXPECT_EQ(d.nanoseconds, 100000000000);
     }
     EXPECT_EQ(channelhost::tools::AddressText(read.datagrams[0].from), "192.168.1.5:4000");
@@ -618,7 +777,7 @@ TEST_F(CaptureTest, FragmentsArePutTogetherAsTheReceiverWould) {
     EXPECT_EQ(read.datagrams[0].nanoseconds, 100000000004) << "the time of the fragment that completed it";
     EXPECT_EQ(channelhost::tools::AddressText(read.datagrams[0].from), "10.0.0.1:4000");
     EXPECT_EQ(read.datagrams[1].bytes, payload);
-    EXPECT_EQ(ntohs(read.datagrams[1].to.sin_port), 8000);
+    EXPECT_EQ(read.datagrams[1].to.Port(), 8000);
     EXPECT_EQ(read.skipped, 1u) << "the fragment whose rest never came";
     EXPECT_EQ(read.cut, "");
 }

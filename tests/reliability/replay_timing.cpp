@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < count; ++i) {
             channelhost::tools::RecordedDatagram d;
             d.nanoseconds = t;
-            d.from.sin_family = d.to.sin_family = AF_INET;
+            d.from = d.to = channelhost::tools::SocketAddress::Numeric("0.0.0.0", 0);
             d.bytes.assign(16, 0);
             std::memcpy(d.bytes.data(), &i, sizeof i);
             writer.Write(d);

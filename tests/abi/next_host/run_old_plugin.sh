@@ -13,8 +13,11 @@ if command -v abidiff >/dev/null; then
     VERSION_H="$include/a3d/version.h" "$here/check_abi.sh" libraries "$baseline" "$suppressions" "$next"/libHighPoly.so.* \
         "$next"/libBE69CCC4-CFC1-4362-AC81-767D199BBFC3.so.* || fail "the scratch host libraries' ABI is refused"
 fi
-loaded="$(LD_LIBRARY_PATH="$next" ldd "$channelhost")"
-grep -qF "$next/libHighPoly.so" <<<"$loaded" || fail "channelhost does not load $next's HighPoly: $loaded"
+# The host libraries come with channelhost's commands module, which the program loads from the
+# library folder beside its own.
+commands="$(dirname "$channelhost")/../lib/libchannelhost_commands.so"
+loaded="$(LD_LIBRARY_PATH="$next" ldd "$commands")"
+grep -qF "$next/libHighPoly.so" <<<"$loaded" || fail "channelhost's commands do not load $next's HighPoly: $loaded"
 exported="$(nm -D --defined-only "$next"/libHighPoly.so.*)"
 grep -q GetSlotCountNext <<<"$exported" || fail "$next's HighPoly lacks the scratch addition"
 output="$(LD_LIBRARY_PATH="$next" "$channelhost" run "$graph" --plugins "$plugins" --quiet 2>&1)" || fail "the run failed: $output"
