@@ -1,5 +1,9 @@
 #include "channelhost/channel_factory.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
+
 #include "channelhost/address_check.h"
 #include "channelhost/udp_types.h"
 #include "host/channel_ops.h"
@@ -93,18 +97,34 @@ void ChannelFactory::CheckAddress(A3d_Channel& channel, const std::string& typeN
 
 void ChannelFactory::CheckSharedPorts() {
     const std::string any = "0.0.0.0";
+    // The readers so far on each port: the first of all, the first on every local address, and
+    // the first on each IP. A reader shares its port with the first earlier one on its IP or on
+    // every address, or, on every address itself, with the first earlier one at all.
+    struct OnPort {
+        std::size_t first = SIZE_MAX;
+        std::size_t firstAny = SIZE_MAX;
+        std::map<std::string, std::size_t> firstByIp;
+    };
+    std::map<std::uint16_t, OnPort> ports;
     for (std::size_t b = 0; b < readers_.size(); ++b) {
-        for (std::size_t a = 0; a < b; ++a) {
-            const ReaderAddress& first = readers_[a];
-            const ReaderAddress& second = readers_[b];
-            if (first.port != second.port) continue;
-            if (first.ip != second.ip && first.ip != any && second.ip != any) continue;
-            const std::string where = second.label + (second.portLinked ? ", children \"" + std::to_string(udp::portSlot) + "\"" : "");
-            problems_.Add(where, "listens on UDP port " + std::to_string(second.port) + (second.portLinked ? "" : " (the default)") +
-                                     ", where " + Quoted(first.name) + " listens already; a port takes one reader, "
-                                     "the second one's bind would fail (-10048) and it would hear nothing all run");
-            break;
+        const ReaderAddress& second = readers_[b];
+        OnPort& on = ports[second.port];
+        std::size_t a = SIZE_MAX;
+        if (second.ip == any) {
+            a = on.first;
+        } else {
+            auto sameIp = on.firstByIp.find(second.ip);
+            a = std::min(on.firstAny, sameIp == on.firstByIp.end() ? SIZE_MAX : sameIp->second);
         }
+        if (on.first == SIZE_MAX) on.first = b;
+        if (second.ip == any && on.firstAny == SIZE_MAX) on.firstAny = b;
+        on.firstByIp.emplace(second.ip, b);
+        if (a == SIZE_MAX) continue;
+        const ReaderAddress& first = readers_[a];
+        const std::string where = second.label + (second.portLinked ? ", children \"" + std::to_string(udp::portSlot) + "\"" : "");
+        problems_.Add(where, "listens on UDP port " + std::to_string(second.port) + (second.portLinked ? "" : " (the default)") +
+                                 ", where " + Quoted(first.name) + " listens already; a port takes one reader, "
+                                 "the second one's bind would fail (-10048) and it would hear nothing all run");
     }
 }
 

@@ -10,6 +10,8 @@ std::vector<EvaluationFinding> CheckEvaluationPaths(const std::vector<std::vecto
     std::vector<EvaluationFinding> findings;
     std::vector<char> state(evaluates.size(), unseen);
     std::vector<int> depth(evaluates.size(), 1);
+    // Of a channel on the path: its place there.
+    std::vector<std::size_t> place(evaluates.size(), 0);
     bool tooDeepReported = false;
     struct Step {
         std::size_t node;
@@ -20,6 +22,7 @@ std::vector<EvaluationFinding> CheckEvaluationPaths(const std::vector<std::vecto
         if (state[start] != unseen) continue;
         path.push_back({start, 0});
         state[start] = onPath;
+        place[start] = 0;
         while (!path.empty()) {
             Step& top = path.back();
             const std::vector<std::size_t>& next = evaluates[top.node];
@@ -27,12 +30,13 @@ std::vector<EvaluationFinding> CheckEvaluationPaths(const std::vector<std::vecto
                 std::size_t child = next[top.next++];
                 if (state[child] == unseen) {
                     state[child] = onPath;
+                    place[child] = path.size();
                     path.push_back({child, 0});
                 } else if (state[child] == onPath) {
-                    EvaluationFinding loop{EvaluationFinding::Kind::Loop, child, {}};
-                    auto from = std::find_if(path.begin(), path.end(), [child](const Step& s) { return s.node == child; });
-                    for (auto it = from; it != path.end(); ++it) loop.loop.push_back(it->node);
-                    loop.loop.push_back(child);
+                    EvaluationFinding loop{EvaluationFinding::Kind::Loop, child, {}, path.size() - place[child]};
+                    const std::size_t named = std::min(loop.loopLength, maxLoopNamed);
+                    for (std::size_t i = 0; i < named; ++i) loop.loop.push_back(path[place[child] + i].node);
+                    if (loop.loopLength <= maxLoopNamed) loop.loop.push_back(child);
                     findings.push_back(std::move(loop));
                 } else {
                     depth[top.node] = std::max(depth[top.node], depth[child] + 1);

@@ -155,7 +155,9 @@ void FailureReport::Evaluated(A3d_Channel& channel, float value) {
     int status = std::isfinite(value) && value > -2.1e9f ? static_cast<int>(value) : -1;
     std::string line = "channelhost: " + Label(channel) + ": " + FailureWords(channel, status, lastLine) + " (";
     AppendNumber(line, value);
-    line += ")\n";
+    line += ")";
+    // The channel's name and type and its own words: printed escaped, as every plug-in's text is.
+    line = Printable(line) + "\n";
     std::fputs(line.c_str(), out_);
 }
 

@@ -20,6 +20,7 @@
 #include "channelhost/plugin_catalog.h"
 #include "channelhost/runner.h"
 #include "channelhost/stop_signals.h"
+#include "channelhost/text_format.h"
 
 namespace channelhost {
 
@@ -56,8 +57,10 @@ public:
     ScopedEvaluationObserver& operator=(const ScopedEvaluationObserver&) = delete;
 };
 
+// A problem line quotes what it names as JSON does, but a plug-in's type name, a slot's
+// description or a file's path may come as they are: no control character reaches the terminal.
 void Report(const std::vector<std::string>& problems) {
-    for (const std::string& p : problems) std::fprintf(stderr, "%s%s\n", problemPrefix, p.c_str());
+    for (const std::string& p : problems) std::fprintf(stderr, "%s%s\n", problemPrefix, Printable(p).c_str());
 }
 
 // The plug-ins and the graph, loaded with every sink line kept back: a graph that does not load
@@ -72,7 +75,7 @@ struct Loaded {
 void Load(Loaded& loaded, const std::string& graphPath, const std::string& pluginFolder,
           const std::vector<std::string>& settings, TraceOutput* traceOutput) {
     loaded.catalog.Load(ResolvePluginFolder(pluginFolder), loaded.problems);
-    for (const std::string& note : loaded.catalog.Notes()) std::fprintf(stderr, "%s%s\n", problemPrefix, note.c_str());
+    for (const std::string& note : loaded.catalog.Notes()) std::fprintf(stderr, "%s%s\n", problemPrefix, Printable(note).c_str());
     ScopedSinkHandler recording(SinkRecorder::Handler, &loaded.recorder);
     LoadContext context;
     context.plugins = &loaded.catalog;
@@ -153,7 +156,7 @@ int RunCommand(const RunOptions& options) {
         std::string names;
         for (const std::string& d : down) names += (names.empty() ? "" : ", ") + d;
         std::fprintf(stderr, "%sthe run ends with %s not listening (its failure is above); exit code 1\n", problemPrefix,
-                     names.c_str());
+                     Printable(names).c_str());
         return exitFailed;
     }
     return written ? exitRan : exitFailed;
@@ -184,8 +187,8 @@ int CheckCommand(const std::string& graphPath, const std::string& pluginFolder,
     if (options.dot)
         std::fputs(picture.c_str(), stdout);
     else
-        std::printf("%s: ok, %zu channel%s, each frame runs: %s\n", graphPath.c_str(), count, count == 1 ? "" : "s",
-                    run.empty() ? "nothing" : run.c_str());
+        std::printf("%s: ok, %zu channel%s, each frame runs: %s\n", Printable(graphPath).c_str(), count,
+                    count == 1 ? "" : "s", run.empty() ? "nothing" : Printable(run).c_str());
     if (!lived) {
         std::fprintf(stderr, "%sa step of a plug-in channel's life failed (the FAILED lines above)\n", problemPrefix);
         return exitFailed;

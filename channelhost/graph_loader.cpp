@@ -253,19 +253,19 @@ private:
         }
     }
 
-    // The label of the channel at `index` of the file's list.
+    // The label of the channel at `index` of the file's list. The entries keep the file's order.
     std::string ChannelLabel(std::size_t index) const {
-        for (const Entry& e : entries_)
-            if (e.index == index) return e.label;
+        auto found = std::lower_bound(entries_.begin(), entries_.end(), index,
+                                      [](const Entry& e, std::size_t i) { return e.index < i; });
+        if (found != entries_.end() && found->index == index) return found->label;
         return "channels[" + std::to_string(index) + "]";
     }
 
     void CheckPicturePaths() {
-        std::vector<std::string> earlier;
+        PicturePathCheck check(context_.graphFile);
         for (const Graph::PictureFile& p : graph_->pictures) {
-            std::string problem = PicturePathProblem(p.path, context_.graphFile, earlier);
+            std::string problem = check.Problem(p.path);
             if (!problem.empty()) problems_.Add("channel " + Quoted(p.channelName) + ", " + FieldLabel("png"), problem);
-            earlier.push_back(p.path);
         }
     }
 
@@ -490,6 +490,7 @@ private:
             }
             std::string loop;
             for (std::size_t n : f.loop) loop += (loop.empty() ? "" : " -> ") + entries_[n].name;
+            if (f.loopLength > maxLoopNamed) loop += " -> ... (a loop through " + std::to_string(f.loopLength) + " channels)";
             problems_.Add(where, "evaluation loop " + loop + "; a channel cannot evaluate itself");
         }
         return findings.empty();
@@ -505,12 +506,11 @@ private:
             repeats.push_back(e.instance && e.hostType && e.hostType->repeats ? e.hostType->repeats(*e.instance) : 1.0);
         }
         const std::vector<double> worst = WorstEvaluations(evaluates, repeats);
-        std::vector<std::size_t> warned;
+        std::vector<char> warned(entries_.size(), 0);
         for (std::size_t n = 0; n < runEntries_.size(); ++n) {
             const std::size_t e = runEntries_[n];
-            if (worst[e] <= maxEvaluationsPerFrame) continue;
-            if (std::find(warned.begin(), warned.end(), e) != warned.end()) continue;
-            warned.push_back(e);
+            if (worst[e] <= maxEvaluationsPerFrame || warned[e]) continue;
+            warned[e] = 1;
             graph_->warnings.push_back(CutLine(
                 problems_.Source() + ": " + FieldLabel("run") + " [" + std::to_string(n) + "]: warning: one frame may " +
                 "evaluate " + Quoted(entries_[e].name) + " and the channels it evaluates " + CountText(worst[e]) +

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "channelhost/host_types/registry.h"
@@ -15,16 +16,20 @@ namespace channelhost {
 
 namespace {
 
-// A DOT string: in quotes, quotes and backslashes escaped, a line break as DOT's \n.
+// A DOT string: in quotes, quotes and backslashes escaped, a line break as DOT's \n, and every
+// other control character as channelhost prints any plug-in's text (\u001b): a type name or a
+// slot's words holding an ESC sequence never reach the terminal as it is.
 std::string DotString(const std::string& text) {
     std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') out.push_back('\\');
-        if (c == '\n') {
-            out.append("\\n");
-            continue;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find('\n', start);
+        for (char c : Printable(std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start))) {
+            if (c == '"' || c == '\\') out.push_back('\\');
+            out.push_back(c);
         }
-        out.push_back(c);
+        if (end == std::string::npos) break;
+        out.append("\\n");
+        start = end + 1;
     }
     out.push_back('"');
     return out;

@@ -34,47 +34,124 @@ int LineOfDeepNesting(std::string_view text) {
     return 0;
 }
 
-// Parses `text` as the parser does (throwing its exceptions), noting every key given twice.
-Json ParseNotingDuplicates(std::string_view text, std::vector<DuplicateKey>& duplicates) {
-    struct Level {
-        bool object;
-        std::set<std::string> keys;
-        std::string key;    // the object's key being read
-        std::size_t index;  // the list's element being read, counted from 1
+// Builds the document as the library's own parser would (throwing its exceptions), and notes
+// every key given twice. The library's parser looks each key of an ordered object up among all
+// the keys before it, and its callback form goes through a list's elements again at the end of
+// each one: both take time that grows with the square of a long list or object. Here a key is
+// found among its object's keys by halving, and a list is never gone through again.
+class DocumentBuilder {
+public:
+    explicit DocumentBuilder(std::vector<DuplicateKey>& duplicates) : duplicates_(duplicates) {}
+    Json TakeDocument() { return std::move(document_); }
+
+    // The library's SAX interface.
+    bool null() { return Add(nullptr) != nullptr; }
+    bool boolean(bool value) { return Add(value) != nullptr; }
+    bool number_integer(Json::number_integer_t value) { return Add(value) != nullptr; }
+    bool number_unsigned(Json::number_unsigned_t value) { return Add(value) != nullptr; }
+    bool number_float(Json::number_float_t value, const Json::string_t&) { return Add(value) != nullptr; }
+    bool string(Json::string_t& value) { return Add(std::move(value)) != nullptr; }
+    bool binary(Json::binary_t& value) { return Add(std::move(value)) != nullptr; }
+    bool start_object(std::size_t) { return Open(Json::value_t::object); }
+    bool start_array(std::size_t) { return Open(Json::value_t::array); }
+    bool end_object() { return Close(); }
+    bool end_array() { return Close(); }
+    bool key(Json::string_t& key) {
+        Level& level = levels_.back();
+        Members& members = MembersOf(*level.value);
+        // The key goes in as the next member, and back out when the object has it already.
+        members.emplace_back(std::move(key), nullptr);
+        const auto [known, fresh] = level.places.insert(members.size() - 1);
+        if (!fresh) {
+            // The library keeps the last value at the key's first place; so does the builder.
+            duplicates_.push_back({Path(), members.back().first});
+            members.pop_back();
+        }
+        level.place = *known;
+        return true;
+    }
+    template <class Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception& error) {
+        throw error;
+    }
+
+private:
+    // An ordered object's members, reached by place rather than looked up by key.
+    using Members = Json::object_t::Container;
+    static Members& MembersOf(Json& object) { return object.get_ref<Json::object_t&>(); }
+    static const Members& MembersOf(const Json& object) { return object.get_ref<const Json::object_t&>(); }
+
+    // An object's keys in order, held as their members' places so that no key is kept twice (a
+    // tree of a million keys keeps to the cache far better than a hash of them does).
+    struct KeyOf {
+        const Json* object;
+        const std::string& operator()(std::size_t place) const { return MembersOf(*object)[place].first; }
     };
-    std::vector<Level> levels;
-    auto path = [&levels]() {
+    struct KeyBefore {
+        KeyOf key;
+        bool operator()(std::size_t a, std::size_t b) const { return key(a) < key(b); }
+    };
+    using Places = std::set<std::size_t, KeyBefore>;
+
+    struct Level {
+        Json* value;  // the object or list being read
+        // An object's keys so far, and the place of the member being read.
+        Places places;
+        std::size_t place = 0;
+    };
+
+    // Puts `value` where the document is being read: the document itself, the next element of
+    // a list, or the value of the key just read.
+    template <typename Value>
+    Json* Add(Value&& value) {
+        if (levels_.empty()) {
+            document_ = Json(std::forward<Value>(value));
+            return &document_;
+        }
+        Level& level = levels_.back();
+        if (level.value->is_array()) {
+            Json::array_t& elements = level.value->get_ref<Json::array_t&>();
+            elements.emplace_back(std::forward<Value>(value));
+            return &elements.back();
+        }
+        Json& member = MembersOf(*level.value)[level.place].second;
+        member = Json(std::forward<Value>(value));
+        return &member;
+    }
+
+    bool Open(Json::value_t type) {
+        Json* value = Add(type);
+        levels_.push_back({value, Places(KeyBefore{{value}}), 0});
+        return true;
+    }
+
+    bool Close() {
+        levels_.pop_back();
+        return true;
+    }
+
+    // Where the object being read is: the key or list position of each level above it.
+    std::vector<std::variant<std::string, std::size_t>> Path() const {
         std::vector<std::variant<std::string, std::size_t>> out;
-        for (std::size_t i = 0; i + 1 < levels.size(); ++i) {
-            if (levels[i].object)
-                out.emplace_back(levels[i].key);
+        for (std::size_t i = 0; i + 1 < levels_.size(); ++i) {
+            const Json& value = *levels_[i].value;
+            if (value.is_object())
+                out.emplace_back(MembersOf(value)[levels_[i].place].first);
             else
-                out.emplace_back(levels[i].index - 1);
+                out.emplace_back(value.size() - 1);
         }
         return out;
-    };
-    auto element = [&levels]() {
-        if (!levels.empty() && !levels.back().object) ++levels.back().index;
-    };
-    Json::parser_callback_t note = [&](int, Json::parse_event_t event, Json& parsed) {
-        switch (event) {
-            case Json::parse_event_t::object_start:
-            case Json::parse_event_t::array_start:
-                element();
-                levels.push_back({event == Json::parse_event_t::object_start, {}, {}, 0});
-                break;
-            case Json::parse_event_t::object_end:
-            case Json::parse_event_t::array_end: levels.pop_back(); break;
-            case Json::parse_event_t::key:
-                levels.back().key = parsed.get<std::string>();
-                if (!levels.back().keys.insert(levels.back().key).second)
-                    duplicates.push_back({path(), levels.back().key});
-                break;
-            case Json::parse_event_t::value: element(); break;
-        }
-        return true;
-    };
-    return Json::parse(text.begin(), text.end(), note);
+    }
+
+    std::vector<DuplicateKey>& duplicates_;
+    Json document_;
+    std::vector<Level> levels_;
+};
+
+Json ParseNotingDuplicates(std::string_view text, std::vector<DuplicateKey>& duplicates) {
+    DocumentBuilder builder(duplicates);
+    Json::sax_parse(text.begin(), text.end(), &builder);
+    return builder.TakeDocument();
 }
 
 }  // namespace

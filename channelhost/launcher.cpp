@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "channelhost/stop_signals.h"
 #include "channelhost/tools/tools.h"
 
 namespace {
@@ -45,15 +46,26 @@ bool IsToolCommand(const char* word) {
     return false;
 }
 
+// The tools that end with a summary (monitor, record, replay, forward) keep a stop that came
+// before they were ready; send, done in a moment, is ended by one as any program is (a send of
+// a file catches them itself once it reads the file).
 int RunTool(int argc, char** argv) {
-    if (std::strcmp(argv[1], "send") == 0) return channelhost::tools::RunSend({argv + 2, argv + argc});
+    channelhost::CatchStopsFromStart();
+    if (std::strcmp(argv[1], "send") == 0) {
+        channelhost::LetStopsEndTheProcess();
+        return channelhost::tools::RunSend({argv + 2, argv + argc});
+    }
     CLI::App app{"channelhost's OSC tools", "channelhost"};
     app.require_subcommand(1);
     channelhost::tools::ToolCommands tools(app);
-    if (tools.TakeCommandLine(argc, argv)) return tools.Run();
+    if (tools.TakeCommandLine(argc, argv)) {
+        channelhost::LetStopsEndTheProcess();
+        return tools.Run();
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
+        channelhost::LetStopsEndTheProcess();
         return app.exit(e) == 0 ? 0 : 2;
     }
     return tools.Run();
@@ -62,6 +74,9 @@ int RunTool(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything else: a stop that comes while the commands module loads is held for the
+    // command, not met with the default action (stop_signals.h).
+    channelhost::HoldStopsFromStart();
     if (argc >= 2 && IsToolCommand(argv[1])) return RunTool(argc, argv);
     std::string why;
     void* commands = LoadCommands(why);

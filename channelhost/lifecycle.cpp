@@ -15,6 +15,7 @@
 
 #include "channelhost/output.h"
 #include "channelhost/problems.h"
+#include "channelhost/text_format.h"
 #include "host/channel_ops.h"
 #include "host/file_io.h"
 #include "host/lists.h"
@@ -70,8 +71,8 @@ public:
     StepLines& operator=(const StepLines&) = delete;
 
     void Step(const std::string& line) {
-        out_ << "  " << line << "\n";
-        for (const std::string& sink : pending_) out_ << "      " << sink << "\n";
+        out_ << "  " << Printable(line) << "\n";
+        for (const std::string& sink : pending_) out_ << "      " << Printable(sink) << "\n";
         pending_.clear();
     }
 
@@ -129,7 +130,7 @@ private:
 
 bool RunOne(const std::string& name, A3d_Channel& channel, const PluginModule& module, std::ostream& out) {
     const std::string typeName = channel.GetChannelType().typeName;
-    out << "lifecycle " << name << " (" << typeName << ", " << module.Path() << "):\n";
+    out << "lifecycle " << name << " (" << Printable(typeName) << ", " << Printable(module.Path()) << "):\n";
     StepLines steps(out);
     bool ok = true;
     auto fail = [&](const std::string& line) {

@@ -48,14 +48,14 @@ public:
             if (children == channel.end() || !children->is_object()) continue;
             parent_ = name->get<std::string>();
             type_ = type->get<std::string>();
-            std::vector<std::string> refused;
+            std::set<std::string> refused;
             for (auto& item : children->items()) {
                 const std::int32_t slot = SlotNumber(item.key());
                 if (slot < 0) continue;  // the loader says so
                 const std::string where = "channel " + Quoted(parent_) + ", children " + Quoted(item.key());
                 Json& value = item.value();
                 if (!value.is_array()) {
-                    if (!Expand(value, slot, LiteralName(parent_, slot, -1), where)) refused.push_back(item.key());
+                    if (!Expand(value, slot, LiteralName(parent_, slot, -1), where)) refused.insert(item.key());
                     continue;
                 }
                 Json kept = Json::array();
@@ -66,8 +66,16 @@ public:
                 }
                 value = std::move(kept);
             }
-            // A literal refused is reported once, here; the loader does not meet it again.
-            for (const std::string& key : refused) children->erase(key);
+            // A literal refused is reported once, here; the loader does not meet it again. The
+            // members are kept in one pass: erasing each by its key would look it up among all of
+            // them and move all after it, time in the square of their number.
+            if (!refused.empty()) {
+                Json::object_t& members = children->get_ref<Json::object_t&>();
+                Json::object_t kept;
+                for (auto& member : members)
+                    if (!refused.count(member.first)) kept.Container::emplace_back(member.first, std::move(member.second));
+                members.swap(kept);
+            }
         }
         for (Json& c : made_) channels_.push_back(std::move(c));
     }

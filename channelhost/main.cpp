@@ -10,7 +10,9 @@
 #include "channelhost/frame_rate.h"
 #include "channelhost/host_types/registry.h"
 #include "channelhost/plugin_catalog.h"
+#include "channelhost/stop_signals.h"
 #include "channelhost/suggestion.h"
+#include "channelhost/text_format.h"
 #include "channelhost/tools/tools.h"
 #include "channelhost/types_command.h"
 
@@ -102,10 +104,23 @@ bool RefusedUnknownCommand(CLI::App& app, int argc, char** argv) {
     return true;
 }
 
+// The commands that end cleanly on a stop signal, with their summary and their files; every
+// other one is ended by it as by default.
+bool StopsCleanly(const CLI::App& app) {
+    for (const CLI::App* command : app.get_subcommands())
+        for (const char* name : {"run", "monitor", "record", "replay", "forward"})
+            if (command->get_name() == name) return true;
+    return false;
+}
+
 }  // namespace
 
 // The commands module's entry (launcher.cpp loads it): every command, the tools' included.
 extern "C" __attribute__((visibility("default"))) int ChannelhostMain(int argc, char** argv) {
+    // Before anything else: a stop held since the program started (launcher.cpp), or one that
+    // comes while the command line is read, the plug-ins load or a graph is read, is kept for
+    // the command (stop_signals.h).
+    channelhost::CatchStopsFromStart();
     CLI::App app{overview, "channelhost"};
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("channelhost ") + CHANNELHOST_VERSION, "Print the version and exit");
@@ -160,12 +175,17 @@ extern "C" __attribute__((visibility("default"))) int ChannelhostMain(int argc, 
         "type, childIndex, slotMode, description, in words), then the host types and their fields.");
 
     if (RefusedUnknownCommand(app, argc, argv)) return channelhost::exitBadInput;
-    if (tools.TakeCommandLine(argc, argv)) return tools.Run();
+    if (tools.TakeCommandLine(argc, argv)) {  // send
+        channelhost::LetStopsEndTheProcess();
+        return tools.Run();
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
+        channelhost::LetStopsEndTheProcess();
         return app.exit(e) == 0 ? channelhost::exitRan : channelhost::exitBadInput;
     }
+    if (!StopsCleanly(app)) channelhost::LetStopsEndTheProcess();
 
     if (tools.Chosen()) return tools.Run();
     try {
@@ -182,8 +202,8 @@ extern "C" __attribute__((visibility("default"))) int ChannelhostMain(int argc, 
             channelhost::PluginCatalog catalog;
             std::vector<std::string> problems;
             catalog.Load(channelhost::ResolvePluginFolder(plugins), problems);
-            for (const std::string& n : catalog.Notes()) std::cerr << "channelhost: " << n << "\n";
-            for (const std::string& p : problems) std::cerr << "channelhost: " << p << "\n";
+            for (const std::string& n : catalog.Notes()) std::cerr << "channelhost: " << channelhost::Printable(n) << "\n";
+            for (const std::string& p : problems) std::cerr << "channelhost: " << channelhost::Printable(p) << "\n";
             if (!problems.empty()) return channelhost::exitBadInput;
             return channelhost::RunTypes(catalog, json, std::cout);
         }

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <stdio_ext.h>
 
 #include "frame/plugin_frame.h"
@@ -41,8 +42,18 @@ bool IsBannerLine(const host::DebugLine& line) {
 void OutputWriter::SinkLine(const host::DebugLine& line) {
     if (quiet_ && (line.level == SinkLevel::Debug || IsBannerLine(line))) return;
     std::fputs(PrefixOf(line.level), out_);
-    std::fputs(line.text, out_);
-    std::fputs(line.second, out_);
+    // A plug-in's text, printed escaped when it holds more than printable ASCII: a newline or
+    // an ESC sequence in it neither breaks the line nor reaches the terminal as a command.
+    for (const char* part : {line.text, line.second}) {
+        const std::string_view text(part);
+        if (IsPrintable(text)) {
+            std::fwrite(text.data(), 1, text.size(), out_);
+            continue;
+        }
+        escaped_.clear();
+        AppendPrintable(escaped_, text);
+        std::fwrite(escaped_.data(), 1, escaped_.size(), out_);
+    }
     std::fputc('\n', out_);
 }
 

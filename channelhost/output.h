@@ -42,6 +42,7 @@ private:
     int error_ = 0;
     bool forgiving_ = false;
     std::string statusLine_;
+    std::string escaped_;  // a sink line's text as printed, its storage reused
 };
 
 // Keeps the sink lines written while a graph loads, so that they can be printed when it loaded

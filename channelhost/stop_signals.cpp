@@ -10,27 +10,79 @@ namespace channelhost {
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
+// The stop signal that came first, for LetStopsEndTheProcess to raise again.
+volatile std::sig_atomic_t firstStopSignal = 0;
+// Whether the stop signals are caught since the start, for a command still to claim them.
+bool caughtFromStart = false;
 
-extern "C" void OnStopSignal(int) { stopRequested = 1; }
+extern "C" void OnStopSignal(int signal) {
+    if (!stopRequested) firstStopSignal = signal;
+    stopRequested = 1;
+}
 
 // previous_ keeps their handlers in this order.
 constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int ignoredSignals[] = {SIGPIPE, SIGXFSZ};
 
-}  // namespace
-
-StopSignals::StopSignals() {
-    static_assert(std::size(stopSignals) + std::size(ignoredSignals) == sizeof previous_ / sizeof previous_[0]);
-    stopRequested = 0;
+void CatchStops(struct sigaction* previous) {
     struct sigaction stop {};
     stop.sa_handler = OnStopSignal;
     sigemptyset(&stop.sa_mask);
     stop.sa_flags = SA_RESETHAND;  // no SA_RESTART
+    std::size_t n = 0;
+    for (int s : stopSignals) sigaction(s, &stop, previous ? &previous[n++] : nullptr);
+}
+
+}  // namespace
+
+sigset_t StopSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : stopSignals) sigaddset(&set, s);
+    return set;
+}
+
+void HoldStopsFromStart() {
+    const sigset_t held = StopSignalSet();
+    pthread_sigmask(SIG_BLOCK, &held, nullptr);
+}
+
+void CatchStopsFromStart() {
+    stopRequested = 0;
+    CatchStops(nullptr);
+    caughtFromStart = true;
+    // A stop held since the start reaches the handler now.
+    const sigset_t held = StopSignalSet();
+    pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
+}
+
+void LetStopsEndTheProcess() {
+    if (!caughtFromStart) return;
+    caughtFromStart = false;
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    for (int s : stopSignals) sigaction(s, &byDefault, nullptr);
+    const sigset_t held = StopSignalSet();
+    pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
+    if (stopRequested) raise(firstStopSignal);
+}
+
+StopSignals::StopSignals() {
+    static_assert(std::size(stopSignals) + std::size(ignoredSignals) == sizeof previous_ / sizeof previous_[0]);
+    if (caughtFromStart) {
+        // Caught already, and a signal that came has already put its own back to the default
+        // action, so that a second one ends the process as a second one does.
+        std::size_t n = 0;
+        for (int s : stopSignals) sigaction(s, nullptr, &previous_[n++]);
+    } else {
+        stopRequested = 0;
+        CatchStops(previous_);
+    }
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    std::size_t n = 0;
-    for (int s : stopSignals) sigaction(s, &stop, &previous_[n++]);
+    std::size_t n = std::size(stopSignals);
     for (int s : ignoredSignals) sigaction(s, &ignore, &previous_[n++]);
 }
 

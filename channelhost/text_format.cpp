@@ -38,17 +38,23 @@ void AppendByteEscape(std::string& out, unsigned char c) {
     out.append(digits, 2);
 }
 
-}  // namespace
+// How a text is escaped: inside a JSON string, or on a line of its own.
+enum class Escaping { json, line };
 
-void AppendJsonString(std::string& out, std::string_view text) {
+// Appends `text` with each control character and each byte that is not part of valid UTF-8
+// escaped as JSON escapes them; in a JSON string also quotes and backslashes, on a line also
+// the C1 controls (U+0080 to U+009F), which some terminals obey as ESC sequences.
+void AppendEscaped(std::string& out, std::string_view text, Escaping how) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t length = text.size();
-    out.push_back('"');
     for (std::size_t i = 0; i < length; ++i) {
         const unsigned char c = p[i];
+        if (how == Escaping::json && (c == '"' || c == '\\')) {
+            out.push_back('\\');
+            out.push_back(static_cast<char>(c));
+            continue;
+        }
         switch (c) {
-            case '"': out.append("\\\""); continue;
-            case '\\': out.append("\\\\"); continue;
             case '\n': out.append("\\n"); continue;
             case '\r': out.append("\\r"); continue;
             case '\t': out.append("\\t"); continue;
@@ -59,13 +65,39 @@ void AppendJsonString(std::string& out, std::string_view text) {
         } else if (c < 0x80) {
             out.push_back(static_cast<char>(c));
         } else if (std::size_t n = Utf8Sequence(p + i, length - i)) {
-            out.append(text.data() + i, n);
+            if (how == Escaping::line && c == 0xC2 && p[i + 1] < 0xA0) {
+                AppendByteEscape(out, p[i + 1]);  // U+0080 to U+009F
+            } else {
+                out.append(text.data() + i, n);
+            }
             i += n - 1;
         } else {
             AppendByteEscape(out, c);
         }
     }
+}
+
+}  // namespace
+
+void AppendJsonString(std::string& out, std::string_view text) {
     out.push_back('"');
+    AppendEscaped(out, text, Escaping::json);
+    out.push_back('"');
+}
+
+void AppendPrintable(std::string& out, std::string_view text) { AppendEscaped(out, text, Escaping::line); }
+
+std::string Printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    AppendPrintable(out, text);
+    return out;
+}
+
+bool IsPrintable(std::string_view text) {
+    for (unsigned char c : text)
+        if (c < 0x20 || c >= 0x7F) return false;
+    return true;
 }
 
 std::string ValidUtf8(std::string_view text) {

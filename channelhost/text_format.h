@@ -18,6 +18,17 @@ namespace channelhost {
 // \u00XX. Any bytes make valid JSON that never breaks a line, and UTF-8 reads back as it was.
 void AppendJsonString(std::string& out, std::string_view text);
 
+// Appends `text` for a line of channelhost's output: as it is, except that each control
+// character (C0, DEL, and C1 from U+0080 to U+009F) and each byte that is not part of valid
+// UTF-8 is written as JSON escapes it (\n, \r, \t, \u001b), so that a plug-in's or a graph's
+// text can neither break the line nor reach the terminal as a command. Quotes and backslashes
+// stay as they are.
+void AppendPrintable(std::string& out, std::string_view text);
+std::string Printable(std::string_view text);
+// Whether `text` is plain printable ASCII, which AppendPrintable writes unchanged (the quick
+// test before it).
+bool IsPrintable(std::string_view text);
+
 // `text` as valid UTF-8: valid UTF-8 as it is, each byte that is not part of it as the character
 // U+00XX, the one AppendJsonString escapes it as. For texts a JSON library must take whole.
 std::string ValidUtf8(std::string_view text);

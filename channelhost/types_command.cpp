@@ -107,25 +107,30 @@ int RunTypes(const PluginCatalog& catalog, bool json, std::ostream& out) {
         out << all.dump(2) << "\n";
         return 0;
     }
+    // What a plug-in names and describes is printed escaped: a newline or an ESC sequence in it
+    // neither breaks the listing nor reaches the terminal as a command.
+    const auto text = [](const nlohmann::ordered_json& value) { return Printable(value.get<std::string>()); };
     for (const auto& t : all) {
-        out << t["type"].get<std::string>() << "\n";
+        out << text(t["type"]) << "\n";
         out << "  typeGuid      " << t["typeGuid"].get<std::string>() << "\n";
         out << "  baseTypeGuid  " << t["baseTypeGuid"].get<std::string>() << "\n";
         out << "  hostWords    ";
         for (int w : t["hostWords"]) out << " " << w;
-        out << "\n  library       " << t["library"].get<std::string>() << "\n";
-        out << "  built with    "
-            << (t["sdk"].is_null() ? "an SDK before 2.1 (no version stamp)" : "SDK " + t["sdk"].get<std::string>()) << "\n";
+        out << "\n  library       " << text(t["library"]) << "\n";
+        out << "  built with    " << (t["sdk"].is_null() ? "an SDK before 2.1 (no version stamp)" : "SDK " + text(t["sdk"]))
+            << "\n";
         out << "  depends on   ";
         if (t["dependencies"].empty()) out << " nothing";
-        for (const auto& d : t["dependencies"]) out << " " << d.get<std::string>();
+        for (const auto& d : t["dependencies"]) out << " " << text(d);
         out << "\n";
-        if (t.contains("noChannel")) out << "  no channel    " << t["noChannel"].get<std::string>() << "\n";
+        if (t.contains("noChannel")) out << "  no channel    " << text(t["noChannel"]) << "\n";
         for (const auto& s : t["slots"]) {
-            out << "  slot " << s["slot"].get<int>() << ": " << s["typeName"].get<std::string>() << " {"
+            std::string description;
+            AppendJsonString(description, s["description"].get<std::string>());
+            out << "  slot " << s["slot"].get<int>() << ": " << text(s["typeName"]) << " {"
                 << s["typeGuid"].get<std::string>() << "} childIndex " << s["childIndex"].get<int>() << " slotMode "
-                << s["slotMode"].get<int>() << " " << nlohmann::ordered_json(s["description"]).dump() << "\n";
-            out << "          " << s["words"].get<std::string>() << "\n";
+                << s["slotMode"].get<int>() << " " << Printable(description) << "\n";
+            out << "          " << text(s["words"]) << "\n";
         }
         out << "\n";
     }

@@ -87,7 +87,7 @@ void AppendChannelValue(std::string& out, A3d_Channel& channel) {
     } else {
         ChannelType type = channel.GetChannelType();
         out.push_back('<');
-        out.append(type.typeName, strnlen(type.typeName, sizeof type.typeName));
+        AppendPrintable(out, std::string_view(type.typeName, strnlen(type.typeName, sizeof type.typeName)));
         out.push_back('>');
     }
 }

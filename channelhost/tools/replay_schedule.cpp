@@ -48,9 +48,11 @@ std::int64_t ReplaySchedule::Due(std::int64_t recorded, std::int64_t now) {
 
 void ReplaySchedule::EndPass() {
     if (!passBegun_) return;
-    // A pass of no recorded length has no pace for the speed to scale: a real second it is.
-    const std::int64_t length = offset_ > 0 ? SaturatingAdd(offset_, offset_ / (count_ - 1)) : 0;
-    passStart_ = SaturatingAdd(passStart_, offset_ > 0 ? Scaled(length) : second);
+    // A pass of no recorded length, or next to none, has no pace for the speed to scale: a
+    // real second it is, or three datagrams 2 ns apart would loop 87,000 times a second.
+    const bool paced = offset_ >= shortestPass;
+    const std::int64_t length = paced ? SaturatingAdd(offset_, offset_ / (count_ - 1)) : 0;
+    passStart_ = SaturatingAdd(passStart_, paced ? Scaled(length) : second);
     passBegun_ = false;
 }
 

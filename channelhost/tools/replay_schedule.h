@@ -20,8 +20,10 @@ public:
     static constexpr std::int64_t startLead = 1000000;  // 1 ms
     // The pass through the capture ended; the next one (--loop) starts one average gap after
     // its last datagram (scaled by the speed), and a real second after its start when the pass
-    // took no recorded time at all (one datagram, or all at one time stamp): a loop never floods.
+    // spans less than shortestPass of recorded time (one datagram, all at one time stamp, or a
+    // burst nanoseconds apart): a loop never floods.
     void EndPass();
+    static constexpr std::int64_t shortestPass = 1000000;  // 1 ms
 
     // The longest wait a schedule gives, about 73 years: a speed of 1e-13 waits, it never wraps.
     static constexpr std::int64_t longestWait = INT64_MAX / 4;

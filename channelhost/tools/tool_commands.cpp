@@ -77,7 +77,9 @@ ToolCommands::ToolCommands(CLI::App& app) {
     replay_->add_option("HOST", host_, "Host name, IPv4 or IPv6 address to send to")->required();
     replay_->add_option("PORT", port_, "UDP port to send to")->required();
     replay_->add_option("--speed", replayOptions_.speed, "How much faster than recorded (0.5: half as fast)");
-    replay_->add_flag("--loop", replayOptions_.loop, "Start again from the beginning until Ctrl-C");
+    replay_->add_flag("--loop", replayOptions_.loop,
+                      "Start again from the beginning until Ctrl-C, one average gap after the last datagram; a "
+                      "capture spanning less than a millisecond starts again once a second");
     replay_->footer("The capture is read as it is sent, never whole. UDP over IPv4 or IPv6 in raw IP, Ethernet, Linux "
                     "cooked or loopback frames; IP fragments are put together again. A capture cut short is sent up "
                     "to the cut, with a warning; packets that are no whole UDP datagram, or too large for IPv4, are "

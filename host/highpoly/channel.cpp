@@ -15,30 +15,38 @@ constexpr std::size_t maxSavedNameLength = 4096;
 
 // ---- The child list ----
 
+bool A3d_HostSide::MakeRoom(A3d_HostState& s, std::size_t positions, std::size_t slotCount) noexcept {
+    try {
+        if (s.children.capacity() < positions) s.children.reserve(std::max(positions, s.children.capacity() * 3 / 2));
+        if (s.spans.capacity() < slotCount) s.spans.reserve(std::max(slotCount, s.spans.capacity() * 3 / 2));
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
 void A3d_HostSide::Publish(A3d_Channel& channel) noexcept {
     Lookup& lookup = LookupOf(channel);
-    lookup = Lookup{nullptr, 0, nullptr, 0, nullptr};
+    lookup = Lookup{nullptr, 0, nullptr, 0, 0};
     if (!channel.host_) return;
-    A3d_HostState& s = State(channel);
-    try {
-        s.children.clear();
-        s.spans.assign(s.slots.size(), A3d_HostState::Span{});
-        for (std::size_t i = 0; i < s.slots.size(); ++i) {
-            const A3d_HostState::Slot& slot = s.slots[i];
-            A3d_HostState::Span& span = s.spans[i];
-            span.first = static_cast<std::int32_t>(s.children.size());
-            if (!slot.defined) continue;
-            if (slot.definition.childIndex == -1) {
-                s.children.insert(s.children.end(), slot.links.begin(), slot.links.end());
-                span.count = static_cast<std::int32_t>(slot.links.size());
-            } else {
-                s.children.push_back(slot.links.empty() ? nullptr : slot.links.front());
-                span.count = slot.links.empty() ? 0 : 1;
-            }
+    A3d_HostState& s = Settled(channel);
+    // Every change made room already; a copy's lists may still need it.
+    if (!MakeRoom(s, s.positions, s.slots.size())) return;  // out of memory: no children shown
+    s.children.clear();
+    s.spans.resize(s.slots.size());
+    for (std::size_t i = 0; i < s.slots.size(); ++i) {
+        const A3d_HostState::Slot& slot = s.slots[i];
+        A3d_HostState::Span& span = s.spans[i];
+        span.first = static_cast<std::int32_t>(s.children.size());
+        span.count = 0;
+        if (!slot.defined) continue;
+        if (slot.definition.childIndex == -1) {
+            s.children.insert(s.children.end(), slot.links.begin(), slot.links.end());
+            span.count = static_cast<std::int32_t>(slot.links.size());
+        } else {
+            s.children.push_back(slot.links.empty() ? nullptr : slot.links.front());
+            span.count = slot.links.empty() ? 0 : 1;
         }
-    } catch (...) {
-        // Out of memory: the channel shows no children rather than a list that is not its own.
-        return;
     }
     lookup.children = s.children.data();
     lookup.childCount = static_cast<std::intptr_t>(s.children.size());
@@ -46,39 +54,69 @@ void A3d_HostSide::Publish(A3d_Channel& channel) noexcept {
     lookup.slotCount = static_cast<std::intptr_t>(s.spans.size());
 }
 
+// The look-up went stale when a child departed (UnlinkAll), so settling never leaves it showing
+// a link that is gone.
+A3d_HostState& A3d_HostSide::Settled(const A3d_Channel& channel) noexcept {
+    A3d_HostState& s = *channel.host_;
+    if (s.departed.empty()) return s;
+    // Sorted, the departed are found by halving: one pass over the links for any number of them.
+    std::sort(s.departed.begin(), s.departed.end());
+    const auto gone = [&s](const A3d_Channel* link) {
+        return std::binary_search(s.departed.begin(), s.departed.end(), link);
+    };
+    for (A3d_HostState::Slot& slot : s.slots) {
+        const std::size_t before = PositionsOf(slot);
+        slot.links.erase(std::remove_if(slot.links.begin(), slot.links.end(), gone), slot.links.end());
+        s.positions = s.positions - before + PositionsOf(slot);
+    }
+    s.departed.clear();
+    return s;
+}
+
 bool A3d_HostSide::AddLink(A3d_Channel& parent, std::size_t slot, A3d_Channel* child) noexcept {
-    std::vector<A3d_Channel*>& links = State(parent).slots[slot].links;
+    A3d_HostState& s = Settled(parent);
+    A3d_HostState::Slot& target = s.slots[slot];
+    const std::size_t before = PositionsOf(target);
+    const std::size_t after = target.definition.childIndex == -1 ? before + 1 : before;
+    if (!MakeRoom(s, s.positions - before + after, s.slots.size())) return false;
     try {
-        links.push_back(child);
+        target.links.push_back(child);
     } catch (...) {
         return false;
     }
     try {
-        State(*child).parents.push_back(&parent);
+        ++State(*child).parents[&parent];
     } catch (...) {
-        links.pop_back();
+        target.links.pop_back();
         return false;
     }
+    s.positions = s.positions - before + after;
+    Changed(parent);
     return true;
+}
+
+void A3d_HostSide::Unregister(A3d_Channel& child, A3d_Channel& parent) noexcept {
+    if (!child.host_) return;
+    std::map<A3d_Channel*, std::size_t>& parents = State(child).parents;
+    auto it = parents.find(&parent);
+    if (it != parents.end() && --it->second == 0) parents.erase(it);
 }
 
 // Takes `parent` out of each of its children's parent lists and forgets its links.
 void A3d_HostSide::DetachChildren(A3d_Channel& parent) noexcept {
-    for (A3d_HostState::Slot& slot : State(parent).slots) {
-        for (A3d_Channel* child : slot.links) {
-            if (!child->host_) continue;
-            std::vector<A3d_Channel*>& parents = State(*child).parents;
-            auto it = std::find(parents.begin(), parents.end(), &parent);
-            if (it != parents.end()) parents.erase(it);
-        }
+    A3d_HostState& s = Settled(parent);
+    for (A3d_HostState::Slot& slot : s.slots) {
+        for (A3d_Channel* child : slot.links) Unregister(*child, parent);
         slot.links.clear();
     }
+    s.positions = 0;
+    for (const A3d_HostState::Slot& slot : s.slots) s.positions += PositionsOf(slot);
+    Changed(parent);
 }
 
 void A3d_HostSide::UnlinkChildren(A3d_Channel& channel) noexcept {
     if (!channel.host_) return;
     DetachChildren(channel);
-    Publish(channel);
 }
 
 // A copy has the same slots and the same children linked, and is registered with each child so
@@ -90,19 +128,17 @@ void A3d_HostSide::LinkLikeOther(A3d_Channel& channel) noexcept {
     try {
         for (; slotsDone < s.slots.size(); ++slotsDone, linksDone = 0)
             for (std::vector<A3d_Channel*>& links = s.slots[slotsDone].links; linksDone < links.size(); ++linksDone)
-                State(*links[linksDone]).parents.push_back(&channel);
+                ++State(*links[linksDone]).parents[&channel];
     } catch (...) {
         // Unregister what was registered, then forget every link.
         for (std::size_t i = 0; i <= slotsDone && i < s.slots.size(); ++i) {
             std::vector<A3d_Channel*>& links = s.slots[i].links;
             const std::size_t registered = i < slotsDone ? links.size() : linksDone;
-            for (std::size_t j = 0; j < registered; ++j) {
-                std::vector<A3d_Channel*>& parents = State(*links[j]).parents;
-                auto it = std::find(parents.rbegin(), parents.rend(), &channel);
-                if (it != parents.rend()) parents.erase(std::next(it).base());
-            }
+            for (std::size_t j = 0; j < registered; ++j) Unregister(*links[j], channel);
         }
         for (A3d_HostState::Slot& slot : s.slots) slot.links.clear();
+        s.positions = 0;
+        for (const A3d_HostState::Slot& slot : s.slots) s.positions += PositionsOf(slot);
     }
     Publish(channel);
 }
@@ -110,12 +146,22 @@ void A3d_HostSide::LinkLikeOther(A3d_Channel& channel) noexcept {
 void A3d_HostSide::UnlinkAll(A3d_Channel& channel) noexcept {
     if (!channel.host_) return;
     UnlinkChildren(channel);
-    std::vector<A3d_Channel*> parents;
+    std::map<A3d_Channel*, std::size_t> parents;
     parents.swap(State(channel).parents);
-    for (A3d_Channel* parent : parents) {
-        for (A3d_HostState::Slot& slot : State(*parent).slots)
-            slot.links.erase(std::remove(slot.links.begin(), slot.links.end(), &channel), slot.links.end());
-        Publish(*parent);
+    for (const auto& entry : parents) {
+        A3d_Channel& parent = *entry.first;
+        A3d_HostState& p = State(parent);
+        try {
+            p.departed.push_back(&channel);
+        } catch (...) {
+            // Out of memory: taken out of the parent's slots at once instead.
+            for (A3d_HostState::Slot& slot : p.slots) {
+                const std::size_t before = PositionsOf(slot);
+                slot.links.erase(std::remove(slot.links.begin(), slot.links.end(), &channel), slot.links.end());
+                p.positions = p.positions - before + PositionsOf(slot);
+            }
+        }
+        Changed(parent);
     }
 }
 
@@ -138,7 +184,7 @@ A3d_Channel::A3d_Channel(const A3d_Channel& other) noexcept
       hostReserved_{} {
     if (other.host_) {
         try {
-            host_ = new A3d_HostState(*other.host_);
+            host_ = new A3d_HostState(A3d_HostSide::Settled(other));
         } catch (...) {
             host_ = nullptr;
         }
@@ -157,7 +203,7 @@ A3d_Channel& A3d_Channel::operator=(const A3d_Channel& other) noexcept {
     if (this == &other || !host_ || !other.host_) return *this;
     A3d_HostState copy;
     try {
-        copy = *other.host_;
+        copy = A3d_HostSide::Settled(other);
     } catch (...) {
         return *this;
     }
@@ -226,16 +272,36 @@ A3d_Channel* A3d_Channel::GetChannelFromChannel(A3D_CHANNEL_FROM_CHANNEL_INDEX i
     return GetChild(static_cast<std::int32_t>(index));
 }
 
+namespace {
+// What a look-up that found nothing does: lays a stale list out and looks again. Apart and never
+// in line, so that a look-up that finds its child stays the few instructions it was before a
+// list could go stale.
+[[gnu::noinline]] A3d_Channel* ChildOnceLaidOut(const A3d_Channel& channel, std::int32_t index) noexcept {
+    return A3d_HostSide::Refresh(channel) ? channel.GetChild(index) : nullptr;
+}
+[[gnu::noinline]] std::int32_t CountOnceLaidOut(const A3d_Channel& channel) noexcept {
+    A3d_HostSide::Refresh(channel);
+    return channel.GetChildCount();
+}
+[[gnu::noinline]] A3d_Channel* LinkedOnceLaidOut(const A3d_Channel& channel, std::int32_t slot, std::int32_t n) noexcept {
+    return A3d_HostSide::Refresh(channel) ? channel.GetChildFromLinkPosition(slot, n) : nullptr;
+}
+}  // namespace
+
 A3d_Channel* A3d_Channel::GetChild(std::int32_t index) const noexcept {
     const A3d_HostSide::Lookup& lookup = A3d_HostSide::LookupOf(*this);
-    return index >= 0 && index < lookup.childCount ? lookup.children[index] : nullptr;
+    if (index >= 0 && index < lookup.childCount) return lookup.children[index];
+    return lookup.stale ? ChildOnceLaidOut(*this, index) : nullptr;
 }
 
-std::int32_t A3d_Channel::GetChildCount() const noexcept { return static_cast<std::int32_t>(A3d_HostSide::LookupOf(*this).childCount); }
+std::int32_t A3d_Channel::GetChildCount() const noexcept {
+    const A3d_HostSide::Lookup& lookup = A3d_HostSide::LookupOf(*this);
+    return lookup.stale ? CountOnceLaidOut(*this) : static_cast<std::int32_t>(lookup.childCount);
+}
 
 A3d_Channel* A3d_Channel::GetChildFromLinkPosition(std::int32_t slot, std::int32_t n) const noexcept {
     const A3d_HostSide::Lookup& lookup = A3d_HostSide::LookupOf(*this);
-    if (slot < 0 || slot >= lookup.slotCount) return nullptr;
+    if (slot < 0 || slot >= lookup.slotCount) return lookup.stale ? LinkedOnceLaidOut(*this, slot, n) : nullptr;
     const A3d_HostState::Span span = lookup.spans[slot];
     return n >= 0 && n < span.count ? lookup.children[span.first + n] : nullptr;
 }
@@ -292,19 +358,30 @@ void A3d_Channel::SetChildCreationCount(std::int32_t count) noexcept {
 
 void A3d_Channel::SetChildCreateType(ChildCreation definition, std::int32_t slot) noexcept {
     if (slot < 0 || !host_) return;
-    std::vector<A3d_HostState::Slot>& slots = host_->slots;
+    A3d_HostState& s = A3d_HostSide::Settled(*this);
+    const std::size_t index = static_cast<std::size_t>(slot);
+    const std::size_t slotCount = std::max(s.slots.size(), index + 1);
+    const std::size_t before = index < s.slots.size() ? A3d_HostSide::PositionsOf(s.slots[index]) : 0;
+    const std::size_t linked = index < s.slots.size() ? s.slots[index].links.size() : 0;
+    const std::size_t after = definition.childIndex == -1 ? linked : 1;
+    const std::size_t oldCount = s.slots.size();
     try {
-        if (static_cast<std::size_t>(slot) >= slots.size()) slots.resize(static_cast<std::size_t>(slot) + 1);
+        s.slots.resize(slotCount);
     } catch (...) {
         return;  // out of memory: the slot stays undefined
     }
-    A3d_HostState::Slot& target = slots[static_cast<std::size_t>(slot)];
+    if (!A3d_HostSide::MakeRoom(s, s.positions - before + after, slotCount)) {
+        s.slots.resize(oldCount);
+        return;
+    }
+    A3d_HostState::Slot& target = s.slots[index];
     // The record may come from a plug-in that filled its texts without a terminating zero.
     definition.childType.typeName[sizeof definition.childType.typeName - 1] = '\0';
     definition.description[sizeof definition.description - 1] = '\0';
     target.defined = true;
     target.definition = definition;
-    A3d_HostSide::Publish(*this);
+    s.positions = s.positions - before + after;
+    A3d_HostSide::Changed(*this);
 }
 
 void A3d_Channel::AddDLLDepend(A3D_DLL_DEPEND_NAME name, A3d_List* list) noexcept {

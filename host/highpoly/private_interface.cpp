@@ -12,7 +12,7 @@ std::uint64_t renderCount = 0;
 
 const A3d_HostState::Slot* DefinedSlot(const A3d_Channel& channel, std::int32_t slot) {
     if (!A3d_HostSide::HasState(channel)) return nullptr;
-    const A3d_HostState& s = A3d_HostSide::State(channel);
+    const A3d_HostState& s = A3d_HostSide::Settled(channel);
     if (slot < 0 || static_cast<std::size_t>(slot) >= s.slots.size()) return nullptr;
     const A3d_HostState::Slot& found = s.slots[static_cast<std::size_t>(slot)];
     return found.defined ? &found : nullptr;
@@ -29,26 +29,19 @@ LinkResult LinkChild(A3d_Channel& parent, std::int32_t slot, A3d_Channel* child)
         return LinkResult::TypeNotAccepted;
     if (s->definition.childIndex != -1 && !s->links.empty()) return LinkResult::SlotOccupied;
     if (!A3d_HostSide::AddLink(parent, static_cast<std::size_t>(slot), child)) return LinkResult::OutOfMemory;
-    A3d_HostSide::Publish(parent);
     return LinkResult::Linked;
 }
 
 void ClearSlot(A3d_Channel& parent, std::int32_t slot) {
     if (!A3d_HostSide::HasState(parent)) return;
-    A3d_HostState& s = A3d_HostSide::State(parent);
+    A3d_HostState& s = A3d_HostSide::Settled(parent);
     if (slot < 0 || static_cast<std::size_t>(slot) >= s.slots.size()) return;
     A3d_HostState::Slot& target = s.slots[static_cast<std::size_t>(slot)];
-    for (A3d_Channel* child : target.links) {
-        std::vector<A3d_Channel*>& parents = A3d_HostSide::State(*child).parents;
-        for (auto it = parents.begin(); it != parents.end(); ++it) {
-            if (*it == &parent) {
-                parents.erase(it);
-                break;
-            }
-        }
-    }
+    const std::size_t before = A3d_HostSide::PositionsOf(target);
+    for (A3d_Channel* child : target.links) A3d_HostSide::Unregister(*child, parent);
     target.links.clear();
-    A3d_HostSide::Publish(parent);
+    s.positions = s.positions - before + A3d_HostSide::PositionsOf(target);
+    A3d_HostSide::Changed(parent);
 }
 
 std::int32_t GetSlotCount(const A3d_Channel& channel) {
@@ -63,7 +56,7 @@ const ChildCreation* GetSlotDefinition(const A3d_Channel& channel, std::int32_t 
 
 std::int32_t GetLinkCount(const A3d_Channel& channel, std::int32_t slot) {
     if (!A3d_HostSide::HasState(channel)) return 0;
-    const A3d_HostState& s = A3d_HostSide::State(channel);
+    const A3d_HostState& s = A3d_HostSide::Settled(channel);
     if (slot < 0 || static_cast<std::size_t>(slot) >= s.slots.size()) return 0;
     return static_cast<std::int32_t>(s.slots[static_cast<std::size_t>(slot)].links.size());
 }

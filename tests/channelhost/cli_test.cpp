@@ -2,8 +2,13 @@
 // its picture to a temporary folder), on bad graph files and bad plug-in folders, with signals.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -252,7 +257,7 @@ TEST_F(ChannelhostTest, BadGraphFilesGiveOneLinePerProblemAndExitTwo) {
           "(Text)\") takes one channel name"}},
         {"binary junk", std::string("\x89PNG\r\n\x1a\n\0\0", 10),
          {"JSON syntax error: parse error at line 1, column 1: syntax error while parsing value - invalid literal; "
-          "last read: '\x89'"}},
+          "last read: '\\u0089'"}},  // the parser's quote of the file, a byte of no UTF-8, escaped
     };
     for (const Case& c : cases) {
         std::string path = Write("bad.json", c.text);
@@ -1118,6 +1123,100 @@ TEST_F(ChannelhostTest, AStopSignalEndsARunWhoseOutputIsBlocked) {
         EXPECT_EQ(r.exitCode, 0) << "signal " << signal << ": " << r.err;
         EXPECT_EQ(r.err, "") << "signal " << signal;
         EXPECT_TRUE(texture_tests::ReadPng(png).ok) << "signal " << signal << ": the picture is written";
+    }
+}
+
+// Whether `text` holds a byte that a terminal may obey rather than show: a control character
+// other than the line ends, DEL, or a byte of a C1 control (0x9B is CSI, alone or in UTF-8).
+bool HoldsRawControls(const std::string& text) {
+    for (unsigned char c : text)
+        if ((c < 0x20 && c != '\n') || c == 0x7F || (c >= 0x80 && c < 0xA0)) return true;
+    return false;
+}
+
+// A plug-in's type name, slot description and sink lines holding line breaks, ESC sequences and
+// C1 controls reach no output as they are: `types`, check's problems, ok line and picture, a
+// run's sink line and its failure line show them escaped, each on the one line it belongs to.
+TEST_F(ChannelhostTest, APlugInsControlCharactersArePrintedEscaped) {
+    const std::string plugins = NOISY_FOLDER;
+    const std::string type = R"(Noisy\u001b[2J\nType\u009b)";  // as the graph names it, and as it is printed
+    auto expectClean = [](const ProcessResult& r, const std::string& what) {
+        EXPECT_FALSE(HoldsRawControls(r.out)) << what << " stdout: " << r.out;
+        EXPECT_FALSE(HoldsRawControls(r.err)) << what << " stderr: " << r.err;
+    };
+
+    ProcessResult types = Channelhost({"types", "--plugins", plugins});
+    expectClean(types, "types");
+    EXPECT_TRUE(Has(types.OutLines(), type)) << types.out;
+    EXPECT_NE(types.out.find(R"("IN level\u001b[31m\u009b1m\r")"), std::string::npos) << types.out;
+
+    const std::string bad = Write("bad.json", R"({"channels": [{"name": "n", "type": ")" + type + R"(", "bogus": 1},
+        {"name": "u", "type": "Nothing"}], "run": []})");
+    ProcessResult check = Channelhost({"check", bad, "--plugins", plugins});
+    expectClean(check, "check of a bad graph");
+    ASSERT_EQ(check.ErrLines().size(), 2u) << check.err;
+    EXPECT_NE(check.ErrLines()[0].find("a " + type + " channel has no such field"), std::string::npos) << check.err;
+    EXPECT_NE(check.ErrLines()[1].find("known types: "), std::string::npos) << check.err;
+    EXPECT_NE(check.ErrLines()[1].find(type), std::string::npos) << check.err;
+
+    const std::string good = Write("good.json", R"({"channels": [{"name": "n", "type": ")" + type + R"(", "children": {"0": "v"}},
+        {"name": "v", "type": "Value"}], "run": ["n"], "frames": 1, "rate": 0})");
+    ProcessResult ok = Channelhost({"check", good, "--plugins", plugins});
+    expectClean(ok, "check");
+    EXPECT_EQ(ok.exitCode, 0) << ok.err;
+    ProcessResult dot = Channelhost({"check", good, "--plugins", plugins, "--dot"});
+    expectClean(dot, "check --dot");
+    // In DOT's own quoting: the line break one of the label's, the rest escaped.
+    EXPECT_NE(dot.out.find(R"(Noisy\\u001b[2J\nType\\u009b)"), std::string::npos) << dot.out;
+    EXPECT_NE(dot.out.find(R"(0 level\\u001b[31m\\u009b1m\\r)"), std::string::npos) << dot.out;
+
+    ProcessResult run = Channelhost({"run", good, "--plugins", plugins});
+    expectClean(run, "run");
+    EXPECT_TRUE(Has(run.OutLines(), R"(debug: Noisy: \u001b]0;owned\u0007 failed)")) << run.out;
+    const std::vector<std::string> failures = Starting(run.ErrLines(), "channelhost: n (");
+    ASSERT_EQ(failures.size(), 1u) << run.err;
+    EXPECT_EQ(failures[0], "channelhost: n (" + type + R"(): Noisy: \u001b]0;owned\u0007 failed (-5))");
+}
+
+// A stop that comes while the program is still starting (here: loading its plug-ins, held by
+// Holdfast until the signal is sent) is kept for the run, which then ends at once and cleanly,
+// writing its picture; a check, which has no clean stop, ends as the signal ends a program.
+TEST_F(ChannelhostTest, AStopAtTheStartIsKeptForARunAndEndsACheck) {
+    const std::string fifo = folder_ + "/hold";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const char* command : {"run", "check"}) {
+        const std::string png = folder_ + "/" + command + ".png";
+        const std::string graph = Write("g.json", R"({"channels": [
+            {"name": "canvas", "type": "Texture", "width": 2, "height": 2, "png": ")" + png + R"("}],
+          "run": ["canvas"], "frames": 0, "rate": 60})");
+        channelhost_test::StartOptions options;
+        options.environment = {"HOLDFAST_FIFO=" + fifo};
+        ChildProcess host({program, command, graph, "--plugins", HOLDFAST_FOLDER}, options);
+        ASSERT_TRUE(host.Started());
+        // Opening the FIFO for writing succeeds once the plug-in has opened it for reading.
+        int holder = -1;
+        for (int tries = 0; tries < 1000 && holder < 0; ++tries) {
+            holder = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (holder < 0) std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_GE(holder, 0) << command << ": the plug-in never began loading";
+        host.Signal(SIGINT);
+        // The byte lets the plug-in finish loading; a check may be gone already (the signal
+        // ended it), and a write with no reader left must fail, not end this test with SIGPIPE.
+        void (*previous)(int) = std::signal(SIGPIPE, SIG_IGN);
+        const ssize_t written = ::write(holder, "x", 1);
+        EXPECT_TRUE(written == 1 || errno == EPIPE) << command << ": " << std::strerror(errno);
+        std::signal(SIGPIPE, previous);
+        ::close(holder);
+        const ProcessResult r = host.Finish(20s);
+        ASSERT_FALSE(r.timedOut) << command;
+        if (std::string(command) == "run") {
+            EXPECT_EQ(r.signal, 0) << "the stop came before the run's own handling, and was kept for it: " << r.err;
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_TRUE(texture_tests::ReadPng(png).ok) << "the picture is written";
+        } else {
+            EXPECT_EQ(r.signal, SIGINT) << "a check ends as the signal ends a program; exit code " << r.exitCode;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // a chain just past the depth bound refused once, and shapes that only look like loops passed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "channelhost/evaluation_paths.h"
@@ -39,6 +40,32 @@ TEST(EvaluationPaths, LoopsAreReportedWithTheirChannelsInOrder) {
         }
         EXPECT_EQ(found, c.loops) << c.label;
     }
+}
+
+// A chain of which every channel also evaluates the first holds as many loops as channels, each
+// as long as its place in the chain: named whole they would be 450 million entries for 30,000
+// channels. A loop through more than maxLoopNamed channels is named by its first ones.
+TEST(EvaluationPaths, LongLoopsAreNamedByTheirFirstChannelsOnly) {
+    constexpr std::size_t length = 30000;
+    Shape shape = Chain(length);
+    for (std::vector<std::size_t>& next : shape) next.push_back(0);
+    const std::vector<EvaluationFinding> found = CheckEvaluationPaths(shape, static_cast<int>(length));
+    ASSERT_EQ(found.size(), length);
+    std::vector<bool> seen(length + 1, false);
+    for (const EvaluationFinding& f : found) {
+        ASSERT_EQ(f.kind, EvaluationFinding::Kind::Loop);
+        ASSERT_GE(f.loopLength, 1u);
+        ASSERT_LE(f.loopLength, length);
+        seen[f.loopLength] = true;
+        if (f.loopLength <= channelhost::maxLoopNamed) {
+            ASSERT_EQ(f.loop.size(), f.loopLength + 1) << "named whole, the first channel again at the end";
+            EXPECT_EQ(f.loop.back(), 0u);
+        } else {
+            ASSERT_EQ(f.loop.size(), channelhost::maxLoopNamed);
+        }
+        for (std::size_t i = 0; i < std::min(f.loopLength, channelhost::maxLoopNamed); ++i) ASSERT_EQ(f.loop[i], i);
+    }
+    for (std::size_t n = 1; n <= length; ++n) EXPECT_TRUE(seen[n]) << "the loop through " << n << " channels";
 }
 
 TEST(EvaluationPaths, SharedChildrenAndDiamondsAreNoLoop) {

@@ -769,6 +769,41 @@ TEST_F(LoaderTest, ReadersOfOnePortOnAddressesOfTheirOwnOrOfPortZeroLoad) {
     EXPECT_TRUE(graph) << ::testing::PrintToString(problems);
 }
 
+// A reader shares its port with the first earlier reader on its own IP or on every address,
+// and a reader on every address with the first earlier one at all.
+TEST_F(LoaderTest, EachReaderOfATakenPortNamesTheFirstReaderItMeets) {
+    auto graph = Load(G(R"({"name": "port", "type": "Value", "value": 9000},
+        {"name": "one", "type": "Text", "text": "10.0.0.1"}, {"name": "two", "type": "Text", "text": "10.0.0.2"},
+        {"name": "three", "type": "Text", "text": "10.0.0.3"},
+        {"name": "a", "type": "Portcatch", "children": {"0": "one", "1": "port"}},
+        {"name": "b", "type": "Portcatch", "children": {"0": "two", "1": "port"}},
+        {"name": "c", "type": "Portcatch", "children": {"1": "port"}},
+        {"name": "d", "type": "Harkport", "children": {"0": "two", "1": "port"}},
+        {"name": "e", "type": "Harkport", "children": {"0": "three", "1": "port"}})"));
+    EXPECT_FALSE(graph);
+    const std::string rest = " listens already; a port takes one reader, the second one's bind would fail (-10048) "
+                             "and it would hear nothing all run";
+    EXPECT_EQ(problems, (std::vector<std::string>{
+                            "g.json: channel \"c\", children \"1\": listens on UDP port 9000, where \"a\"" + rest,
+                            "g.json: channel \"d\", children \"1\": listens on UDP port 9000, where \"b\"" + rest,
+                            "g.json: channel \"e\", children \"1\": listens on UDP port 9000, where \"c\"" + rest,
+                        }));
+}
+
+// A loop through more channels than a line can name is named by its first ones and its length.
+TEST_F(LoaderTest, ALongLoopIsNamedByItsFirstChannels) {
+    std::string channels;
+    for (int i = 0; i < 25; ++i)
+        channels += std::string(i ? ", " : "") + R"({"name": "s)" + std::to_string(i) + R"(", "type": "Sequence", "children": ["s)" +
+                    std::to_string((i + 1) % 25) + "\"]}";
+    EXPECT_FALSE(Load(G(channels)));
+    std::string named;
+    for (int i = 0; i < 20; ++i) named += "s" + std::to_string(i) + " -> ";
+    ASSERT_EQ(problems.size(), 1u) << ::testing::PrintToString(problems);
+    EXPECT_EQ(problems[0], "g.json: channel \"s0\", field \"children\": evaluation loop " + named +
+                               "... (a loop through 25 channels); a channel cannot evaluate itself");
+}
+
 TEST_F(LoaderTest, EachBadFileGivesOneLineNamingTheChannelAndField) {
     for (const BadCase& c : BadCases()) {
         auto graph = Load(c.graph);

@@ -55,6 +55,35 @@ TEST(JsonString, AnyBytesMakeValidJsonAndUtf8ReadsBack) {
     }
 }
 
+// A plug-in's or a graph's text on a line of its own: every control character (C0, DEL, C1)
+// and every byte of no valid UTF-8 escaped as JSON escapes it, everything else as it is,
+// quotes and backslashes included.
+TEST(PrintableText, ControlCharactersAreEscapedAndTheRestStays) {
+    struct Case {
+        const char* label;
+        std::string text;
+        std::string expected;
+        bool plainAscii;  // what the quick test passes
+    } cases[] = {
+        {"plain, quotes and backslashes", "C:\\dir \"a\" 100%", "C:\\dir \"a\" 100%", true},
+        {"line breaks and tabs", "a\nb\r\tc", "a\\nb\\r\\tc", false},
+        {"an ESC sequence", "\x1b[2J\x1b]0;title\x07", "\\u001b[2J\\u001b]0;title\\u0007", false},
+        {"DEL and a zero byte", std::string("\x7f\0", 2), "\\u007f\\u0000", false},
+        {"C1 controls in UTF-8", "\xC2\x80\xC2\x9B\xC2\x9F", "\\u0080\\u009b\\u009f", false},
+        {"the first characters after them", "\xC2\xA0\xC2\xB0" "C", "\xC2\xA0\xC2\xB0" "C", false},
+        {"longer UTF-8", "\xE2\x82\xAC\xF0\x9F\x8E\x9B", "\xE2\x82\xAC\xF0\x9F\x8E\x9B", false},
+        {"a raw C1 byte and a byte of no UTF-8", "\x9B" "1m\xFF", "\\u009b1m\\u00ff", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string out = "kept";
+        channelhost::AppendPrintable(out, c.text);
+        EXPECT_EQ(out, "kept" + c.expected);
+        EXPECT_EQ(channelhost::Printable(c.text), c.expected);
+        EXPECT_EQ(channelhost::IsPrintable(c.text), c.plainAscii);
+    }
+}
+
 TEST(HexAndNumbers, AsTheLinesShowThem) {
     const std::uint8_t bytes[] = {0x41, 0x0A, 0xFF};
     std::string out;

@@ -872,18 +872,18 @@ TEST_F(CaptureTest, ACutCaptureReadsUpToTheCutAndTimesOutOfRangeAreLeftOut) {
 
 // Replay's timing, clock given: the first datagram is due a moment from now (so it is waited
 // for as every other one is) and the rest keep their recorded distance from it; a loop of no
-// recorded length waits a second between passes; no speed and no time stamp wraps a time into
-// the past.
+// recorded length, or under a millisecond of it, waits a second between passes; no speed and no
+// time stamp wraps a time into the past.
 TEST(ReplayTiming, TheScheduleKeepsTheRecordedSpacingWithoutFloodingOrOverflowing) {
     using channelhost::tools::ReplaySchedule;
     constexpr std::int64_t lead = ReplaySchedule::startLead;
     ReplaySchedule normal(2.0);
-    EXPECT_EQ(normal.Due(5000, 1000), 1000 + lead);
-    EXPECT_EQ(normal.Due(7000, 1040), 1000 + lead + 1000) << "2000 ns recorded at speed 2";
-    EXPECT_EQ(normal.Due(6000, 1050), 1000 + lead + 1000) << "a step back goes at once after the one before";
-    EXPECT_EQ(normal.Due(9000, 1060), 1000 + lead + 2000);
-    normal.EndPass();  // 4000 ns recorded in 3 gaps: the next pass starts 4000 + 1333 ns later, halved
-    EXPECT_EQ(normal.Due(5000, 9999), 1000 + lead + (4000 + 1333) / 2);
+    EXPECT_EQ(normal.Due(5000000, 1000), 1000 + lead);
+    EXPECT_EQ(normal.Due(7000000, 1040), 1000 + lead + 1000000) << "2 ms recorded at speed 2";
+    EXPECT_EQ(normal.Due(6000000, 1050), 1000 + lead + 1000000) << "a step back goes at once after the one before";
+    EXPECT_EQ(normal.Due(9000000, 1060), 1000 + lead + 2000000);
+    normal.EndPass();  // 4 ms recorded in 3 gaps: the next pass starts 4 + 1.333 ms later, halved
+    EXPECT_EQ(normal.Due(5000000, 9999), 1000 + lead + (4000000 + 1333333) / 2);
 
     ReplaySchedule still(1.0);
     EXPECT_EQ(still.Due(42, 0), lead);
@@ -891,6 +891,23 @@ TEST(ReplayTiming, TheScheduleKeepsTheRecordedSpacingWithoutFloodingOrOverflowin
     still.EndPass();
     EXPECT_EQ(still.Due(42, 30), lead + 1000000000) << "all at one time stamp: a second between passes";
     EXPECT_EQ(still.Due(42, 40), lead + 1000000000);
+
+    // Three datagrams 2 ns apart, a span of 4 ns: a second between passes too, not 6 ns.
+    ReplaySchedule burst(1.0);
+    EXPECT_EQ(burst.Due(100, 0), lead);
+    EXPECT_EQ(burst.Due(102, 10), lead + 2);
+    EXPECT_EQ(burst.Due(104, 20), lead + 4);
+    burst.EndPass();
+    EXPECT_EQ(burst.Due(100, 30), lead + 1000000000) << "a span under a millisecond: a second between passes";
+    burst.EndPass();
+    EXPECT_EQ(burst.Due(100, 40), lead + 2000000000);
+    // A span of exactly a millisecond in two gaps keeps its pace: the next pass 1.5 ms later.
+    ReplaySchedule paced(1.0);
+    EXPECT_EQ(paced.Due(0, 0), lead);
+    EXPECT_EQ(paced.Due(500000, 10), lead + 500000);
+    EXPECT_EQ(paced.Due(1000000, 20), lead + 1000000);
+    paced.EndPass();
+    EXPECT_EQ(paced.Due(0, 30), lead + 1500000);
 
     ReplaySchedule slow(1e-13);
     EXPECT_EQ(slow.Due(0, 100), 100 + lead);
